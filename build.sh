@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# pipette's one entry point for building, running and testing on a Debian machine.
+#
+#   bash build.sh run     install what is missing, build in Release, run the driver
+#   bash build.sh test    install what is missing, build in Release, run the whole test suite
+#   bash build.sh setup   only install what is missing
+#   bash build.sh build   install what is missing and build in Release
+#
+# Environment: BUILD_DIR (default build/release), PIPETTE_WERROR (ON or OFF, default OFF),
+# CXX (the compiler; default the system's c++), JOBS (parallel build jobs, default: all cores).
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")"
+
+# Debian packages the build, the tests and the tools need.
+PACKAGES=(
+  g++ cmake ninja-build pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libutf8proc-dev nlohmann-json3-dev libssl-dev
+  clang libclang-rt-14-dev python3
+)
+
+missing_packages() {
+  local p
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || echo "$p"
+  done
+}
+
+setup() {
+  local missing
+  missing=$(missing_packages)
+  [ -z "$missing" ] && return 0
+  echo "build.sh: installing missing packages:" $missing >&2
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
+  # shellcheck disable=SC2086
+  if ! "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing; then
+    "${sudo[@]}" apt-get update
+    # shellcheck disable=SC2086
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
+  fi
+}
+
+BUILD_DIR=${BUILD_DIR:-build/release}
+JOBS=${JOBS:-$(nproc)}
+
+configure_and_build() {
+  cmake -S . -B "$BUILD_DIR" -G Ninja \
+    -DCMAKE_BUILD_TYPE=Release \
+    -DPIPETTE_WERROR="${PIPETTE_WERROR:-OFF}" \
+    "$@"
+  cmake --build "$BUILD_DIR" -j "$JOBS"
+}
+
+case "${1:-}" in
+  setup)
+    setup
+    ;;
+  build)
+    setup
+    configure_and_build
+    ;;
+  run)
+    setup
+    configure_and_build
+    "$BUILD_DIR/pipette/data/cmd/pipette-driver"
+    ;;
+  test)
+    setup
+    configure_and_build
+    ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
+    ;;
+  *)
+    echo "usage: bash build.sh run|test|setup|build" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,292 @@
+#include "pipette/tokenizer/parser.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "pipette/tokenizer/helpers.hpp"
+#include "pipette/tokenizer/utf8.hpp"
+
+namespace pipette::tokenizer {
+namespace {
+
+// The largest number of tokens taken from the pool in one go.
+constexpr std::size_t kMaxRefill = 4096;
+
+}  // namespace
+
+parsing::parsing(Tokenizer& t, std::string_view input) : t_(t), input_(input) {
+  token_ = allocToken();
+  token_->line = 1;
+}
+
+parsing::~parsing() {
+  // The pending token and the unused cache go back in one chain; so does the emitted chain if
+  // nobody took it (an exception left the scan).
+  token_->next = cache_;
+  t_.freeChain(token_);
+  if (head_ != nullptr) t_.freeChain(head_);
+}
+
+Token* parsing::releaseHead() noexcept {
+  Token* const head = head_;
+  head_ = nullptr;
+  return head;
+}
+
+Token* parsing::allocToken() {
+  if (cache_ == nullptr) {
+    cache_ = t_.allocTokens(refill_);
+    refill_ = std::min(refill_ * 2, kMaxRefill);
+  }
+  Token* const token = cache_;
+  cache_ = token->next;
+  token->next = nullptr;
+  return token;
+}
+
+bool parsing::match(std::string_view word) noexcept {
+  if (word.empty() || static_cast<unsigned char>(word[0]) != curr()) return false;
+  if (word.size() > input_.size() - pos_) return false;
+  if (std::memcmp(word.data() + 1, input_.data() + pos_ + 1, word.size() - 1) != 0) return false;
+  pos_ += word.size();
+  return true;
+}
+
+void parsing::emmitToken() {
+  token_->prev = ptr_;
+  if (ptr_ != nullptr) {
+    ptr_->next = token_;
+  } else {
+    head_ = token_;
+  }
+  ptr_ = token_;
+  ++n_;
+  token_ = allocToken();
+  token_->id = n_;
+  token_->line = line_;
+}
+
+void parsing::parse() {
+  frames_.push_back(Frame{});
+  while (!frames_.empty()) {
+    if (frames_.back().isQuote) {
+      runQuote();
+    } else {
+      runScan();
+    }
+  }
+}
+
+// The scan loop of one frame. Returns when the frame has ended (and is popped) or when a quoted
+// string began (a quote frame is pushed; this frame goes on at the top of its loop afterwards).
+void parsing::runScan() {
+  const std::span<const tokenRef> stopKeys = frames_.back().stopKeys;
+  for (;;) {
+    if (!stopKeys.empty() && ptr_ != nullptr) {
+      for (const tokenRef& stop : stopKeys) {
+        if (ptr_->key == stop.Key) {
+          frames_.pop_back();  // a nested scan that found its end records no tail
+          return;
+        }
+      }
+    }
+    parseWhitespace();
+    if (atEnd()) break;
+    if (parseToken()) continue;
+    if (parseKeyword()) continue;
+    if (parseNumber()) continue;
+    if (parseQuote()) return;
+    if ((t_.flags_ & fStopOnUnknown) != 0) break;
+    parseUnknown();
+  }
+  if (!token_->indent.empty()) tail_ = token_->indent;
+  frames_.pop_back();
+}
+
+void parsing::parseWhitespace() noexcept {
+  const std::size_t start = pos_;
+  while (!atEnd() && t_.isSpace_[curr()]) {
+    if (curr() == static_cast<unsigned char>(newLine)) ++line_;
+    ++pos_;
+  }
+  if (pos_ != start) {
+    token_->line = line_;
+    token_->indent = input_.substr(start, pos_ - start);
+  }
+}
+
+bool parsing::parseToken() {
+  const std::size_t start = pos_;
+  for (std::uint32_t r = t_.index_[curr()]; r != Tokenizer::kNoRef; r = t_.refNext_[r]) {
+    const tokenRef& ref = t_.refs_[r];
+    if (match(ref.Token)) {
+      token_->key = ref.Key;
+      token_->value = ref.Token;
+      token_->offset = static_cast<std::int64_t>(start);
+      emmitToken();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool parsing::parseKeyword() {
+  const bool underscore = (t_.flags_ & fAllowKeywordUnderscore) != 0;
+  const bool digits = (t_.flags_ & fAllowNumberInKeyword) != 0;
+  const std::size_t start = pos_;
+  while (!atEnd()) {
+    const unsigned char b = curr();
+    std::size_t size = 1;
+    bool accepted = false;
+    if (b < 0x80) {
+      accepted = isAsciiLetter(b) || (underscore && b == '_') ||
+                 (digits && pos_ != start && isNumberByte(b));
+    } else {
+      const Utf8Char c = decodeUtf8(input_, pos_);
+      accepted = c.valid && isLetter(c.code);
+      size = c.size;
+    }
+    if (!accepted) break;
+    pos_ += size;
+  }
+  if (pos_ == start) return false;
+  token_->key = TokenKeyword;
+  token_->value = input_.substr(start, pos_ - start);
+  token_->offset = static_cast<std::int64_t>(start);
+  emmitToken();
+  return true;
+}
+
+bool parsing::parseNumber() {
+  const bool underscore = (t_.flags_ & fAllowNumberUnderscore) != 0;
+  const std::size_t start = pos_;
+  int stage = 0;
+  bool needDigit = true;
+  while (!atEnd()) {
+    const unsigned char b = curr();
+    if (isNumberByte(b)) {
+      if (stage == 0) stage = stageCoefficient;
+      needDigit = false;
+      ++pos_;
+    } else if (b == '_' && underscore) {
+      if (stage != stageCoefficient) break;
+      ++pos_;
+    } else if (needDigit) {
+      break;
+    } else if (b == '.') {
+      if (stage != stageCoefficient) break;
+      stage = stageMantissa;
+      needDigit = true;
+      ++pos_;
+    } else if ((b == 'e' || b == 'E') && (stage == stageCoefficient || stage == stageMantissa)) {
+      bool onSign = false;
+      if (peek(1) == '+' || peek(1) == '-') {
+        ++pos_;
+        onSign = true;
+      }
+      if (!isNumberByte(peek(1))) {
+        if (onSign) --pos_;
+        break;
+      }
+      stage = stagePower;
+      needDigit = true;
+      ++pos_;
+    } else {
+      break;
+    }
+  }
+  if (stage == 0) return false;
+  token_->key = stage == stageCoefficient ? TokenInteger : TokenFloat;
+  token_->value = input_.substr(start, pos_ - start);
+  token_->offset = static_cast<std::int64_t>(start);
+  emmitToken();
+  return true;
+}
+
+bool parsing::parseQuote() {
+  const std::size_t start = pos_;
+  for (const StringSettings* kind : t_.quotes_) {
+    if (!match(kind->StartToken)) continue;
+    token_->key = TokenString;
+    token_->offset = static_cast<std::int64_t>(start);
+    token_->string = kind;
+    Frame frame;
+    frame.isQuote = true;
+    frame.quote = kind;
+    frame.start = start;
+    frames_.push_back(frame);
+    return true;
+  }
+  return false;
+}
+
+void parsing::parseUnknown() {
+  token_->key = TokenUnknown;
+  token_->value = input_.substr(pos_, 1);
+  token_->offset = static_cast<std::int64_t>(pos_);
+  ++pos_;
+  emmitToken();
+}
+
+const tokenRef* parsing::matchInject(const StringSettings& kind, TokenKey& endKey) noexcept {
+  for (const QuoteInjectSettings& inject : kind.Injects) {
+    for (const tokenRef& word : t_.TokensOf(inject.StartKey)) {
+      if (match(word.Token)) {
+        endKey = inject.EndKey;
+        return &word;
+      }
+    }
+  }
+  return nullptr;
+}
+
+// Reads the quoted string of the top frame. Returns when the string has ended (its last token is
+// emitted and the frame popped) or when an inject opened (a nested scan frame is pushed; this
+// frame resumes after it).
+void parsing::runQuote() {
+  // Copied, not referenced: pushing a nested frame may move the stack.
+  Frame frame = frames_.back();
+  const StringSettings& kind = *frame.quote;
+  if (frame.resumeAfterInject) {
+    token_->key = TokenStringFragment;
+    token_->offset = static_cast<std::int64_t>(pos_);
+    token_->string = &kind;
+    frame.start = pos_;
+    frame.resumeAfterInject = false;
+  }
+  const unsigned char escape = static_cast<unsigned char>(kind.EscapeSymbol);
+  while (!atEnd()) {
+    if (frame.escapePending) {
+      frame.escapePending = false;
+    } else if (escape != 0 && curr() == escape) {
+      frame.escapePending = true;
+    } else if (match(kind.EndToken)) {
+      break;
+    } else if (!kind.Injects.empty()) {
+      const std::size_t wordStart = pos_;
+      TokenKey endKey = 0;
+      if (const tokenRef* word = matchInject(kind, endKey)) {
+        token_->key = TokenStringFragment;
+        token_->value = input_.substr(frame.start, wordStart - frame.start);
+        emmitToken();
+        token_->key = word->Key;
+        token_->value = word->Token;
+        token_->offset = static_cast<std::int64_t>(wordStart);
+        emmitToken();
+        frame.resumeAfterInject = true;
+        frames_.back() = frame;
+        Frame nested;
+        nested.stopKeys = t_.TokensOf(endKey);
+        frames_.push_back(nested);
+        return;
+      }
+    }
+    if (curr() == static_cast<unsigned char>(newLine)) ++line_;
+    ++pos_;
+  }
+  token_->value = input_.substr(frame.start, pos_ - frame.start);
+  emmitToken();
+  frames_.pop_back();
+}
+
+}  // namespace pipette::tokenizer

@@ -1,0 +1,60 @@
+#include "pipette/tokenizer/token_pool.hpp"
+
+#include <algorithm>
+
+namespace pipette::tokenizer {
+namespace {
+
+// The first block covers a typical pipe; later blocks double, so that a scan of n tokens makes
+// O(log n) blocks.
+constexpr std::size_t kFirstBlock = 32;
+
+}  // namespace
+
+void TokenPool::growLocked(std::size_t atLeast) {
+  const std::size_t size = std::max({atLeast, kFirstBlock, capacity_});
+  auto block = std::make_unique<Token[]>(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    block[i].next = free_;
+    free_ = &block[i];
+  }
+  freeCount_ += size;
+  capacity_ += size;
+  blocks_.push_back(std::move(block));
+}
+
+Token* TokenPool::takeChain(std::size_t count) {
+  std::lock_guard lock(mutex_);
+  if (freeCount_ < count) growLocked(count - freeCount_);
+  Token* head = free_;
+  Token* last = head;
+  for (std::size_t i = 1; i < count; ++i) last = last->next;
+  free_ = last->next;
+  last->next = nullptr;
+  freeCount_ -= count;
+  return head;
+}
+
+void TokenPool::giveChain(Token* head) noexcept {
+  if (head == nullptr) return;
+  std::size_t count = 1;
+  Token* last = head;
+  for (Token* t = head; t != nullptr; t = t->next) {
+    Token* const following = t->next;
+    *t = Token{};
+    t->next = following;
+    last = t;
+    if (following != nullptr) ++count;
+  }
+  std::lock_guard lock(mutex_);
+  last->next = free_;
+  free_ = head;
+  freeCount_ += count;
+}
+
+std::size_t TokenPool::capacity() const {
+  std::lock_guard lock(mutex_);
+  return capacity_;
+}
+
+}  // namespace pipette::tokenizer

@@ -1,0 +1,45 @@
+// token_pool.hpp: the recycling store of Token records of one Tokenizer.
+//
+// Internal to the lexer, not part of the public interface. Tokens are made in blocks and never
+// given back to the system before the pool dies; a free token has every field zero, empty or
+// null. Every operation is safe for concurrent use: one mutex guards the free list, and each
+// operation takes it once, whether it moves one token or a whole chain.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "pipette/tokenizer/token.hpp"
+
+namespace pipette::tokenizer {
+
+class TokenPool {
+ public:
+  TokenPool() = default;
+  TokenPool(const TokenPool&) = delete;
+  TokenPool& operator=(const TokenPool&) = delete;
+
+  // Takes `count` cleared tokens (count >= 1), linked through `next` with the last one's `next`
+  // null, and returns the first. Makes a new block when the pool has too few.
+  [[nodiscard]] Token* takeChain(std::size_t count);
+
+  // Clears every token from `head` along `next` (the whole chain) and gives them back.
+  // Tokens that are linked through `prev` only are not followed.
+  void giveChain(Token* head) noexcept;
+
+  // The number of token records this pool has made so far (free or in use).
+  [[nodiscard]] std::size_t capacity() const;
+
+ private:
+  void growLocked(std::size_t atLeast);
+
+  mutable std::mutex mutex_;
+  Token* free_ = nullptr;
+  std::size_t freeCount_ = 0;
+  std::size_t capacity_ = 0;
+  std::vector<std::unique_ptr<Token[]>> blocks_;
+};
+
+}  // namespace pipette::tokenizer

@@ -1,0 +1,152 @@
+// tokenizer.hpp: the configuration of the lexer and its entry points.
+//
+// A Tokenizer is configured first (New, the flag calls, DefineTokens, DefineStringToken) and then
+// scans any number of texts with ParseString or ParseBytes. A scan turns the whole input at once
+// into a chain of tokens: defined words (longest first), keywords (runs of letters), integer and
+// float literals, quoted strings, and single unrecognised bytes. Whitespace (space, tab, LF, CR)
+// makes no token; each token keeps the whitespace before it as its indent. The scan reports no
+// errors: an unrecognised byte becomes a token of its own, an unterminated string runs to the end
+// of the input, and a zero byte ends the scan where it stands.
+//
+// Example:
+//   auto t = Tokenizer::New();
+//   t->DefineTokens(1, {"|"}).DefineTokens(2, {"upper", "toupper"});
+//   Stream s = t->ParseString("toupper | x2");
+//   // toupper (key 2), | (key 1), the keyword x and the integer 2
+//
+// Thread safety: configuration must be finished before the first scan. After that, scans may run
+// on several threads at once; they share the configuration read-only and the token pool, which
+// is safe for concurrent use. A Tokenizer is neither copied nor moved, because tokens refer to
+// its definitions and streams to its pool: it is handed out as a std::unique_ptr.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pipette/tokenizer/stream.hpp"
+#include "pipette/tokenizer/string_settings.hpp"
+#include "pipette/tokenizer/token.hpp"
+#include "pipette/tokenizer/token_pool.hpp"
+
+namespace pipette::tokenizer {
+
+// Option bits of a Tokenizer (Flags()).
+inline constexpr std::uint16_t fStopOnUnknown = 1;           // end the scan at an unknown byte
+inline constexpr std::uint16_t fAllowKeywordUnderscore = 2;  // '_' in keywords, also first
+inline constexpr std::uint16_t fAllowNumberUnderscore = 4;   // '_' among a number's integer digits
+inline constexpr std::uint16_t fAllowNumberInKeyword = 8;    // digits in keywords after the first
+
+// The byte that advances the line counter.
+inline constexpr char newLine = '\n';
+
+// The bytes that count as whitespace in a new Tokenizer, in this order.
+inline constexpr std::string_view defaultWhiteSpaces = " \t\n\r";
+
+// One defined word: the key it scans as, and its bytes (owned by the Tokenizer).
+struct tokenRef {
+  TokenKey Key = 0;
+  std::string_view Token;
+};
+
+class Tokenizer {
+ public:
+  // A new configuration: no flags, no words, no string kinds, whitespace defaultWhiteSpaces, an
+  // empty token pool.
+  [[nodiscard]] static std::unique_ptr<Tokenizer> New();
+
+  Tokenizer(const Tokenizer&) = delete;  // tokens refer to the definitions
+  Tokenizer& operator=(const Tokenizer&) = delete;
+  Tokenizer(Tokenizer&&) = delete;
+  Tokenizer& operator=(Tokenizer&&) = delete;
+  ~Tokenizer();
+
+  // Each flag call sets one option bit and returns this configuration, for chaining.
+  Tokenizer& AllowKeywordUnderscore() noexcept;  // fAllowKeywordUnderscore
+  Tokenizer& AllowNumbersInKeyword() noexcept;   // fAllowNumberInKeyword
+  Tokenizer& AllowNumberUnderscore() noexcept;   // fAllowNumberUnderscore
+  Tokenizer& StopOnUnknown() noexcept;           // fStopOnUnknown
+  [[nodiscard]] std::uint16_t Flags() const noexcept { return flags_; }
+
+  // Defines each word as a fixed token with `key`, copying its bytes. A key below 1 defines
+  // nothing; an empty word is skipped. Among the words with the same first byte the scanner
+  // tries the longest first, and words of equal length in the order of definition. A later call
+  // for the same key replaces the key's word list (read by injects) but the earlier words still
+  // scan. Returns this configuration.
+  Tokenizer& DefineTokens(TokenKey key, std::initializer_list<std::string_view> tokens);
+  Tokenizer& DefineTokens(TokenKey key, std::span<const std::string_view> tokens);
+  Tokenizer& DefineTokens(TokenKey key, const std::vector<std::string>& tokens);
+
+  // Defines a quoted-string kind with the given start and end tokens, no escape byte, no
+  // special symbols and no injects, and returns it for further settings (SetEscapeSymbol,
+  // SpecSymbols, Injects). The kinds are tried in the order of definition. A kind with an empty
+  // start token is returned but never used. The reference stays valid as long as this
+  // configuration.
+  StringSettings& DefineStringToken(TokenKey key, std::string_view startToken,
+                                    std::string_view endToken);
+
+  // Scans the whole of `str` and returns the stream of its tokens. The bytes are not copied:
+  // REQUIRES that `str` stays unchanged and alive, and this configuration alive, for as long
+  // as the stream's tokens are read.
+  [[nodiscard]] Stream ParseString(std::string_view str);
+  [[nodiscard]] Stream ParseBytes(std::span<const std::byte> str);
+
+  // The words defined under `key` by the latest DefineTokens call for it, in definition order.
+  [[nodiscard]] std::span<const tokenRef> TokensOf(TokenKey key) const noexcept;
+
+  // The string kinds in the order of definition (those with a non-empty start token).
+  [[nodiscard]] std::span<StringSettings* const> Quotes() const noexcept { return quotes_; }
+
+  // The bytes that count as whitespace.
+  [[nodiscard]] std::string_view WhiteSpaces() const noexcept { return wSpaces_; }
+
+  // The number of token records the pool has made so far.
+  [[nodiscard]] std::size_t PoolCapacity() const { return pool_.capacity(); }
+
+ private:
+  friend class parsing;
+  friend class Stream;
+  Tokenizer();
+
+  // Tokens taken from and given back to the pool (see token_pool.hpp).
+  [[nodiscard]] Token* allocToken() { return pool_.takeChain(1); }
+  [[nodiscard]] Token* allocTokens(std::size_t count) { return pool_.takeChain(count); }
+  void freeToken(Token* token) noexcept;
+  void freeChain(Token* head) noexcept { pool_.giveChain(head); }
+
+  std::string_view storeWord(std::string_view word);
+  void indexWord(std::uint32_t ref);
+  void defineWords(TokenKey key, const std::string_view* words, std::size_t count);
+
+  // The definitions: every word ever defined, in definition order; for each first byte the
+  // intrusive list of its words, longest first; and for each DefineTokens call its key and the
+  // range of its words (the latest call for a key is the one that counts).
+  struct KeyWords {
+    TokenKey key;
+    std::uint32_t begin;
+    std::uint32_t end;
+  };
+  static constexpr std::uint32_t kNoRef = UINT32_MAX;
+
+  std::uint16_t flags_ = 0;
+  std::vector<tokenRef> refs_;
+  std::vector<std::uint32_t> refNext_;            // next word with the same first byte
+  std::array<std::uint32_t, 256> index_;          // first word of each first byte, or kNoRef
+  std::vector<KeyWords> tokens_;
+  std::vector<std::unique_ptr<char[]>> wordBlocks_;  // the bytes of the words
+  std::size_t wordBlockUsed_ = 0;
+  std::size_t wordBlockSize_ = 0;
+  std::vector<std::unique_ptr<StringSettings>> settings_;
+  std::vector<StringSettings*> quotes_;
+  std::string wSpaces_;
+  std::array<bool, 256> isSpace_{};
+  TokenPool pool_;
+};
+
+}  // namespace pipette::tokenizer

@@ -1,0 +1,130 @@
+// The stream: the walk to the sentinel and back, Close, moves and the history drop.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "pipette/tokenizer/tokenizer.hpp"
+
+namespace pipette::tokenizer {
+namespace {
+
+TEST(Stream, TheUsualWalkVisitsEveryTokenAndEndsOnTheSentinel) {
+  auto t = Tokenizer::New();
+  Stream s = t->ParseString("a b c");
+  std::vector<std::int64_t> ids;
+  while (s.IsValid()) {
+    const Token* token = s.Current();
+    s.GoNext();
+    ids.push_back(token->id);
+  }
+  EXPECT_EQ(ids, (std::vector<std::int64_t>{0, 1, 2}));
+  EXPECT_EQ(s.Current(), &undefToken);
+  ASSERT_NE(s.Prev(), nullptr);
+  EXPECT_EQ(s.Prev()->id, 2);
+  // Further steps alternate between the last token and the sentinel.
+  s.GoNext();
+  EXPECT_TRUE(s.IsValid());
+  EXPECT_EQ(s.Current()->id, 2);
+  EXPECT_EQ(s.Prev(), nullptr);
+  s.GoNext();
+  EXPECT_FALSE(s.IsValid());
+}
+
+TEST(Stream, AnEmptyStreamStaysOnTheSentinel) {
+  auto t = Tokenizer::New();
+  Stream s = t->ParseString("   ");
+  EXPECT_FALSE(s.IsValid());
+  s.GoNext();
+  EXPECT_FALSE(s.IsValid());
+  EXPECT_EQ(s.Head(), &undefToken);
+  s.Close();
+  EXPECT_EQ(s.Len(), 0);
+}
+
+TEST(Stream, CloseGivesTheTokensBackAndIsIdempotent) {
+  auto t = Tokenizer::New();
+  Stream s = t->ParseString("a b c");
+  const std::size_t capacity = t->PoolCapacity();
+  s.Close();
+  EXPECT_FALSE(s.IsValid());
+  EXPECT_EQ(s.Len(), 0);
+  EXPECT_EQ(s.Head(), &undefToken);
+  s.Close();
+  EXPECT_EQ(s.Len(), 0);
+  // The next scans reuse the records instead of making new ones.
+  for (int i = 0; i < 100; ++i) {
+    Stream again = t->ParseString("a b c");
+    EXPECT_EQ(again.Len(), 3);
+  }
+  EXPECT_EQ(t->PoolCapacity(), capacity);
+}
+
+TEST(Stream, ClosedTokensAreCleared) {
+  auto t = Tokenizer::New();
+  const Token* kept = nullptr;
+  {
+    Stream s = t->ParseString("word");
+    kept = s.Current();
+  }
+  // Reading a closed token is not allowed to users; the test peeks to check that the pool
+  // holds it cleared.
+  EXPECT_EQ(kept->key, TokenUndef);
+  EXPECT_TRUE(kept->value.empty());
+  EXPECT_EQ(kept->prev, nullptr);
+}
+
+TEST(Stream, MovingHandsTheTokensOver) {
+  auto t = Tokenizer::New();
+  Stream a = t->ParseString("x y");
+  Stream b = std::move(a);
+  EXPECT_FALSE(a.IsValid());  // NOLINT(bugprone-use-after-move): moved-from is empty
+  EXPECT_EQ(a.Len(), 0);      // NOLINT(bugprone-use-after-move)
+  EXPECT_EQ(b.Len(), 2);
+  Stream c = t->ParseString("z");
+  c = std::move(b);
+  EXPECT_EQ(c.Len(), 2);
+  EXPECT_EQ(c.Current()->value, "x");
+}
+
+TEST(Stream, HistorySizeDropsTokensFarBehindTheCurrentOne) {
+  auto t = Tokenizer::New();
+  Stream s = t->ParseString("a b c d e");
+  s.SetHistorySize(2);
+  EXPECT_EQ(s.HistorySize(), 2);
+  s.GoNext().GoNext();  // on c: 2 behind a, nothing dropped
+  EXPECT_EQ(s.Len(), 5);
+  EXPECT_EQ(s.Head()->id, 0);
+  s.GoNext();  // on d: a is 3 behind and goes
+  EXPECT_EQ(s.Len(), 4);
+  EXPECT_EQ(s.Head()->id, 1);
+  EXPECT_EQ(s.Head()->prev, nullptr);
+  s.GoNext();  // on e
+  EXPECT_EQ(s.Len(), 3);
+  EXPECT_EQ(s.Head()->value, "c");
+  s.GoNext();  // past the end: nothing more is dropped
+  EXPECT_EQ(s.Len(), 3);
+  s.Close();
+  EXPECT_EQ(s.Len(), 0);
+}
+
+TEST(Stream, OneTokenizerScansFromSeveralThreadsAtOnce) {
+  auto t = Tokenizer::New();
+  t->DefineTokens(1, {"|"}).DefineStringToken(3, "\"", "\"");
+  constexpr int kThreads = 8;
+  std::vector<std::thread> threads;
+  std::vector<int> failures(kThreads, 0);
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&t, &failures, i] {
+      for (int round = 0; round < 2000; ++round) {
+        Stream s = t->ParseString("a | \"b c\" | 42 | x");
+        if (s.Len() != 7 || s.Current()->value != "a") ++failures[i];
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int f : failures) EXPECT_EQ(f, 0);
+}
+
+}  // namespace
+}  // namespace pipette::tokenizer
