@@ -6,8 +6,10 @@
 #   bash build.sh setup   only install what is missing
 #   bash build.sh build   install what is missing and build in Release
 #
-# Environment: BUILD_DIR (default build/release), PIPETTE_WERROR (ON or OFF, default OFF),
-# CXX (the compiler; default the system's c++), JOBS (parallel build jobs, default: all cores).
+# Environment: BUILD_DIR (default build/release), BUILD_TYPE (default Release), PIPETTE_WERROR
+# (ON or OFF, default OFF), PIPETTE_SANITIZE (e.g. address,undefined; default none), CXX (the
+# compiler; default the system's c++), JOBS (parallel build jobs, default: all cores), and
+# CMAKE_ARGS (further cmake options).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
@@ -45,10 +47,12 @@ BUILD_DIR=${BUILD_DIR:-build/release}
 JOBS=${JOBS:-$(nproc)}
 
 configure_and_build() {
-  cmake -S . -B "$BUILD_DIR" -G Ninja \
-    -DCMAKE_BUILD_TYPE=Release \
-    -DPIPETTE_WERROR="${PIPETTE_WERROR:-OFF}" \
-    "$@"
+  local args=(-DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" -DPIPETTE_WERROR="${PIPETTE_WERROR:-OFF}"
+              -DPIPETTE_SANITIZE="${PIPETTE_SANITIZE:-}")
+  if [ -n "${CXX:-}" ]; then args+=(-DCMAKE_CXX_COMPILER="$CXX"); fi
+  # shellcheck disable=SC2206
+  args+=(${CMAKE_ARGS:-})
+  cmake -S . -B "$BUILD_DIR" -G Ninja "${args[@]}"
   cmake --build "$BUILD_DIR" -j "$JOBS"
 }
 

@@ -1,0 +1,43 @@
+// handlers.hpp: the command handlers, one per kind of current value.
+//
+// Internal to pipette, not part of the public interface. The evaluator (transformer.cpp) hands
+// every command except static, index and isnull to the handler for the kind of the current
+// value. A handler recognises its command by the key of the first token of the TokenList, never
+// by its text, reads its arguments from the following tokens, and returns a new Value or an
+// error. Handlers keep no state and change neither the tokens nor the value they are given.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "pipette/data/result.hpp"
+#include "pipette/data/value.hpp"
+#include "pipette/tokenizer/token.hpp"
+
+namespace pipette::data {
+
+// The tokens of one command in pipe order, command word first, without the `|` and `:` tokens;
+// never empty when handed to a handler. They refer to tokens of the evaluation's stream and are
+// valid only until it closes: nothing a handler returns may keep a view of them.
+using TokenList = std::span<const tokenizer::Token* const>;
+
+// The arguments of a command: the tokens after the command word.
+[[nodiscard]] inline TokenList arguments(TokenList tokens) noexcept { return tokens.subspan(1); }
+
+// The common rejection: the command word as written, " is not a valid command for value of type
+// ", the kind's name, and when `value` is given, the value in parentheses.
+[[nodiscard]] Error invalidCommand(TokenList tokens, std::string_view kindName);
+[[nodiscard]] Error invalidCommand(TokenList tokens, std::string_view kindName,
+                                   std::string_view value);
+
+[[nodiscard]] Result handleStrings(TokenList tokens, std::string_view currentValue);
+[[nodiscard]] Result handleInteger(TokenList tokens, std::int64_t currentValue);
+[[nodiscard]] Result handleFloat(TokenList tokens, double currentValue);
+[[nodiscard]] Result handleBoolean(TokenList tokens, bool currentValue);
+[[nodiscard]] Result handleNil(TokenList tokens);
+[[nodiscard]] Result handleMap(TokenList tokens, const AnyMap& currentValue);
+[[nodiscard]] Result handleArray(TokenList tokens, const List& array);
+
+}  // namespace pipette::data

@@ -1,0 +1,46 @@
+// json_writer.hpp: values written as compact JSON text.
+//
+// Internal to pipette, not part of the public interface. The one JSON writer of the project: the
+// tojson commands of every kind and the command-line tool write through it, so strings, numbers
+// and maps come out alike everywhere. No white space is written.
+//
+//   nil             null
+//   bool            true, false
+//   integers        decimal, any width
+//   float64         as the float tojson writes it: plain when 1e-6 <= |x| < 1e21 or x is 0,
+//                   exponent form otherwise (1e+21, 1.5e-7); float32 likewise with the shortest
+//                   digits of its own width
+//   string          appendJSONString
+//   list, strings   [a,b,c]
+//   map             {"a":1,"b":2}, members in ascending byte order of their keys
+// Values without a JSON form fail: NaN and the infinities ("json: unsupported value: NaN",
+// "+Inf", "-Inf"), a map with keys of any kind nested in the value ("json: unsupported type:
+// pipette::data::AnyMap"), a caller's value of another kind ("json: unsupported type: other"),
+// and nesting deeper than kMaxNestingDepth ("json: nesting too deep").
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "pipette/data/result.hpp"
+#include "pipette/data/value.hpp"
+
+namespace pipette::data {
+
+// Appends `text` as one JSON string: in double quotes; " and \ escaped with a backslash; LF, CR
+// and TAB as \n, \r and \t; every other byte below 0x20 and each of <, > and & as \u00XX with
+// lower-case hex digits; U+2028 and U+2029 as \u2028 and \u2029; each byte that is not part of
+// valid UTF-8 as \ufffd; everything else (DEL and all other non-ASCII characters) unchanged.
+// Example: appendJSONString(out, "<a\"b>") appends "\u003ca\"b\u003e" in quotes.
+void appendJSONString(std::string& out, std::string_view text);
+
+// The JSON text of `value`, as a string Value, or the error of a value without a JSON form.
+// A map with keys of any kind fails at any depth, the top included: see mapToJSON.
+[[nodiscard]] Result toJSON(const Value& value);
+
+// The JSON object of a map with keys of any kind, as the map command tojson writes it: every key
+// must be a string ("invalid key type for json conversion" otherwise, whatever else the map
+// holds); then the entries are written as a map with string keys.
+[[nodiscard]] Result mapToJSON(const AnyMap& map);
+
+}  // namespace pipette::data

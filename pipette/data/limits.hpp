@@ -1,0 +1,22 @@
+// limits.hpp: the resource limits of the pipe transformer, in one place.
+//
+// Every evaluation is bounded in time and memory by its input: no pipe text and no dataset can
+// make the process crash, hang or exhaust its memory. The limits below are where a command
+// refuses its work with an error instead.
+#pragma once
+
+#include <cstddef>
+
+namespace pipette::data {
+
+// The largest string a command may build (strrepeat, strpad, replace, wordwrap and the
+// encodings): 1 GiB. A command whose result would be larger fails with "result too large"
+// before it allocates anything.
+inline constexpr std::size_t kMaxResultSize = std::size_t{1} << 30;
+
+// The deepest nesting of lists and maps that fromjson builds and that tojson and the text form
+// write: 10,000 levels. Deeper JSON input fails to decode with an error; a deeper value that a
+// caller built fails to encode with an error, and its text form ends in "...".
+inline constexpr std::size_t kMaxNestingDepth = 10000;
+
+}  // namespace pipette::data

@@ -1,0 +1,211 @@
+#include "pipette/data/transformer.hpp"
+
+#include <cstdint>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "pipette/data/handlers.hpp"
+#include "pipette/data/number_parse.hpp"
+#include "pipette/data/vocabulary.hpp"
+#include "pipette/tokenizer/stream.hpp"
+#include "pipette/tokenizer/tokenizer.hpp"
+
+namespace pipette::data {
+namespace {
+
+using tokenizer::Token;
+using tokenizer::TokenFloat;
+using tokenizer::TokenInteger;
+using tokenizer::TokenString;
+
+// The dataset of a Transformer made without one: one shared empty map.
+std::shared_ptr<const AnyMap> emptyDataset() {
+  static const auto empty = std::make_shared<const AnyMap>();
+  return empty;
+}
+
+// One command of the pipe: a range of the evaluation's token array.
+struct CommandRange {
+  std::uint32_t begin;
+  std::uint32_t end;
+};
+
+// static: one number or quoted string as it stands, anything else joined into a string.
+Value handleStaticCommand(TokenList tokens) {
+  const TokenList args = arguments(tokens);
+  if (args.size() == 1) {
+    const Token& arg = *args[0];
+    if (arg.key == TokenFloat) return Value::Float64(arg.ValueFloat());
+    if (arg.key == TokenInteger) return Value::Int64(arg.ValueInt());
+    if (arg.key == TokenString) return Value(arg.ValueUnescapedString());
+  }
+  std::string joined;
+  for (const Token* arg : args) joined.append(arg->ValueUnescaped().view());
+  return Value(std::move(joined));
+}
+
+// The index text of an index command: its one argument, unescaped.
+Result handleIndexCommand(TokenList tokens) {
+  if (tokens.size() != 2) return Error{"invalid index command"};
+  return Value(tokens[1]->ValueUnescapedString());
+}
+
+Error indexNotFound(std::string_view index) {
+  return Error{"index not found: " + std::string(index)};
+}
+
+// The position of a list element. A position outside the list is not found, like a nil element.
+template <class Container>
+Result listPosition(std::string_view index, const Container& list, bool& found) {
+  Result parsed = parseInteger(index);
+  if (!parsed.ok()) return parsed;
+  const std::int64_t position = parsed.value().asInt64();
+  found = position >= 0 && static_cast<std::uint64_t>(position) < list.size();
+  return parsed;
+}
+
+// Hands a command to the handler for the kind of `current`.
+Result dispatch(TokenList tokens, const Value& current) {
+  switch (current.kind()) {
+    case Kind::String:
+      return handleStrings(tokens, current.asString());
+    case Kind::Int:
+    case Kind::Int8:
+    case Kind::Int16:
+    case Kind::Int32:
+    case Kind::Int64:
+    // An unsigned value above the int64 range wraps to a negative one (two's complement).
+    case Kind::Uint:
+    case Kind::Uint8:
+    case Kind::Uint16:
+    case Kind::Uint32:
+    case Kind::Uint64:
+      return handleInteger(tokens, current.asInt64());
+    case Kind::Float32:
+    case Kind::Float64:
+      return handleFloat(tokens, current.asDouble());
+    case Kind::Bool:
+      return handleBoolean(tokens, current.asBool());
+    case Kind::Map: {
+      // The map handler serves maps with keys of any kind: the same entries, each key a string.
+      AnyMap converted;
+      for (const auto& [key, value] : current.asMap()) converted.emplace_hint(converted.end(), key, value);
+      return handleMap(tokens, converted);
+    }
+    case Kind::AnyMap:
+      return handleMap(tokens, current.asAnyMap());
+    case Kind::List:
+      return handleArray(tokens, current.asList());
+    case Kind::Nil:
+      return handleNil(tokens);
+    default:
+      return Error{"invalid type"};
+  }
+}
+
+}  // namespace
+
+Transformer::Transformer(std::shared_ptr<const AnyMap> dataset)
+    : dataset_(dataset ? std::move(dataset) : emptyDataset()) {}
+
+Transformer NewTransformer() { return Transformer(nullptr); }
+
+Transformer NewTransformer(std::shared_ptr<const AnyMap> dataset) {
+  return Transformer(std::move(dataset));
+}
+
+Transformer NewTransformer(AnyMap dataset) {
+  return Transformer(std::make_shared<const AnyMap>(std::move(dataset)));
+}
+
+Result Transformer::Transform(std::string_view pipe) {
+  try {
+    return tokenize(pipe);
+  } catch (const std::bad_alloc&) {
+    return Error{"out of memory"};
+  } catch (const std::length_error&) {
+    return Error{"out of memory"};
+  }
+}
+
+Result Transformer::tokenize(std::string_view pipe) {
+  // The configuration outlives the stream: the stream gives its tokens back to its pool when it
+  // closes, on every way out of this function.
+  const auto parser = initTokenizer();
+  tokenizer::Stream stream = parser->ParseString(pipe);
+
+  // Group the tokens into commands: `|` ends one (even an empty one), `:` is dropped.
+  std::vector<const Token*> tokens;
+  tokens.reserve(static_cast<std::size_t>(stream.Len()));
+  std::vector<CommandRange> commands;
+  std::uint32_t begin = 0;
+  while (stream.IsValid()) {
+    const Token* token = stream.Current();
+    stream.GoNext();
+    if (token->key == PipeSymbol) {
+      const auto end = static_cast<std::uint32_t>(tokens.size());
+      commands.push_back({begin, end});
+      begin = end;
+    } else if (token->key != PipeCmdDelimiter) {
+      tokens.push_back(token);
+    }
+  }
+  if (tokens.size() > begin) commands.push_back({begin, static_cast<std::uint32_t>(tokens.size())});
+
+  Value current = dataset_;
+  for (const CommandRange& range : commands) {
+    if (range.begin == range.end) continue;
+    const TokenList command(tokens.data() + range.begin, range.end - range.begin);
+    const Token& word = *command[0];
+    if (word.key == PipeReflectionIsNil) {
+      current = Value(current.isNil());
+    } else if (word.key == PipeCmdStatic) {
+      current = handleStaticCommand(command);
+    } else if (word.key == PipeCmdIndex) {
+      Result index = handleIndexCommand(command);
+      if (!index.ok()) return index;
+      const std::string_view key = index.value().asString();
+      Value next;
+      bool found = false;
+      if (current.isAnyMap() || current.isMap()) {
+        if (current.isAnyMap()) {
+          const AnyMap& map = current.asAnyMap();
+          if (const auto it = map.find(key); it != map.end()) {
+            found = true;
+            next = it->second;
+          }
+        } else {
+          const Map& map = current.asMap();
+          if (const auto it = map.find(key); it != map.end()) {
+            found = true;
+            next = it->second;
+          }
+        }
+      } else if (current.isStrings()) {
+        const Strings& list = current.asStrings();
+        Result position = listPosition(key, list, found);
+        if (!position.ok()) return position;
+        if (found) next = Value(list[static_cast<std::size_t>(position.value().asInt64())]);
+      } else if (current.isList()) {
+        const List& list = current.asList();
+        Result position = listPosition(key, list, found);
+        if (!position.ok()) return position;
+        if (found) next = list[static_cast<std::size_t>(position.value().asInt64())];
+        found = found && !next.isNil();
+      } else {
+        return Error{"invalid index command"};
+      }
+      if (!found) errors_.push_back(indexNotFound(key));
+      current = std::move(next);
+    } else {
+      Result step = dispatch(command, current);
+      if (!step.ok()) return step;
+      current = std::move(step).value();
+    }
+  }
+  return current;
+}
+
+}  // namespace pipette::data

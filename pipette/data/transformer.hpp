@@ -1,0 +1,61 @@
+// transformer.hpp: evaluating pipe expressions over a dataset.
+//
+// A pipe expression is a chain of commands separated by `|`; a command is a command word and its
+// arguments, separated by `:`. Evaluation starts from the dataset, hands the current value through
+// the commands from left to right, and returns the last command's result:
+//
+//   Transformer t = NewTransformer(AnyMap{{"name", "AtEst"}});
+//   Result r = t.Transform("index:name | strtolower | prefix:b");
+//   EXPECT_EQ(r.value(), Value("batest"));
+//
+// The commands static, index (dataset) and isnull (isnil) are carried out by the evaluator for
+// every kind of current value; every other command goes to the handler for the current value's
+// kind. The first error ends the evaluation: the result is nil with that error. A failed index
+// lookup (a missing key, a nil list element, a position outside a list) does not: it appends
+// "index not found: " and the index text to errors() and the evaluation goes on with nil.
+//
+// Every call builds the command vocabulary afresh and scans the whole pipe before the first
+// command runs; nothing is cached between calls. The time of a call is linear in the length of the
+// pipe and the sizes of the values it makes.
+//
+// Ownership and threads: the dataset is shared with the caller and only read, so any number of
+// Transformers on any threads may share one dataset. A Transformer owns its errors() list, which
+// only grows; it is used by one thread at a time.
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "pipette/data/result.hpp"
+#include "pipette/data/value.hpp"
+
+namespace pipette::data {
+
+class Transformer {
+ public:
+  // A Transformer over `dataset`; a null dataset behaves as an empty map.
+  explicit Transformer(std::shared_ptr<const AnyMap> dataset);
+
+  // Evaluates `pipe` over the dataset. Never throws; failures are returned.
+  [[nodiscard]] Result Transform(std::string_view pipe);
+
+  // The failed index lookups of every evaluation so far, in order.
+  [[nodiscard]] const std::vector<Error>& errors() const noexcept { return errors_; }
+
+  // The dataset, a Kind::AnyMap value.
+  [[nodiscard]] const Value& dataset() const noexcept { return dataset_; }
+
+ private:
+  Result tokenize(std::string_view pipe);
+
+  Value dataset_;
+  std::vector<Error> errors_;
+};
+
+// A new Transformer over the caller's dataset, or over an empty one.
+[[nodiscard]] Transformer NewTransformer();
+[[nodiscard]] Transformer NewTransformer(std::shared_ptr<const AnyMap> dataset);
+[[nodiscard]] Transformer NewTransformer(AnyMap dataset);
+
+}  // namespace pipette::data

@@ -1,0 +1,421 @@
+#include "pipette/data/value.hpp"
+
+#include <array>
+#include <cmath>
+
+#include "pipette/data/limits.hpp"
+#include "pipette/data/number_format.hpp"
+
+namespace pipette::data {
+namespace {
+
+constexpr std::array<std::string_view, 20> kKindNames = {
+    "nil",    "bool",   "int",     "int8",    "int16",  "int32", "int64",
+    "uint",   "uint8",  "uint16",  "uint32",  "uint64", "float32", "float64",
+    "string", "list",   "strings", "map",     "anymap", "other"};
+
+// Empty containers handed out by the readings of a value of another kind.
+const List& emptyList() {
+  static const List empty;
+  return empty;
+}
+const Strings& emptyStrings() {
+  static const Strings empty;
+  return empty;
+}
+const Map& emptyMap() {
+  static const Map empty;
+  return empty;
+}
+const AnyMap& emptyAnyMap() {
+  static const AnyMap empty;
+  return empty;
+}
+
+template <class T>
+std::shared_ptr<const T> shareOrEmpty(std::shared_ptr<const T> p) {
+  if (p) return p;
+  static const auto empty = std::make_shared<const T>();
+  return empty;
+}
+
+template <class T>
+int threeWay(const T& a, const T& b) noexcept {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// Floats in the key order: -0 equals +0, NaN equals NaN and follows every number.
+int compareFloats(double a, double b) noexcept {
+  const bool aNaN = std::isnan(a);
+  const bool bNaN = std::isnan(b);
+  if (aNaN || bNaN) return aNaN == bNaN ? 0 : (aNaN ? 1 : -1);
+  return threeWay(a, b);
+}
+
+}  // namespace
+
+std::string_view to_string(Kind kind) noexcept {
+  const auto i = static_cast<std::size_t>(kind);
+  return i < kKindNames.size() ? kKindNames[i] : "other";
+}
+
+Value::Value(List list)
+    : kind_(Kind::List), data_(std::shared_ptr<const List>(std::make_shared<List>(std::move(list)))) {}
+Value::Value(Strings strings)
+    : kind_(Kind::Strings),
+      data_(std::shared_ptr<const Strings>(std::make_shared<Strings>(std::move(strings)))) {}
+Value::Value(Map map)
+    : kind_(Kind::Map), data_(std::shared_ptr<const Map>(std::make_shared<Map>(std::move(map)))) {}
+Value::Value(AnyMap map)
+    : kind_(Kind::AnyMap),
+      data_(std::shared_ptr<const AnyMap>(std::make_shared<AnyMap>(std::move(map)))) {}
+Value::Value(std::shared_ptr<const List> list) noexcept
+    : kind_(Kind::List), data_(shareOrEmpty(std::move(list))) {}
+Value::Value(std::shared_ptr<const Strings> strings) noexcept
+    : kind_(Kind::Strings), data_(shareOrEmpty(std::move(strings))) {}
+Value::Value(std::shared_ptr<const Map> map) noexcept
+    : kind_(Kind::Map), data_(shareOrEmpty(std::move(map))) {}
+Value::Value(std::shared_ptr<const AnyMap> map) noexcept
+    : kind_(Kind::AnyMap), data_(shareOrEmpty(std::move(map))) {}
+
+Value Value::Other(std::any v) {
+  return {Kind::Other, std::make_shared<const std::any>(std::move(v))};
+}
+
+Value::~Value() {
+  if (kind_ == Kind::List || kind_ == Kind::Map || kind_ == Kind::AnyMap) releaseNested();
+}
+
+// Destroys nested containers without recursion: a container that this value alone owns has its
+// elements moved onto a work list before it goes, so that no destructor ever runs more than one
+// level deep. The containers are const to every reader; here the last owner takes them apart,
+// which is allowed because each was created non-const by make_shared.
+void Value::releaseNested() noexcept {
+  std::vector<Value> pending;
+  const auto takeApart = [&pending](Value& v) noexcept {
+    try {
+      if (auto* list = std::get_if<std::shared_ptr<const List>>(&v.data_)) {
+        if (list->use_count() == 1) {
+          auto& items = const_cast<List&>(**list);
+          for (Value& item : items) {
+            if (item.kind_ == Kind::List || item.kind_ == Kind::Map || item.kind_ == Kind::AnyMap)
+              pending.push_back(std::move(item));
+          }
+        }
+      } else if (auto* map = std::get_if<std::shared_ptr<const Map>>(&v.data_)) {
+        if (map->use_count() == 1) {
+          for (auto& entry : const_cast<Map&>(**map)) {
+            Value& item = entry.second;
+            if (item.kind_ == Kind::List || item.kind_ == Kind::Map || item.kind_ == Kind::AnyMap)
+              pending.push_back(std::move(item));
+          }
+        }
+      } else if (auto* any = std::get_if<std::shared_ptr<const AnyMap>>(&v.data_)) {
+        // Keys are const even to the owner; only values are taken apart. Keys that are deeply
+        // nested containers are rare and are destroyed in the ordinary way.
+        if (any->use_count() == 1) {
+          for (auto& entry : const_cast<AnyMap&>(**any)) {
+            Value& item = entry.second;
+            if (item.kind_ == Kind::List || item.kind_ == Kind::Map || item.kind_ == Kind::AnyMap)
+              pending.push_back(std::move(item));
+          }
+        }
+      }
+    } catch (...) {
+      // Out of memory for the work list: the rest is destroyed recursively, as usual.
+    }
+  };
+  takeApart(*this);
+  while (!pending.empty()) {
+    Value item = std::move(pending.back());
+    pending.pop_back();
+    takeApart(item);
+    // `item` goes here, its nested containers already moved out.
+  }
+}
+
+Value& Value::operator=(const Value& other) {
+  if (this != &other) {
+    Value copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+Value& Value::operator=(Value&& other) noexcept {
+  if (this != &other) {
+    // The old content goes through the destructor, which takes deep containers apart.
+    Value old(std::move(*this));
+    kind_ = other.kind_;
+    data_ = std::move(other.data_);
+    other.kind_ = Kind::Nil;
+    other.data_.emplace<std::monostate>();
+  }
+  return *this;
+}
+
+bool Value::asBool() const noexcept {
+  const bool* b = std::get_if<bool>(&data_);
+  return b != nullptr && *b;
+}
+
+std::int64_t Value::asInt64() const noexcept {
+  if (const auto* i = std::get_if<std::int64_t>(&data_)) return *i;
+  if (const auto* u = std::get_if<std::uint64_t>(&data_)) return static_cast<std::int64_t>(*u);
+  return 0;
+}
+
+std::uint64_t Value::asUint64() const noexcept {
+  if (const auto* u = std::get_if<std::uint64_t>(&data_)) return *u;
+  if (const auto* i = std::get_if<std::int64_t>(&data_)) return static_cast<std::uint64_t>(*i);
+  return 0;
+}
+
+double Value::asDouble() const noexcept {
+  if (const auto* d = std::get_if<double>(&data_)) return *d;
+  if (const auto* f = std::get_if<float>(&data_)) return static_cast<double>(*f);
+  if (const auto* i = std::get_if<std::int64_t>(&data_)) return static_cast<double>(*i);
+  if (const auto* u = std::get_if<std::uint64_t>(&data_)) return static_cast<double>(*u);
+  return 0;
+}
+
+float Value::asFloat32() const noexcept {
+  if (const auto* f = std::get_if<float>(&data_)) return *f;
+  return static_cast<float>(asDouble());
+}
+
+std::string_view Value::asString() const noexcept {
+  const auto* s = std::get_if<std::string>(&data_);
+  return s != nullptr ? std::string_view(*s) : std::string_view();
+}
+
+const List& Value::asList() const noexcept {
+  const auto* p = std::get_if<std::shared_ptr<const List>>(&data_);
+  return p != nullptr ? **p : emptyList();
+}
+
+const Strings& Value::asStrings() const noexcept {
+  const auto* p = std::get_if<std::shared_ptr<const Strings>>(&data_);
+  return p != nullptr ? **p : emptyStrings();
+}
+
+const Map& Value::asMap() const noexcept {
+  const auto* p = std::get_if<std::shared_ptr<const Map>>(&data_);
+  return p != nullptr ? **p : emptyMap();
+}
+
+const AnyMap& Value::asAnyMap() const noexcept {
+  const auto* p = std::get_if<std::shared_ptr<const AnyMap>>(&data_);
+  return p != nullptr ? **p : emptyAnyMap();
+}
+
+const std::any& Value::asOther() const noexcept {
+  static const std::any empty;
+  const auto* p = std::get_if<std::shared_ptr<const std::any>>(&data_);
+  return p != nullptr ? **p : empty;
+}
+
+std::shared_ptr<const List> Value::listPtr() const noexcept {
+  const auto* p = std::get_if<std::shared_ptr<const List>>(&data_);
+  return p != nullptr ? *p : nullptr;
+}
+
+std::shared_ptr<const Strings> Value::stringsPtr() const noexcept {
+  const auto* p = std::get_if<std::shared_ptr<const Strings>>(&data_);
+  return p != nullptr ? *p : nullptr;
+}
+
+std::shared_ptr<const Map> Value::mapPtr() const noexcept {
+  const auto* p = std::get_if<std::shared_ptr<const Map>>(&data_);
+  return p != nullptr ? *p : nullptr;
+}
+
+std::shared_ptr<const AnyMap> Value::anyMapPtr() const noexcept {
+  const auto* p = std::get_if<std::shared_ptr<const AnyMap>>(&data_);
+  return p != nullptr ? *p : nullptr;
+}
+
+bool operator==(const Value& a, const Value& b) noexcept {
+  if (a.kind_ != b.kind_) return false;
+  switch (a.kind_) {
+    case Kind::Nil:
+      return true;
+    case Kind::Float32:
+      return a.asFloat32() == b.asFloat32();
+    case Kind::Float64:
+      return a.asDouble() == b.asDouble();
+    case Kind::List:
+      return a.asList() == b.asList();
+    case Kind::Strings:
+      return a.asStrings() == b.asStrings();
+    case Kind::Map:
+      return a.asMap() == b.asMap();
+    case Kind::AnyMap:
+      return a.asAnyMap() == b.asAnyMap();
+    case Kind::Other:
+      return &a.asOther() == &b.asOther();
+    default:
+      return a.data_ == b.data_;
+  }
+}
+
+int compareKeys(const Value& a, const Value& b) noexcept {
+  if (a.kind() != b.kind()) return threeWay(a.kind(), b.kind());
+  switch (a.kind()) {
+    case Kind::Nil:
+      return 0;
+    case Kind::Bool:
+      return threeWay(a.asBool(), b.asBool());
+    case Kind::Float32:
+    case Kind::Float64:
+      return compareFloats(a.asDouble(), b.asDouble());
+    case Kind::String: {
+      const int c = a.asString().compare(b.asString());
+      return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    case Kind::List: {
+      const List& x = a.asList();
+      const List& y = b.asList();
+      for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
+        if (const int c = compareKeys(x[i], y[i]); c != 0) return c;
+      }
+      return threeWay(x.size(), y.size());
+    }
+    case Kind::Strings:
+      return threeWay(a.asStrings(), b.asStrings());
+    case Kind::Map: {
+      const Map& x = a.asMap();
+      const Map& y = b.asMap();
+      auto i = x.begin();
+      auto j = y.begin();
+      for (; i != x.end() && j != y.end(); ++i, ++j) {
+        if (const int c = threeWay(i->first, j->first); c != 0) return c;
+        if (const int c = compareKeys(i->second, j->second); c != 0) return c;
+      }
+      return threeWay(x.size(), y.size());
+    }
+    case Kind::AnyMap: {
+      const AnyMap& x = a.asAnyMap();
+      const AnyMap& y = b.asAnyMap();
+      auto i = x.begin();
+      auto j = y.begin();
+      for (; i != x.end() && j != y.end(); ++i, ++j) {
+        if (const int c = compareKeys(i->first, j->first); c != 0) return c;
+        if (const int c = compareKeys(i->second, j->second); c != 0) return c;
+      }
+      return threeWay(x.size(), y.size());
+    }
+    case Kind::Other:
+      return threeWay(&a.asOther(), &b.asOther());
+    default:
+      return isSignedKind(a.kind()) ? threeWay(a.asInt64(), b.asInt64())
+                                    : threeWay(a.asUint64(), b.asUint64());
+  }
+}
+
+bool ValueKeyLess::operator()(const Value& a, const Value& b) const noexcept {
+  return compareKeys(a, b) < 0;
+}
+
+bool ValueKeyLess::operator()(const Value& a, std::string_view b) const noexcept {
+  if (a.kind() != Kind::String) return a.kind() < Kind::String;
+  return a.asString() < b;
+}
+
+bool ValueKeyLess::operator()(std::string_view a, const Value& b) const noexcept {
+  if (b.kind() != Kind::String) return Kind::String < b.kind();
+  return a < b.asString();
+}
+
+namespace {
+
+void appendText(std::string& out, const Value& v, std::size_t depth);
+
+template <class Range, class Write>
+void appendSeparated(std::string& out, const Range& items, Write write) {
+  bool first = true;
+  for (const auto& item : items) {
+    if (!first) out.push_back(' ');
+    first = false;
+    write(item);
+  }
+}
+
+void appendText(std::string& out, const Value& v, std::size_t depth) {
+  const bool container = v.isList() || v.isStrings() || v.isMap() || v.isAnyMap();
+  if (container && depth >= kMaxNestingDepth) {
+    out.append("...");
+    return;
+  }
+  switch (v.kind()) {
+    case Kind::Nil:
+      out.append("<nil>");
+      return;
+    case Kind::Bool:
+      out.append(v.asBool() ? "true" : "false");
+      return;
+    case Kind::Float32:
+      appendFloat32(out, v.asFloat32(), FloatLayout::kShortest);
+      return;
+    case Kind::Float64:
+      appendFloat(out, v.asDouble(), FloatLayout::kShortest);
+      return;
+    case Kind::String:
+      out.append(v.asString());
+      return;
+    case Kind::List:
+      out.push_back('[');
+      appendSeparated(out, v.asList(), [&](const Value& e) { appendText(out, e, depth + 1); });
+      out.push_back(']');
+      return;
+    case Kind::Strings:
+      out.push_back('[');
+      appendSeparated(out, v.asStrings(), [&](const std::string& e) { out.append(e); });
+      out.push_back(']');
+      return;
+    case Kind::Map:
+      out.append("map[");
+      appendSeparated(out, v.asMap(), [&](const auto& entry) {
+        out.append(entry.first);
+        out.push_back(':');
+        appendText(out, entry.second, depth + 1);
+      });
+      out.push_back(']');
+      return;
+    case Kind::AnyMap:
+      out.append("map[");
+      appendSeparated(out, v.asAnyMap(), [&](const auto& entry) {
+        appendText(out, entry.first, depth + 1);
+        out.push_back(':');
+        appendText(out, entry.second, depth + 1);
+      });
+      out.push_back(']');
+      return;
+    case Kind::Other:
+      out.append("<other>");
+      return;
+    default:
+      if (v.isSigned()) {
+        appendInteger(out, v.asInt64());
+      } else {
+        appendUnsigned(out, v.asUint64());
+      }
+      return;
+  }
+}
+
+}  // namespace
+
+std::string to_string(const Value& v) {
+  if (v.isString()) return std::string(v.asString());
+  std::string out;
+  appendText(out, v, 0);
+  return out;
+}
+
+std::ostream& operator<<(std::ostream& os, const Value& v) {
+  if (v.isString()) return os << v.asString();
+  return os << to_string(v);
+}
+
+}  // namespace pipette::data

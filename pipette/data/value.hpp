@@ -1,0 +1,224 @@
+// value.hpp: Value, the dynamically typed value that flows through a pipe.
+//
+// A Value is nil, a boolean, a signed or unsigned integer of a given width, a float of 32 or 64
+// bits, a byte string, a list of values, a list of strings, a map with string keys, a map with keys
+// of any kind, or a caller's value of any other C++ type ("other"). A Value keeps the kind and
+// width it was given: the platform integer (Kind::Int) and the 64-bit integer (Kind::Int64) are
+// different kinds although both are 64 bits wide.
+//
+// Copying is cheap for containers: lists and maps are immutable and shared between copies
+// (std::shared_ptr<const T>), so handing a dataset's list or map around never copies it. Nothing
+// ever writes to a container once it is in a Value. Strings are held by value.
+//
+// Building a dataset:
+//   AnyMap dataset = {{"name", "AtEst"}, {"n", Value::Uint8(200)}, {"tags", List{"a", "b"}}};
+//   Value v = Map{{"x", 1.5}, {"y", nullptr}};
+//   EXPECT_EQ(to_string(v), "map[x:1.5 y:<nil>]");
+//
+// Thread safety: a Value may be read from several threads at once; containers are never changed.
+#pragma once
+
+#include <any>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace pipette::data {
+
+// The kinds of Value. Their names (to_string) are those the command-line tool prints.
+enum class Kind : std::uint8_t {
+  Nil,      // "nil"
+  Bool,     // "bool"
+  Int,      // "int": the platform integer, 64 bits
+  Int8,     // "int8"
+  Int16,    // "int16"
+  Int32,    // "int32"
+  Int64,    // "int64"
+  Uint,     // "uint": the platform unsigned integer, 64 bits
+  Uint8,    // "uint8"
+  Uint16,   // "uint16"
+  Uint32,   // "uint32"
+  Uint64,   // "uint64"
+  Float32,  // "float32"
+  Float64,  // "float64"
+  String,   // "string"
+  List,     // "list": a list of values
+  Strings,  // "strings": a list of strings
+  Map,      // "map": a map with string keys
+  AnyMap,   // "anymap": a map with keys of any kind
+  Other,    // "other": a caller's value of any further C++ type
+};
+
+// The kind's name, e.g. "int64" or "anymap".
+[[nodiscard]] std::string_view to_string(Kind kind) noexcept;
+
+[[nodiscard]] constexpr bool isSignedKind(Kind k) noexcept { return k >= Kind::Int && k <= Kind::Int64; }
+[[nodiscard]] constexpr bool isUnsignedKind(Kind k) noexcept {
+  return k >= Kind::Uint && k <= Kind::Uint64;
+}
+[[nodiscard]] constexpr bool isIntegerKind(Kind k) noexcept {
+  return isSignedKind(k) || isUnsignedKind(k);
+}
+[[nodiscard]] constexpr bool isFloatKind(Kind k) noexcept {
+  return k == Kind::Float32 || k == Kind::Float64;
+}
+
+class Value;
+
+// The order of map keys of any kind: by kind (in the order of Kind), then by content: numbers by
+// value, strings byte-wise, false before true, lists and maps element by element, others by
+// identity. Among floats -0 equals +0 and NaN equals NaN and follows every other number, so that
+// the order is total. It is transparent for std::string_view, so a map can be searched for a
+// string key without making a Value.
+struct ValueKeyLess {
+  using is_transparent = void;
+  bool operator()(const Value& a, const Value& b) const noexcept;
+  bool operator()(const Value& a, std::string_view b) const noexcept;
+  bool operator()(std::string_view a, const Value& b) const noexcept;
+};
+
+// The three-way comparison behind ValueKeyLess: negative, zero or positive.
+[[nodiscard]] int compareKeys(const Value& a, const Value& b) noexcept;
+
+using List = std::vector<Value>;
+using Strings = std::vector<std::string>;
+// String keys, in ascending byte order.
+using Map = std::map<std::string, Value, std::less<>>;
+using AnyMap = std::map<Value, Value, ValueKeyLess>;
+
+class Value {
+ public:
+  // Nil.
+  Value() noexcept = default;
+  Value(std::nullptr_t) noexcept {}  // NOLINT: nil reads naturally as nullptr
+  // NOLINTBEGIN(google-explicit-constructor): values convert implicitly, as literals would.
+  Value(bool b) noexcept : kind_(Kind::Bool), data_(b) {}
+  // An `int` makes the platform integer (Kind::Int); use the named constructors for widths.
+  Value(int i) noexcept : kind_(Kind::Int), data_(std::int64_t{i}) {}
+  Value(double d) noexcept : kind_(Kind::Float64), data_(d) {}
+  Value(float f) noexcept : kind_(Kind::Float32), data_(f) {}
+  Value(const char* s) : kind_(Kind::String), data_(std::string(s)) {}
+  Value(std::string s) noexcept : kind_(Kind::String), data_(std::move(s)) {}
+  Value(std::string_view s) : kind_(Kind::String), data_(std::string(s)) {}
+  Value(List list);
+  Value(Strings strings);
+  Value(Map map);
+  Value(AnyMap map);
+  // Share an existing container without copying it. A null pointer makes an empty container.
+  Value(std::shared_ptr<const List> list) noexcept;
+  Value(std::shared_ptr<const Strings> strings) noexcept;
+  Value(std::shared_ptr<const Map> map) noexcept;
+  Value(std::shared_ptr<const AnyMap> map) noexcept;
+  // NOLINTEND(google-explicit-constructor)
+
+  // Every other width, by name.
+  [[nodiscard]] static Value Int(std::int64_t v) noexcept { return {Kind::Int, v}; }
+  [[nodiscard]] static Value Int8(std::int8_t v) noexcept { return {Kind::Int8, std::int64_t{v}}; }
+  [[nodiscard]] static Value Int16(std::int16_t v) noexcept { return {Kind::Int16, std::int64_t{v}}; }
+  [[nodiscard]] static Value Int32(std::int32_t v) noexcept { return {Kind::Int32, std::int64_t{v}}; }
+  [[nodiscard]] static Value Int64(std::int64_t v) noexcept { return {Kind::Int64, v}; }
+  [[nodiscard]] static Value Uint(std::uint64_t v) noexcept { return {Kind::Uint, v}; }
+  [[nodiscard]] static Value Uint8(std::uint8_t v) noexcept { return {Kind::Uint8, std::uint64_t{v}}; }
+  [[nodiscard]] static Value Uint16(std::uint16_t v) noexcept {
+    return {Kind::Uint16, std::uint64_t{v}};
+  }
+  [[nodiscard]] static Value Uint32(std::uint32_t v) noexcept {
+    return {Kind::Uint32, std::uint64_t{v}};
+  }
+  [[nodiscard]] static Value Uint64(std::uint64_t v) noexcept { return {Kind::Uint64, v}; }
+  [[nodiscard]] static Value Float32(float v) noexcept { return Value(v); }
+  [[nodiscard]] static Value Float64(double v) noexcept { return Value(v); }
+  // A caller's value of any other type; the evaluator treats it as of another kind.
+  [[nodiscard]] static Value Other(std::any v);
+
+  Value(const Value&) = default;
+  // A moved-from value is nil.
+  Value(Value&& other) noexcept : kind_(other.kind_), data_(std::move(other.data_)) {
+    other.kind_ = Kind::Nil;
+    other.data_.emplace<std::monostate>();
+  }
+  Value& operator=(const Value& other);
+  Value& operator=(Value&& other) noexcept;
+  // Containers nested to any depth are destroyed without recursion.
+  ~Value();
+
+  [[nodiscard]] Kind kind() const noexcept { return kind_; }
+  [[nodiscard]] bool isNil() const noexcept { return kind_ == Kind::Nil; }
+  [[nodiscard]] bool isBool() const noexcept { return kind_ == Kind::Bool; }
+  [[nodiscard]] bool isSigned() const noexcept { return isSignedKind(kind_); }
+  [[nodiscard]] bool isUnsigned() const noexcept { return isUnsignedKind(kind_); }
+  [[nodiscard]] bool isInteger() const noexcept { return isIntegerKind(kind_); }
+  [[nodiscard]] bool isFloat() const noexcept { return isFloatKind(kind_); }
+  [[nodiscard]] bool isString() const noexcept { return kind_ == Kind::String; }
+  [[nodiscard]] bool isList() const noexcept { return kind_ == Kind::List; }
+  [[nodiscard]] bool isStrings() const noexcept { return kind_ == Kind::Strings; }
+  [[nodiscard]] bool isMap() const noexcept { return kind_ == Kind::Map; }
+  [[nodiscard]] bool isAnyMap() const noexcept { return kind_ == Kind::AnyMap; }
+  [[nodiscard]] bool isOther() const noexcept { return kind_ == Kind::Other; }
+
+  // Typed readings. Each returns the content for the kinds it names and 0, false or an empty
+  // container for every other kind; none of them fails.
+  [[nodiscard]] bool asBool() const noexcept;
+  // Any integer width; an unsigned value above the int64 range wraps (two's complement).
+  [[nodiscard]] std::int64_t asInt64() const noexcept;
+  // Any integer width; a negative value wraps.
+  [[nodiscard]] std::uint64_t asUint64() const noexcept;
+  // Either float width (a float32 widened exactly) or any integer width (the nearest double).
+  [[nodiscard]] double asDouble() const noexcept;
+  [[nodiscard]] float asFloat32() const noexcept;
+  [[nodiscard]] std::string_view asString() const noexcept;
+  [[nodiscard]] const List& asList() const noexcept;
+  [[nodiscard]] const Strings& asStrings() const noexcept;
+  [[nodiscard]] const Map& asMap() const noexcept;
+  [[nodiscard]] const AnyMap& asAnyMap() const noexcept;
+  // The caller's value of an "other"; an empty std::any for every other kind.
+  [[nodiscard]] const std::any& asOther() const noexcept;
+
+  // The shared containers themselves (null for another kind), to share them further.
+  [[nodiscard]] std::shared_ptr<const List> listPtr() const noexcept;
+  [[nodiscard]] std::shared_ptr<const Strings> stringsPtr() const noexcept;
+  [[nodiscard]] std::shared_ptr<const Map> mapPtr() const noexcept;
+  [[nodiscard]] std::shared_ptr<const AnyMap> anyMapPtr() const noexcept;
+
+  // Same kind and same content. Floats compare as doubles do (NaN equals nothing, -0 equals 0);
+  // containers element by element; "other" values by identity.
+  friend bool operator==(const Value& a, const Value& b) noexcept;
+
+ private:
+  using Storage =
+      std::variant<std::monostate, bool, std::int64_t, std::uint64_t, float, double, std::string,
+                   std::shared_ptr<const List>, std::shared_ptr<const Strings>,
+                   std::shared_ptr<const Map>, std::shared_ptr<const AnyMap>,
+                   std::shared_ptr<const std::any>>;
+
+  template <class T>
+  Value(Kind kind, T data) noexcept : kind_(kind), data_(std::move(data)) {}
+  void releaseNested() noexcept;
+
+  Kind kind_ = Kind::Nil;
+  Storage data_;
+};
+
+// The default text form:
+//   nil                <nil>
+//   bool               true, false
+//   integers           decimal
+//   floats             the shortest digits that read back as the same value (a float32 those of
+//                      its own width), plain when 1e-6 <= |x| < 1e21 or x is 0 (2^63 prints as
+//                      9223372036854776000), in exponent form otherwise (1e+21, 1.5e-7), and
+//                      NaN, +Inf, -Inf
+//   string             its bytes unchanged
+//   list, strings      [a b c]: the elements' text forms separated by spaces
+//   map, anymap        map[k1:v1 k2:v2]: the entries in ascending key order
+//   other              <other>
+// Containers nested deeper than kMaxNestingDepth (limits.hpp) print "..." in place of the rest.
+[[nodiscard]] std::string to_string(const Value& v);
+std::ostream& operator<<(std::ostream& os, const Value& v);
+
+}  // namespace pipette::data
