@@ -27,9 +27,14 @@ namespace pipette::data {
 //   - an optional sign, 0x or 0X, a hexadecimal mantissa (with an optional point) and a binary
 //     exponent (p or P, an optional sign, decimal digits), which this form requires;
 //   - inf, infinity or nan in any mix of letter case, the first two with an optional sign.
-// A single underscore may stand between two digits, and directly after the 0x prefix. Gives the
-// nearest Kind::Float64 (ties to even); a magnitude beyond the largest double fails with value
-// out of range, one too small becomes zero.
+// A single underscore may stand between two digits (of the mantissa or of the exponent), and
+// directly after the 0x prefix when a hex digit follows it: 1_000.5, 1e1_0 and 0x_1p0 are
+// accepted, 1__0, 1_, _1, 1_.5 and 0x_.8p0 are not. Either side of the point may be empty, not
+// both: 1., .5 and 0x.8p1 are accepted, . is not. A signed nan (+nan, -NaN) is invalid syntax.
+// Gives the nearest Kind::Float64 (ties to even); a magnitude beyond the largest double fails
+// with value out of range, one too small becomes zero with the literal's sign (-1e-400 is -0).
+// Runs in time linear in the length of `text`, whatever its digits and exponent.
+// Example: EXPECT_EQ(parseFloat("0x1p-2").value().asDouble(), 0.25);
 [[nodiscard]] Result parseFloat(std::string_view text);
 
 // Exactly "1", "t", "T", "true", "True", "TRUE" (true) and "0", "f", "F", "false", "False",
