@@ -1,10 +1,114 @@
+// The integer commands: comparison, conversions to the other kinds, char, and the arithmetic.
+//
+// The value arrives as a 64-bit signed integer whatever width it had; numeric arguments are read
+// with Token::ValueInt, so a float argument is truncated toward zero and a keyword, a quoted
+// string or a command word reads as 0. Arithmetic is 64-bit two's complement and wraps on
+// overflow: it is computed on uint64_t, where wrapping is defined, and converted back. The two
+// quotients that do not fit a signed division (INT64_MIN / -1 and INT64_MIN % -1) are answered
+// before dividing.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 #include "pipette/data/handlers.hpp"
 #include "pipette/data/number_format.hpp"
+#include "pipette/data/scalar_commands.hpp"
+#include "pipette/data/vocabulary.hpp"
+#include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::data {
+namespace {
+
+// The string of the one character with code point `value` in UTF-8. A negative value, one above
+// U+10FFFF or a surrogate gives U+FFFD; 0 gives one zero byte.
+Value character(std::int64_t value) {
+  std::string out;
+  const bool inRange = value >= 0 && value <= std::int64_t{tokenizer::kMaxCodePoint};
+  tokenizer::appendUtf8(out, inRange ? static_cast<char32_t>(value) : tokenizer::kReplacementChar);
+  return Value(std::move(out));
+}
+
+// Wrapping two's complement arithmetic.
+std::int64_t wrappingAdd(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+}
+std::int64_t wrappingSubtract(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b));
+}
+std::int64_t wrappingMultiply(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
+}
+
+// The quotient truncated toward zero; INT64_MIN / -1 wraps to INT64_MIN. REQUIRES: b != 0.
+std::int64_t truncatedQuotient(std::int64_t a, std::int64_t b) {
+  if (b == -1) return wrappingSubtract(0, a);
+  return a / b;
+}
+
+// The remainder of the truncated division, with the sign of `a`; anything modulo -1 is 0.
+// REQUIRES: b != 0.
+std::int64_t truncatedRemainder(std::int64_t a, std::int64_t b) {
+  if (b == -1) return 0;
+  return a % b;
+}
+
+Result compare(TokenList tokens, std::int64_t value) {
+  const TokenList args = arguments(tokens);
+  if (args.empty()) return missingComparisonValue();
+  return comparisonResult(args, args[0]->ValueInt() == value);
+}
+
+// add, subtract, multiply: `operation` applied to the value and the first argument.
+template <class Operation>
+Result arithmetic(TokenList tokens, std::int64_t value, std::string_view command,
+                  Operation operation) {
+  const TokenList args = arguments(tokens);
+  if (args.empty()) return missingArgument(command);
+  return Value::Int64(operation(value, args[0]->ValueInt()));
+}
+
+// divide, modulo: as arithmetic, refusing a divisor that reads as 0.
+template <class Operation>
+Result division(TokenList tokens, std::int64_t value, std::string_view command,
+                Operation operation) {
+  const TokenList args = arguments(tokens);
+  if (args.empty()) return missingArgument(command);
+  const std::int64_t divisor = args[0]->ValueInt();
+  if (divisor == 0) return Error{"divide by zero"};
+  return Value::Int64(operation(value, divisor));
+}
+
+}  // namespace
 
 Result handleInteger(TokenList tokens, std::int64_t currentValue) {
-  return invalidCommand(tokens, "integer", formatInteger(currentValue));
+  switch (tokens[0]->key) {
+    case PipeCmdEquals:
+      return compare(tokens, currentValue);
+    case PipeCmdToInteger:
+      return Value::Int64(currentValue);
+    case PipeCmdToString:
+    case PipeCmdToJSON:
+      return Value(formatInteger(currentValue));
+    case PipeCmdToFloat:
+    case PipeCmdToNumber:
+      return Value(static_cast<double>(currentValue));
+    case PipeCmdToBoolean:
+      return Value(currentValue != 0);
+    case PipeCmdChar:
+      return character(currentValue);
+    case PipeCmdAdd:
+      return arithmetic(tokens, currentValue, "add", wrappingAdd);
+    case PipeCmdSubtract:
+      return arithmetic(tokens, currentValue, "subtract", wrappingSubtract);
+    case PipeCmdMultiply:
+      return arithmetic(tokens, currentValue, "multiply", wrappingMultiply);
+    case PipeCmdDivide:
+      return division(tokens, currentValue, "divide", truncatedQuotient);
+    case PipeCmdModulo:
+      return division(tokens, currentValue, "modulo", truncatedRemainder);
+    default:
+      return invalidCommand(tokens, "integer", formatInteger(currentValue));
+  }
 }
 
 }  // namespace pipette::data

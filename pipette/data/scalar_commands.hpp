@@ -1,0 +1,42 @@
+// scalar_commands.hpp: the pieces that the integer, float, boolean and nil handlers share.
+//
+// Internal to pipette, not part of the public interface. These handlers answer a missing
+// argument with the same texts and build the result of their equals command the same way; the
+// pieces live here so that the texts cannot drift apart.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "pipette/data/handlers.hpp"
+
+namespace pipette::data {
+
+// The error of a command that needs an argument and has none: "missing argument for ",
+// `command`, " command". The command is named by its first word, whichever word was written
+// (`+` without an argument reports "missing argument for add command").
+[[nodiscard]] inline Error missingArgument(std::string_view command) {
+  std::string message = "missing argument for ";
+  message += command;
+  message += " command";
+  return Error{std::move(message)};
+}
+
+// The error of an equals command without any argument.
+[[nodiscard]] inline Error missingComparisonValue() {
+  return Error{"missing value for equals command"};
+}
+
+// The result of an equals command whose comparison gave `equal`, with `args` the command's
+// arguments (comparand first). Equal: the second argument's unescaped text as a string when it
+// is given, the boolean true otherwise. Different: the third argument's unescaped text as a
+// string when it is given, the boolean false otherwise. The chosen text is always a string, even
+// when it looks like a number.
+// Example: on 5, `equals:5:yes:no` gives the string yes, `equals:6:yes` the boolean false.
+[[nodiscard]] inline Value comparisonResult(TokenList args, bool equal) {
+  const std::size_t textIndex = equal ? 1 : 2;
+  if (args.size() > textIndex) return Value(args[textIndex]->ValueUnescapedString());
+  return Value(equal);
+}
+
+}  // namespace pipette::data
