@@ -1,10 +1,138 @@
+// The float commands: round, comparison, conversions to the other kinds, floor, ceil and the
+// arithmetic.
+//
+// The value arrives as a double (a float32 widened exactly). Numeric arguments are read with
+// Token::ValueFloat, so a keyword, a quoted string or a command word reads as 0. Arithmetic is
+// plain IEEE 754 double arithmetic: results may be infinite or NaN and nothing is reported. No
+// conversion to an integer is made without checking that the value fits.
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <system_error>
+
 #include "pipette/data/handlers.hpp"
+#include "pipette/data/json_writer.hpp"
 #include "pipette/data/number_format.hpp"
+#include "pipette/data/number_parse.hpp"
+#include "pipette/data/scalar_commands.hpp"
+#include "pipette/data/vocabulary.hpp"
 
 namespace pipette::data {
+namespace {
+
+// The doubles just outside the int64 range: -2^63 is the smallest int64, 2^63 one above the
+// largest. Both are exact doubles.
+constexpr double kInt64Lower = -9223372036854775808.0;
+constexpr double kInt64UpperExclusive = 9223372036854775808.0;
+
+// The precisions whose power of ten is a finite, non-zero double.
+constexpr std::int64_t kMaxPrecision = 308;
+constexpr std::int64_t kMinPrecision = -323;
+
+// 10^p as the correctly rounded double, for kMinPrecision <= p <= kMaxPrecision. The literal
+// 1e<p> is read by std::from_chars, which rounds correctly; repeated multiplication would not.
+double powerOfTen(std::int64_t p) {
+  char text[8] = {'1', 'e'};
+  const auto written = std::to_chars(text + 2, text + sizeof text, p);
+  double factor = 0;
+  std::from_chars(text, written.ptr, factor);
+  return factor;
+}
+
+// The scale of round for the parsed precision `precision`: 10^p for p = the precision truncated
+// toward zero, +infinity above kMaxPrecision, 0 below kMinPrecision. NaN, the infinities and
+// values outside the int64 range count as below kMinPrecision.
+double roundingFactor(double precision) {
+  if (!(precision >= kInt64Lower && precision < kInt64UpperExclusive)) return 0;
+  const auto p = static_cast<std::int64_t>(precision);
+  if (p > kMaxPrecision) return std::numeric_limits<double>::infinity();
+  if (p < kMinPrecision) return 0;
+  return powerOfTen(p);
+}
+
+// round: the value scaled by the factor, rounded half away from zero and scaled back. With
+// exactly one argument, that argument parsed as a float gives the precision; otherwise the value
+// is rounded to an integer. std::round keeps the sign of a zero result and passes NaN and the
+// infinities through, and a factor of 0 or +infinity makes every result NaN.
+Result roundValue(TokenList tokens, double value) {
+  const TokenList args = arguments(tokens);
+  double factor = 1;
+  if (args.size() == 1) {
+    Result precision = parseFloat(args[0]->ValueUnescaped().view());
+    if (!precision.ok()) return precision;
+    factor = roundingFactor(precision.value().asDouble());
+  }
+  return Value(std::round(value * factor) / factor);
+}
+
+Result compare(TokenList tokens, double value) {
+  const TokenList args = arguments(tokens);
+  if (args.empty()) return missingComparisonValue();
+  return comparisonResult(args, args[0]->ValueFloat() == value);
+}
+
+// tointeger: the value truncated toward zero, as the platform integer. NaN, the infinities and
+// values outside the int64 range have no integer and fail.
+Result toInteger(double value) {
+  if (!(value >= kInt64Lower && value < kInt64UpperExclusive)) {
+    return Error{"value out of range for integer conversion"};
+  }
+  return Value::Int(static_cast<std::int64_t>(value));
+}
+
+// add, subtract, multiply, divide: `operation` applied to the value and the first argument.
+template <class Operation>
+Result arithmetic(TokenList tokens, double value, std::string_view command, Operation operation) {
+  const TokenList args = arguments(tokens);
+  if (args.empty()) return missingArgument(command);
+  return Value(operation(value, args[0]->ValueFloat()));
+}
+
+Result divide(TokenList tokens, double value) {
+  const TokenList args = arguments(tokens);
+  if (args.empty()) return missingArgument("divide");
+  const double divisor = args[0]->ValueFloat();
+  if (divisor == 0) return Error{"divide by zero"};
+  return Value(value / divisor);
+}
+
+}  // namespace
 
 Result handleFloat(TokenList tokens, double currentValue) {
-  return invalidCommand(tokens, "float", formatFloat(currentValue, FloatLayout::kPlain));
+  switch (tokens[0]->key) {
+    case PipeCmdRound:
+      return roundValue(tokens, currentValue);
+    case PipeCmdEquals:
+      return compare(tokens, currentValue);
+    case PipeCmdToInteger:
+      return toInteger(currentValue);
+    case PipeCmdToString:
+      return Value(formatFloat(currentValue, FloatLayout::kPlain));
+    case PipeCmdToFloat:
+    case PipeCmdToNumber:
+      return Value(currentValue);
+    case PipeCmdToBoolean:
+      return Value(currentValue != 0);
+    case PipeCmdToJSON:
+      return toJSON(Value(currentValue));
+    case PipeCmdFloor:
+      return Value(std::floor(currentValue));
+    case PipeCmdCeil:
+      return Value(std::ceil(currentValue));
+    case PipeCmdAdd:
+      return arithmetic(tokens, currentValue, "add", [](double a, double b) { return a + b; });
+    case PipeCmdSubtract:
+      return arithmetic(tokens, currentValue, "subtract", [](double a, double b) { return a - b; });
+    case PipeCmdMultiply:
+      return arithmetic(tokens, currentValue, "multiply", [](double a, double b) { return a * b; });
+    case PipeCmdDivide:
+      return divide(tokens, currentValue);
+    default:
+      return invalidCommand(tokens, "float", formatFloat(currentValue, FloatLayout::kPlain));
+  }
 }
 
 }  // namespace pipette::data
