@@ -129,7 +129,8 @@ std::span<const CommandGroup> commandGroups() noexcept { return kGroups; }
 std::unique_ptr<tokenizer::Tokenizer> initTokenizer() {
   auto parser = tokenizer::Tokenizer::New();
   parser->AllowKeywordUnderscore().AllowNumbersInKeyword();
-  for (const CommandGroup& group : kGroups) parser->DefineTokens(group.key, group.words);
+  // The words are constants of this file, so the configuration refers to them without copies.
+  for (const CommandGroup& group : kGroups) parser->DefineStaticTokens(group.key, group.words);
   parser->DefineStringToken(PipeQuote, "\"", "\"").SetEscapeSymbol(tokenizer::BackSlash);
   return parser;
 }

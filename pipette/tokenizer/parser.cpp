@@ -47,7 +47,12 @@ Token* parsing::allocToken() {
 bool parsing::match(std::string_view word) noexcept {
   if (word.empty() || static_cast<unsigned char>(word[0]) != curr()) return false;
   if (word.size() > input_.size() - pos_) return false;
-  if (std::memcmp(word.data() + 1, input_.data() + pos_ + 1, word.size() - 1) != 0) return false;
+  // Words are short and most candidates differ within their first bytes: a plain loop beats a
+  // call to memcmp here.
+  const char* in = input_.data() + pos_;
+  for (std::size_t i = 1; i < word.size(); ++i) {
+    if (word[i] != in[i]) return false;
+  }
   pos_ += word.size();
   return true;
 }
@@ -116,16 +121,25 @@ void parsing::parseWhitespace() noexcept {
 }
 
 bool parsing::parseToken() {
+  // Every word in the list of the current byte begins with it: only the rest is compared, and the
+  // second byte first, where most candidates already differ.
   const std::size_t start = pos_;
-  for (std::uint32_t r = t_.index_[curr()]; r != Tokenizer::kNoRef; r = t_.refNext_[r]) {
-    const tokenRef& ref = t_.refs_[r];
-    if (match(ref.Token)) {
-      token_->key = ref.Key;
-      token_->value = ref.Token;
-      token_->offset = static_cast<std::int64_t>(start);
-      emmitToken();
-      return true;
-    }
+  const std::size_t left = input_.size() - pos_;
+  const char* const in = input_.data() + pos_;
+  const tokenRef* const refs = t_.refs_.data();
+  for (std::uint32_t r = t_.firstWord(curr()); r != Tokenizer::kNoRef; r = refs[r].nextSameByte) {
+    const std::string_view word = refs[r].Token();
+    if (word.size() > left) continue;
+    if (word.size() > 1 && word[1] != in[1]) continue;
+    std::size_t i = 2;
+    while (i < word.size() && word[i] == in[i]) ++i;
+    if (i < word.size()) continue;
+    pos_ += word.size();
+    token_->key = refs[r].Key;
+    token_->value = word;
+    token_->offset = static_cast<std::int64_t>(start);
+    emmitToken();
+    return true;
   }
   return false;
 }
@@ -231,7 +245,7 @@ void parsing::parseUnknown() {
 const tokenRef* parsing::matchInject(const StringSettings& kind, TokenKey& endKey) noexcept {
   for (const QuoteInjectSettings& inject : kind.Injects) {
     for (const tokenRef& word : t_.TokensOf(inject.StartKey)) {
-      if (match(word.Token)) {
+      if (match(word.Token())) {
         endKey = inject.EndKey;
         return &word;
       }
@@ -270,7 +284,7 @@ void parsing::runQuote() {
         token_->value = input_.substr(frame.start, wordStart - frame.start);
         emmitToken();
         token_->key = word->Key;
-        token_->value = word->Token;
+        token_->value = word->Token();
         token_->offset = static_cast<std::int64_t>(wordStart);
         emmitToken();
         frame.resumeAfterInject = true;

@@ -11,6 +11,7 @@
 // times, so a scan is linear in its input.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -27,6 +28,32 @@ namespace pipette::tokenizer {
 inline constexpr int stageCoefficient = 1;  // integer part
 inline constexpr int stageMantissa = 2;     // fraction
 inline constexpr int stagePower = 3;        // exponent
+
+// A stack that keeps its first N elements inline, so that the usual shallow scan allocates
+// nothing for it.
+template <class T, std::size_t N>
+class SmallStack {
+ public:
+  [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
+  [[nodiscard]] T& back() noexcept { return size_ <= N ? inline_[size_ - 1] : overflow_.back(); }
+  void push_back(const T& item) {
+    if (size_ < N) {
+      inline_[size_] = item;
+    } else {
+      overflow_.push_back(item);
+    }
+    ++size_;
+  }
+  void pop_back() noexcept {
+    if (size_ > N) overflow_.pop_back();
+    --size_;
+  }
+
+ private:
+  std::array<T, N> inline_{};
+  std::vector<T> overflow_;
+  std::size_t size_ = 0;
+};
 
 class parsing {
  public:
@@ -92,7 +119,7 @@ class parsing {
   Token* ptr_ = nullptr;    // the last emitted token
   std::int64_t n_ = 0;
   std::string_view tail_;
-  std::vector<Frame> frames_;
+  SmallStack<Frame, 8> frames_;
   Token* cache_ = nullptr;  // free tokens taken from the pool in one go, linked through `next`
   std::size_t refill_ = 16;
 };

@@ -7,9 +7,18 @@ namespace {
 
 // The first block covers a typical pipe; later blocks double, so that a scan of n tokens makes
 // O(log n) blocks.
-constexpr std::size_t kFirstBlock = 32;
+constexpr std::size_t kFirstBlock = 16;
 
 }  // namespace
+
+TokenPool::TokenPool() noexcept {
+  for (Token& token : inline_) {
+    token.next = free_;
+    free_ = &token;
+  }
+  freeCount_ = kInlineTokens;
+  capacity_ = kInlineTokens;
+}
 
 void TokenPool::growLocked(std::size_t atLeast) {
   const std::size_t size = std::max({atLeast, kFirstBlock, capacity_});

@@ -2,10 +2,12 @@
 //
 // Internal to the lexer, not part of the public interface. Tokens are made in blocks and never
 // given back to the system before the pool dies; a free token has every field zero, empty or
-// null. Every operation is safe for concurrent use: one mutex guards the free list, and each
+// null. The first block lives inside the pool itself, so that a configuration that scans one
+// short text allocates no tokens at all. Every operation is safe for concurrent use: one mutex guards the free list, and each
 // operation takes it once, whether it moves one token or a whole chain.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -17,7 +19,7 @@ namespace pipette::tokenizer {
 
 class TokenPool {
  public:
-  TokenPool() = default;
+  TokenPool() noexcept;
   TokenPool(const TokenPool&) = delete;
   TokenPool& operator=(const TokenPool&) = delete;
 
@@ -35,7 +37,10 @@ class TokenPool {
  private:
   void growLocked(std::size_t atLeast);
 
+  static constexpr std::size_t kInlineTokens = 16;
+
   mutable std::mutex mutex_;
+  std::array<Token, kInlineTokens> inline_;
   Token* free_ = nullptr;
   std::size_t freeCount_ = 0;
   std::size_t capacity_ = 0;

@@ -8,18 +8,17 @@
 namespace pipette::tokenizer {
 namespace {
 
-// Room for the words of a typical vocabulary in one block; a larger word gets a block of its own.
+// Room for the copied words of a typical vocabulary in one block; a larger word gets a block of
+// its own.
 constexpr std::size_t kWordBlock = 2048;
-constexpr std::size_t kReservedWords = 128;
-constexpr std::size_t kReservedKeys = 64;
+// A list of up to this many words is sorted on the stack.
+constexpr std::size_t kSortOnStack = 64;
 
 }  // namespace
 
 Tokenizer::Tokenizer() : wSpaces_(defaultWhiteSpaces) {
   index_.fill(kNoRef);
-  refs_.reserve(kReservedWords);
-  refNext_.reserve(kReservedWords);
-  tokens_.reserve(kReservedKeys);
+  for (auto& sorted : sorted_) sorted.store(true, std::memory_order_relaxed);
   for (const char c : wSpaces_) isSpace_[static_cast<unsigned char>(c)] = true;
 }
 
@@ -67,47 +66,82 @@ std::string_view Tokenizer::storeWord(std::string_view word) {
   return {at, word.size()};
 }
 
-// Files word `ref` in the list of its first byte, after every word at least as long: the list
-// stays ordered by decreasing length, and equal lengths keep the order of definition.
-void Tokenizer::indexWord(std::uint32_t ref) {
-  const std::size_t size = refs_[ref].Token.size();
-  std::uint32_t* link = &index_[static_cast<unsigned char>(refs_[ref].Token[0])];
-  while (*link != kNoRef && refs_[*link].Token.size() >= size) link = &refNext_[*link];
-  refNext_[ref] = *link;
-  *link = ref;
+// Sorts the list of first byte `b` by decreasing length and, among equal lengths, by definition
+// (the word's place in refs_), which orders every pair of words.
+void Tokenizer::sortWords(unsigned char b) {
+  std::lock_guard lock(indexMutex_);
+  if (sorted_[b].load(std::memory_order_relaxed)) return;
+  tokenRef* const refs = refs_.data();
+  std::array<std::uint32_t, kSortOnStack> onStack;
+  std::vector<std::uint32_t> onHeap;
+  std::size_t count = 0;
+  for (std::uint32_t r = index_[b]; r != kNoRef; r = refs[r].nextSameByte) {
+    if (count < kSortOnStack) {
+      onStack[count] = r;
+    } else {
+      if (onHeap.empty()) onHeap.assign(onStack.begin(), onStack.end());
+      onHeap.push_back(r);
+    }
+    ++count;
+  }
+  std::uint32_t* const words = count <= kSortOnStack ? onStack.data() : onHeap.data();
+  std::sort(words, words + count, [refs](std::uint32_t x, std::uint32_t y) {
+    return refs[x].length != refs[y].length ? refs[x].length > refs[y].length : x < y;
+  });
+  std::uint32_t next = kNoRef;
+  for (std::size_t i = count; i-- > 0;) {
+    refs[words[i]].nextSameByte = next;
+    next = words[i];
+  }
+  index_[b] = next;
+  sorted_[b].store(true, std::memory_order_release);
 }
 
-void Tokenizer::defineWords(TokenKey key, const std::string_view* words, std::size_t count) {
+void Tokenizer::defineWords(TokenKey key, const std::string_view* words, std::size_t count,
+                            bool copy) {
   if (key < 1) return;
-  const auto begin = static_cast<std::uint32_t>(refs_.size());
+  const std::size_t begin = refs_.size();
+  tokenRef* const refs = refs_.reserveMore(count) - begin;
+  std::size_t next = begin;
   for (std::size_t i = 0; i < count; ++i) {
     if (words[i].empty()) continue;
-    refs_.push_back(tokenRef{key, storeWord(words[i])});
-    refNext_.push_back(kNoRef);
-    indexWord(static_cast<std::uint32_t>(refs_.size() - 1));
+    const std::string_view word = copy ? storeWord(words[i]) : words[i];
+    const auto b = static_cast<unsigned char>(word[0]);
+    refs[next] = tokenRef{key, word.data(), word.size(), index_[b]};
+    index_[b] = static_cast<std::uint32_t>(next);
+    sorted_[b].store(false, std::memory_order_relaxed);
+    ++next;
   }
-  tokens_.push_back(KeyWords{key, begin, static_cast<std::uint32_t>(refs_.size())});
+  refs_.setSize(next);
+  tokens_.push_back(
+      KeyWords{key, static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(next)});
 }
 
 Tokenizer& Tokenizer::DefineTokens(TokenKey key, std::initializer_list<std::string_view> tokens) {
-  defineWords(key, tokens.begin(), tokens.size());
+  defineWords(key, tokens.begin(), tokens.size(), true);
   return *this;
 }
 
 Tokenizer& Tokenizer::DefineTokens(TokenKey key, std::span<const std::string_view> tokens) {
-  defineWords(key, tokens.data(), tokens.size());
+  defineWords(key, tokens.data(), tokens.size(), true);
+  return *this;
+}
+
+Tokenizer& Tokenizer::DefineStaticTokens(TokenKey key, std::span<const std::string_view> tokens) {
+  defineWords(key, tokens.data(), tokens.size(), false);
   return *this;
 }
 
 Tokenizer& Tokenizer::DefineTokens(TokenKey key, const std::vector<std::string>& tokens) {
   std::vector<std::string_view> views(tokens.begin(), tokens.end());
-  defineWords(key, views.data(), views.size());
+  defineWords(key, views.data(), views.size(), true);
   return *this;
 }
 
 std::span<const tokenRef> Tokenizer::TokensOf(TokenKey key) const noexcept {
-  for (auto it = tokens_.rbegin(); it != tokens_.rend(); ++it) {
-    if (it->key == key) return {refs_.data() + it->begin, it->end - it->begin};
+  for (std::size_t i = tokens_.size(); i-- > 0;) {
+    const KeyWords& words = tokens_[i];
+    if (words.key == key) return {refs_.data() + words.begin, words.end - words.begin};
   }
   return {};
 }

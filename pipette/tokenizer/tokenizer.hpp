@@ -21,15 +21,18 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "pipette/tokenizer/inline_buffer.hpp"
 #include "pipette/tokenizer/stream.hpp"
 #include "pipette/tokenizer/string_settings.hpp"
 #include "pipette/tokenizer/token.hpp"
@@ -49,10 +52,16 @@ inline constexpr char newLine = '\n';
 // The bytes that count as whitespace in a new Tokenizer, in this order.
 inline constexpr std::string_view defaultWhiteSpaces = " \t\n\r";
 
-// One defined word: the key it scans as, and its bytes (owned by the Tokenizer).
+// One defined word: the key it scans as, and its bytes (owned by the Tokenizer, or static). It
+// is a plain record, so that a vocabulary of many words is filed without per-word constructors.
 struct tokenRef {
-  TokenKey Key = 0;
-  std::string_view Token;
+  TokenKey Key;
+  const char* bytes;
+  std::size_t length;
+  // Internal to the Tokenizer: the next word with the same first byte, in the scanner's order.
+  std::uint32_t nextSameByte;
+
+  [[nodiscard]] std::string_view Token() const noexcept { return {bytes, length}; }
 };
 
 class Tokenizer {
@@ -82,6 +91,11 @@ class Tokenizer {
   Tokenizer& DefineTokens(TokenKey key, std::initializer_list<std::string_view> tokens);
   Tokenizer& DefineTokens(TokenKey key, std::span<const std::string_view> tokens);
   Tokenizer& DefineTokens(TokenKey key, const std::vector<std::string>& tokens);
+
+  // The same as DefineTokens, but the words are not copied: the configuration refers to them.
+  // REQUIRES: the words outlive this configuration (string literals, constant tables). For a
+  // vocabulary that is rebuilt often this saves copying every word each time.
+  Tokenizer& DefineStaticTokens(TokenKey key, std::span<const std::string_view> tokens);
 
   // Defines a quoted-string kind with the given start and end tokens, no escape byte, no
   // special symbols and no injects, and returns it for further settings (SetEscapeSymbol,
@@ -121,12 +135,21 @@ class Tokenizer {
   void freeChain(Token* head) noexcept { pool_.giveChain(head); }
 
   std::string_view storeWord(std::string_view word);
-  void indexWord(std::uint32_t ref);
-  void defineWords(TokenKey key, const std::string_view* words, std::size_t count);
+  void defineWords(TokenKey key, const std::string_view* words, std::size_t count, bool copy);
+  // The first word with first byte `b` in the scanner's order: longest first, equal lengths in
+  // the order of definition.
+  [[nodiscard]] std::uint32_t firstWord(unsigned char b) {
+    if (!sorted_[b].load(std::memory_order_acquire)) sortWords(b);
+    return index_[b];
+  }
+  void sortWords(unsigned char b);
 
-  // The definitions: every word ever defined, in definition order; for each first byte the
-  // intrusive list of its words, longest first; and for each DefineTokens call its key and the
-  // range of its words (the latest call for a key is the one that counts).
+  // The definitions. refs_ holds every word ever defined, in definition order. Each first byte
+  // has an intrusive list of its words through tokenRef::nextSameByte: DefineTokens puts a word
+  // at its front, and the first scan that meets the byte sorts the list once (sortWords), under
+  // indexMutex_ so that concurrent scans agree; most first bytes of a large vocabulary are never
+  // met in a short text and never sorted. tokens_ holds, for each DefineTokens call, its key and
+  // the range of its words (the latest call for a key is the one that counts).
   struct KeyWords {
     TokenKey key;
     std::uint32_t begin;
@@ -135,11 +158,12 @@ class Tokenizer {
   static constexpr std::uint32_t kNoRef = UINT32_MAX;
 
   std::uint16_t flags_ = 0;
-  std::vector<tokenRef> refs_;
-  std::vector<std::uint32_t> refNext_;            // next word with the same first byte
-  std::array<std::uint32_t, 256> index_;          // first word of each first byte, or kNoRef
-  std::vector<KeyWords> tokens_;
-  std::vector<std::unique_ptr<char[]>> wordBlocks_;  // the bytes of the words
+  InlineBuffer<tokenRef, 128> refs_;
+  InlineBuffer<KeyWords, 64> tokens_;
+  std::array<std::uint32_t, 256> index_;
+  std::array<std::atomic<bool>, 256> sorted_{};
+  std::mutex indexMutex_;
+  std::vector<std::unique_ptr<char[]>> wordBlocks_;  // the bytes of copied words
   std::size_t wordBlockUsed_ = 0;
   std::size_t wordBlockSize_ = 0;
   std::vector<std::unique_ptr<StringSettings>> settings_;

@@ -61,7 +61,7 @@ TEST(Scanner, ALaterDefinitionReplacesTheKeysListButEarlierWordsStillScan) {
   auto t = Tokenizer::New();
   t->DefineTokens(7, {"a", "b"}).DefineTokens(7, {"c"});
   ASSERT_EQ(t->TokensOf(7).size(), 1u);
-  EXPECT_EQ(t->TokensOf(7)[0].Token, "c");
+  EXPECT_EQ(t->TokensOf(7)[0].Token(), "c");
   EXPECT_EQ(scanAll(*t, "a b c"), (Tokens{{7, "a"}, {7, "b"}, {7, "c"}}));
 }
 

@@ -1,0 +1,59 @@
+// inline_buffer.hpp: a growable array of plain records that keeps its first N in place.
+//
+// Internal to the lexer, not part of the public interface. A configuration is rebuilt for every
+// pipe evaluation, so its tables live inside the Tokenizer object itself as long as they fit:
+// building a vocabulary of the usual size then costs no allocation beyond the object's own.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <type_traits>
+
+namespace pipette::tokenizer {
+
+template <class T, std::size_t N>
+class InlineBuffer {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
+                "InlineBuffer holds plain records only");
+
+ public:
+  InlineBuffer() = default;
+  InlineBuffer(const InlineBuffer&) = delete;
+  InlineBuffer& operator=(const InlineBuffer&) = delete;
+
+  [[nodiscard]] std::size_t size() const noexcept { return size_; }
+  [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
+  [[nodiscard]] T* data() noexcept { return heap_ ? heap_.get() : inline_.data(); }
+  [[nodiscard]] const T* data() const noexcept { return heap_ ? heap_.get() : inline_.data(); }
+  [[nodiscard]] T& operator[](std::size_t i) noexcept { return data()[i]; }
+  [[nodiscard]] const T& operator[](std::size_t i) const noexcept { return data()[i]; }
+
+  // Room for `count` more records; returns where they go. Records already there do not move
+  // unless the room grows.
+  T* reserveMore(std::size_t count) {
+    if (capacity_ - size_ < count) {
+      const std::size_t capacity = std::max(size_ + count, 2 * capacity_);
+      auto grown = std::make_unique_for_overwrite<T[]>(capacity);
+      std::copy(data(), data() + size_, grown.get());
+      heap_ = std::move(grown);
+      capacity_ = capacity;
+    }
+    return data() + size_;
+  }
+  // REQUIRES: the records up to `size` were written after reserveMore.
+  void setSize(std::size_t size) noexcept { size_ = size; }
+  void push_back(const T& item) {
+    *reserveMore(1) = item;
+    ++size_;
+  }
+
+ private:
+  std::array<T, N> inline_;
+  std::unique_ptr<T[]> heap_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = N;
+};
+
+}  // namespace pipette::tokenizer
