@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "pipe_helpers.hpp"
+#include "pipette/data/vocabulary.hpp"
 
 namespace pipette::data {
 namespace {
@@ -255,6 +256,31 @@ INSTANTIATE_TEST_SUITE_P(
                       PipeCase{"index:f32max | tostring",
                                "string 340282346638528860000000000000000000000"},
                       PipeCase{"index:f32max | tojson", "string 3.4028234663852886e+38"}));
+
+// Every command word with arguments of every token kind, on the values at the edges: each
+// gives a value or an error with a message, and nothing reaches undefined behaviour (the
+// sanitizer build runs this).
+TEST(FloatRobustness, EveryCommandWithEveryArgumentKindGivesAResultOrAnError) {
+  const std::string_view argumentLists[] = {"",           ":7",     ":0",     ":2.5",     ":abc",
+                                            R"(:"q")",    R"(:"")", ":1e400", ":1e30",    ":add",
+                                            ":-",         ":nan",   ":inf",   R"(:"-2")", ":400",
+                                            R"(:"-400")", ":1:2",   ":1:2:3", ":true:a:b"};
+  const std::string_view values[] = {"index:nan",    "index:inf",     "index:ninf",
+                                     "index:negz",   "index:two63",   "index:m2e63",
+                                     "static:1e308", "static:5e-324", "index:f32max"};
+  for (const CommandGroup& group : commandGroups()) {
+    for (std::string_view value : values) {
+      for (std::string_view args : argumentLists) {
+        std::string pipe(value);
+        pipe += " | ";
+        pipe += group.words[0];
+        pipe += args;
+        const std::string outcome = run(pipe, floats());
+        EXPECT_NE(outcome, "error: ") << pipe;
+      }
+    }
+  }
+}
 
 }  // namespace
 }  // namespace pipette::data
