@@ -11,7 +11,6 @@
 #include <limits>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "pipette/data/handlers.hpp"
 #include "pipette/data/json_writer.hpp"
@@ -23,8 +22,9 @@
 namespace pipette::data {
 namespace {
 
-// The doubles just outside the int64 range: -2^63 is the smallest int64, 2^63 one above the
-// largest. Both are exact doubles.
+// The int64 range as doubles: from -2^63 (the smallest int64) up to, not including, 2^63 (one
+// above the largest). Both bounds are exact doubles, and a double inside converts without loss
+// of the integer part.
 constexpr double kInt64Lower = -9223372036854775808.0;
 constexpr double kInt64UpperExclusive = 9223372036854775808.0;
 
