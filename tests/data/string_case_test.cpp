@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "pipette/data/unicode.hpp"
+#include "pipette/tokenizer/utf8.hpp"
 #include "tests/data/pipe_helpers.hpp"
 
 namespace pipette::data {
@@ -217,17 +218,41 @@ TEST(CaseMapping, EveryLoneHighByteBecomesTheReplacementCharacter) {
   }
 }
 
-// ASCII runs inside non-ASCII text take the byte-wise path; the result must not depend on where
-// the runs start and end.
-TEST(CaseMapping, AsciiRunsInsideOtherTextMapLikeTheRest) {
+// ASCII runs inside non-ASCII text take the byte-wise paths, eight bytes or one at a time, and
+// long text is mapped in chunks: the result must not depend on where runs and chunks begin.
+TEST(CaseMapping, AsciiRunsAndChunksInsideLongTextMapLikeTheRest) {
   std::string text;
   std::string upper;
-  for (int i = 0; i < 200; ++i) {
-    text += std::string(static_cast<std::size_t>(i % 17), 'q') + "ä";
-    upper += std::string(static_cast<std::size_t>(i % 17), 'Q') + "Ä";
+  for (int i = 0; i < 1000; ++i) {
+    text += std::string(static_cast<std::size_t>(i % 19), 'q') + "ä";
+    upper += std::string(static_cast<std::size_t>(i % 19), 'Q') + "Ä";
   }
+  ASSERT_GT(text.size(), 2 * 4096u);
   EXPECT_EQ(toUpper(text), upper);
   EXPECT_EQ(toLower(upper), text);
+}
+
+// Every invalid byte grows to three: the result outgrows the first guess of its size.
+TEST(CaseMapping, LongInvalidTextGrowsThreefold) {
+  const std::string text(10000, '\xFF');
+  EXPECT_EQ(toUpper(text), replacements(10000));
+  EXPECT_EQ(toLower("a" + text), "a" + replacements(10000));
+}
+
+// The string functions look most characters up in tables of their own; they must map each
+// character as the one-character functions do.
+TEST(CaseMapping, StringsMapEachCharacterAsTheCharacterFunctions) {
+  for (char32_t c = 0x80; c < 0x30000; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    std::string encoded;
+    tokenizer::appendUtf8(encoded, c);
+    std::string upper;
+    tokenizer::appendUtf8(upper, simpleUpper(c));
+    std::string lower;
+    tokenizer::appendUtf8(lower, simpleLower(c));
+    ASSERT_EQ(toUpper(encoded), upper) << std::hex << static_cast<std::uint32_t>(c);
+    ASSERT_EQ(toLower(encoded), lower) << std::hex << static_cast<std::uint32_t>(c);
+  }
 }
 
 struct CharCase {
