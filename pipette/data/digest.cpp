@@ -1,0 +1,78 @@
+#include "pipette/data/digest.hpp"
+
+#include <openssl/evp.h>
+
+#include <string>
+
+namespace pipette::data {
+namespace {
+
+// Fetching an algorithm looks it up among the library's providers; an implicit fetch on every
+// call (EVP_md5() and the like) costs several times the hashing of a short text. Each algorithm
+// is therefore fetched once and kept for the life of the process (thread-safe: function-local
+// statics). A null pointer means the library does not offer it.
+const EVP_MD* fetchedMd5() {
+  static EVP_MD* const md = EVP_MD_fetch(nullptr, "MD5", nullptr);
+  return md;
+}
+const EVP_MD* fetchedSha1() {
+  static EVP_MD* const md = EVP_MD_fetch(nullptr, "SHA1", nullptr);
+  return md;
+}
+const EVP_MD* fetchedSha256() {
+  static EVP_MD* const md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  return md;
+}
+
+const EVP_MD* fetched(DigestAlgorithm algorithm) {
+  switch (algorithm) {
+    case DigestAlgorithm::MD5:
+      return fetchedMd5();
+    case DigestAlgorithm::SHA1:
+      return fetchedSha1();
+    case DigestAlgorithm::SHA256:
+      return fetchedSha256();
+  }
+  return nullptr;
+}
+
+std::string_view commandName(DigestAlgorithm algorithm) {
+  switch (algorithm) {
+    case DigestAlgorithm::MD5:
+      return "md5";
+    case DigestAlgorithm::SHA1:
+      return "sha1";
+    case DigestAlgorithm::SHA256:
+      return "sha256";
+  }
+  return "digest";
+}
+
+Error unavailable(DigestAlgorithm algorithm) {
+  return Error{std::string(commandName(algorithm)) + " digest is not available"};
+}
+
+std::string toLowerHex(const unsigned char* bytes, std::size_t size) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out(2 * size, '\0');
+  for (std::size_t i = 0; i < size; ++i) {
+    out[2 * i] = kHex[bytes[i] >> 4];
+    out[2 * i + 1] = kHex[bytes[i] & 0x0F];
+  }
+  return out;
+}
+
+}  // namespace
+
+Result hexDigest(DigestAlgorithm algorithm, std::string_view bytes) {
+  const EVP_MD* md = fetched(algorithm);
+  if (md == nullptr) return unavailable(algorithm);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, md, nullptr) != 1) {
+    return unavailable(algorithm);
+  }
+  return Value(toLowerHex(digest, size));
+}
+
+}  // namespace pipette::data
