@@ -235,32 +235,76 @@ std::shared_ptr<const AnyMap> Value::anyMapPtr() const noexcept {
   return p != nullptr ? *p : nullptr;
 }
 
-bool operator==(const Value& a, const Value& b) noexcept {
-  if (a.kind_ != b.kind_) return false;
-  switch (a.kind_) {
+namespace {
+
+// Equality and the key order walk nested containers to kMaxNestingDepth levels; deeper down they
+// compare containers by identity, so that no value can exhaust the stack.
+bool equalAt(const Value& a, const Value& b, std::size_t depth) noexcept;
+int compareAt(const Value& a, const Value& b, std::size_t depth) noexcept;
+
+template <class Container, class Equal>
+bool equalElements(const Container& x, const Container& y, Equal equal) noexcept {
+  if (&x == &y) return true;
+  if (x.size() != y.size()) return false;
+  auto j = y.begin();
+  for (auto i = x.begin(); i != x.end(); ++i, ++j) {
+    if (!equal(*i, *j)) return false;
+  }
+  return true;
+}
+
+bool equalAt(const Value& a, const Value& b, std::size_t depth) noexcept {
+  if (a.kind() != b.kind()) return false;
+  const bool deep = depth >= kMaxNestingDepth;
+  switch (a.kind()) {
     case Kind::Nil:
       return true;
+    case Kind::Bool:
+      return a.asBool() == b.asBool();
     case Kind::Float32:
       return a.asFloat32() == b.asFloat32();
     case Kind::Float64:
       return a.asDouble() == b.asDouble();
-    case Kind::List:
-      return a.asList() == b.asList();
+    case Kind::String:
+      return a.asString() == b.asString();
     case Kind::Strings:
       return a.asStrings() == b.asStrings();
+    case Kind::List:
+      if (deep) return &a.asList() == &b.asList();
+      return equalElements(a.asList(), b.asList(), [depth](const Value& x, const Value& y) {
+        return equalAt(x, y, depth + 1);
+      });
     case Kind::Map:
-      return a.asMap() == b.asMap();
+      if (deep) return &a.asMap() == &b.asMap();
+      return equalElements(a.asMap(), b.asMap(), [depth](const auto& x, const auto& y) {
+        return x.first == y.first && equalAt(x.second, y.second, depth + 1);
+      });
     case Kind::AnyMap:
-      return a.asAnyMap() == b.asAnyMap();
+      if (deep) return &a.asAnyMap() == &b.asAnyMap();
+      return equalElements(a.asAnyMap(), b.asAnyMap(), [depth](const auto& x, const auto& y) {
+        return equalAt(x.first, y.first, depth + 1) && equalAt(x.second, y.second, depth + 1);
+      });
     case Kind::Other:
       return &a.asOther() == &b.asOther();
     default:
-      return a.data_ == b.data_;
+      return a.isSigned() ? a.asInt64() == b.asInt64() : a.asUint64() == b.asUint64();
   }
 }
 
-int compareKeys(const Value& a, const Value& b) noexcept {
+// Lexicographic order of two sequences by `compare` on their elements.
+template <class Container, class Compare>
+int compareElements(const Container& x, const Container& y, Compare compare) noexcept {
+  auto i = x.begin();
+  auto j = y.begin();
+  for (; i != x.end() && j != y.end(); ++i, ++j) {
+    if (const int c = compare(*i, *j); c != 0) return c;
+  }
+  return threeWay(x.size(), y.size());
+}
+
+int compareAt(const Value& a, const Value& b, std::size_t depth) noexcept {
   if (a.kind() != b.kind()) return threeWay(a.kind(), b.kind());
+  const bool deep = depth >= kMaxNestingDepth;
   switch (a.kind()) {
     case Kind::Nil:
       return 0;
@@ -273,45 +317,38 @@ int compareKeys(const Value& a, const Value& b) noexcept {
       const int c = a.asString().compare(b.asString());
       return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
-    case Kind::List: {
-      const List& x = a.asList();
-      const List& y = b.asList();
-      for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
-        if (const int c = compareKeys(x[i], y[i]); c != 0) return c;
-      }
-      return threeWay(x.size(), y.size());
-    }
     case Kind::Strings:
       return threeWay(a.asStrings(), b.asStrings());
-    case Kind::Map: {
-      const Map& x = a.asMap();
-      const Map& y = b.asMap();
-      auto i = x.begin();
-      auto j = y.begin();
-      for (; i != x.end() && j != y.end(); ++i, ++j) {
-        if (const int c = threeWay(i->first, j->first); c != 0) return c;
-        if (const int c = compareKeys(i->second, j->second); c != 0) return c;
-      }
-      return threeWay(x.size(), y.size());
-    }
-    case Kind::AnyMap: {
-      const AnyMap& x = a.asAnyMap();
-      const AnyMap& y = b.asAnyMap();
-      auto i = x.begin();
-      auto j = y.begin();
-      for (; i != x.end() && j != y.end(); ++i, ++j) {
-        if (const int c = compareKeys(i->first, j->first); c != 0) return c;
-        if (const int c = compareKeys(i->second, j->second); c != 0) return c;
-      }
-      return threeWay(x.size(), y.size());
-    }
+    case Kind::List:
+      if (deep) return threeWay(&a.asList(), &b.asList());
+      return compareElements(a.asList(), b.asList(), [depth](const Value& x, const Value& y) {
+        return compareAt(x, y, depth + 1);
+      });
+    case Kind::Map:
+      if (deep) return threeWay(&a.asMap(), &b.asMap());
+      return compareElements(a.asMap(), b.asMap(), [depth](const auto& x, const auto& y) {
+        if (const int c = threeWay(x.first, y.first); c != 0) return c;
+        return compareAt(x.second, y.second, depth + 1);
+      });
+    case Kind::AnyMap:
+      if (deep) return threeWay(&a.asAnyMap(), &b.asAnyMap());
+      return compareElements(a.asAnyMap(), b.asAnyMap(), [depth](const auto& x, const auto& y) {
+        if (const int c = compareAt(x.first, y.first, depth + 1); c != 0) return c;
+        return compareAt(x.second, y.second, depth + 1);
+      });
     case Kind::Other:
       return threeWay(&a.asOther(), &b.asOther());
     default:
-      return isSignedKind(a.kind()) ? threeWay(a.asInt64(), b.asInt64())
-                                    : threeWay(a.asUint64(), b.asUint64());
+      return a.isSigned() ? threeWay(a.asInt64(), b.asInt64())
+                          : threeWay(a.asUint64(), b.asUint64());
   }
 }
+
+}  // namespace
+
+bool operator==(const Value& a, const Value& b) noexcept { return equalAt(a, b, 0); }
+
+int compareKeys(const Value& a, const Value& b) noexcept { return compareAt(a, b, 0); }
 
 bool ValueKeyLess::operator()(const Value& a, const Value& b) const noexcept {
   return compareKeys(a, b) < 0;

@@ -75,7 +75,8 @@ class Value;
 // value, strings byte-wise, false before true, lists and maps element by element, others by
 // identity. Among floats -0 equals +0 and NaN equals NaN and follows every other number, so that
 // the order is total. It is transparent for std::string_view, so a map can be searched for a
-// string key without making a Value.
+// string key without making a Value. Containers nested deeper than kMaxNestingDepth (limits.hpp)
+// order by identity.
 struct ValueKeyLess {
   using is_transparent = void;
   bool operator()(const Value& a, const Value& b) const noexcept;
@@ -187,7 +188,8 @@ class Value {
   [[nodiscard]] std::shared_ptr<const AnyMap> anyMapPtr() const noexcept;
 
   // Same kind and same content. Floats compare as doubles do (NaN equals nothing, -0 equals 0);
-  // containers element by element; "other" values by identity.
+  // containers element by element; "other" values by identity. Containers nested deeper than
+  // kMaxNestingDepth (limits.hpp) compare by identity.
   friend bool operator==(const Value& a, const Value& b) noexcept;
 
  private:

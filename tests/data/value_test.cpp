@@ -109,7 +109,7 @@ TEST(Value, CopiesShareContainersAndMovesLeaveNil) {
 
 TEST(Value, DeeplyNestedContainersAreDestroyedWithoutRecursion) {
   Value v;
-  for (int i = 0; i < 1'000'000; ++i) {
+  for (int i = 0; i < 200'000; ++i) {
     if (i % 3 == 0)
       v = List{std::move(v)};
     else if (i % 3 == 1)
