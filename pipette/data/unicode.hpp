@@ -33,7 +33,10 @@ namespace pipette::data {
 
 // `text` with every character mapped by simpleUpper (simpleLower). A text of only ASCII bytes
 // changes only in the letters a to z (A to Z). Otherwise it is decoded as UTF-8 and each invalid
-// byte comes out as U+FFFD (three bytes), so the result may be longer than `text`.
+// byte comes out as U+FFFD (three bytes), so the result may be up to three times as long as
+// `text`. The first call on a text with bytes of 0x80 or above builds lookup tables from
+// utf8proc, once per process (about a millisecond, safe from any thread); they are never
+// changed after.
 [[nodiscard]] std::string toUpper(std::string_view text);
 [[nodiscard]] std::string toLower(std::string_view text);
 
@@ -46,9 +49,12 @@ inline constexpr std::array<char32_t, 25> kWhiteSpace = {
     0x2009, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000,
 };
 
-// True iff `c` is in kWhiteSpace. U+FFFD, the reading of an invalid byte, is not.
+// True iff `c` is in kWhiteSpace. U+FFFD, the reading of an invalid byte, is not. Letters of
+// the common scripts are told apart without a search.
 [[nodiscard]] constexpr bool isWhiteSpace(char32_t c) noexcept {
-  if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+  if (c < 0x80) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+  if (c < 0x1680) return c == 0x85 || c == 0xA0;
+  if (c > 0x3000) return false;
   return std::binary_search(kWhiteSpace.begin(), kWhiteSpace.end(), c);
 }
 
