@@ -12,7 +12,14 @@ namespace pipette::data {
 // The largest string a command may build (strrepeat, strpad, replace, wordwrap and the
 // encodings): 1 GiB. A command whose result would be larger fails with "result too large"
 // before it allocates anything.
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
 inline constexpr std::size_t kMaxResultSize = std::size_t{1} << 30;
+#else
+// The fuzzers (fuzz/) build the library with a limit of 64 KiB, so that they reach the "result
+// too large" paths within a few commands and spend their time on new paths rather than on
+// gigabyte strings.
+inline constexpr std::size_t kMaxResultSize = std::size_t{1} << 16;
+#endif
 
 // The deepest nesting of lists and maps that fromjson builds and that tojson and the text form
 // write: 10,000 levels. Deeper JSON input fails to decode with an error; a deeper value that a

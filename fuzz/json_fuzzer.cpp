@@ -1,0 +1,126 @@
+// json_fuzzer: arbitrary bytes decoded by parseJSON and parseJSONDataset.
+//
+// The target aborts unless
+//   - a failure has a nil value and a message that begins with "json: ";
+//   - every string of a decoded value, keys included, is valid UTF-8;
+//   - a decoded value writes as JSON (or fails only with "result too large"), that text decodes
+//     again, and, for parseJSON, writes to the same text once more (a dataset's integers beyond
+//     2^53 decode again as the nearest float64, so its text may change once);
+//   - parseJSONDataset fails where parseJSON does, with the same message or with "json:
+//     top-level value is not an object", and otherwise succeeds with a map of string keys exactly
+//     when the text is an object, failing with "json: top-level value is not an object".
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/check.hpp"
+#include "pipette/data/json_reader.hpp"
+#include "pipette/data/json_writer.hpp"
+#include "pipette/data/result.hpp"
+#include "pipette/data/value.hpp"
+#include "pipette/tokenizer/utf8.hpp"
+
+namespace {
+
+using pipette::fuzz::check;
+using pipette::fuzz::checkEqual;
+using namespace pipette::data;
+
+bool isValidUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const pipette::tokenizer::Utf8Char c = pipette::tokenizer::decodeUtf8(text, i);
+    if (!c.valid) return false;
+    i += c.size;
+  }
+  return true;
+}
+
+// Every string in `root`, walked without recursion (a decoded value may nest 10,000 deep).
+void checkStrings(const Value& root) {
+  std::vector<const Value*> pending = {&root};
+  while (!pending.empty()) {
+    const Value& v = *pending.back();
+    pending.pop_back();
+    switch (v.kind()) {
+      case Kind::String:
+        check(isValidUtf8(v.asString()), "decoded strings are valid UTF-8");
+        break;
+      case Kind::List:
+        for (const Value& item : v.asList()) pending.push_back(&item);
+        break;
+      case Kind::Map:
+        for (const auto& [key, item] : v.asMap()) {
+          check(isValidUtf8(key), "decoded keys are valid UTF-8");
+          pending.push_back(&item);
+        }
+        break;
+      case Kind::AnyMap:
+        for (const auto& [key, item] : v.asAnyMap()) {
+          check(key.isString(), "dataset keys are strings");
+          pending.push_back(&key);
+          pending.push_back(&item);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void checkFailure(const Result& r) {
+  check(r.value().isNil(), "a failure has a nil value");
+  check(r.message().starts_with("json: "), "a failure names json");
+}
+
+// Writing a decoded value and reading it back is stable; `exact`: to the same text.
+void checkRoundTrip(const Value& decoded, bool exact) {
+  const Result written = decoded.isAnyMap() ? mapToJSON(decoded.asAnyMap()) : toJSON(decoded);
+  if (!written.ok()) {
+    checkEqual(written.message(), "result too large", "a decoded value writes as JSON");
+    return;
+  }
+  const std::string_view text = written.value().asString();
+  const Result reread = parseJSON(text);
+  if (!reread.ok()) checkEqual(reread.message(), "", "written JSON decodes again");
+  const Result rewritten = toJSON(reread.value());
+  check(rewritten.ok(), "written JSON writes again");
+  if (exact) {
+    checkEqual(rewritten.value().asString(), text, "written JSON writes the same text again");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+  const Result value = parseJSON(text);
+  if (value.ok()) {
+    checkStrings(value.value());
+    checkRoundTrip(value.value(), true);
+  } else {
+    checkFailure(value);
+  }
+
+  const Result dataset = parseJSONDataset(text);
+  if (!value.ok()) {
+    // A text that does not begin an object may be refused as such before its fault is reached.
+    checkFailure(dataset);
+    if (!dataset.message().starts_with("json: top-level value is not an object at offset ")) {
+      checkEqual(dataset.message(), value.message(), "the dataset fails as the value does");
+    }
+  } else if (!value.value().isMap()) {
+    checkFailure(dataset);
+    check(dataset.message().starts_with("json: top-level value is not an object at offset "),
+          "a dataset is an object");
+  } else {
+    check(dataset.ok() && dataset.value().isAnyMap(), "an object is a dataset");
+    check(dataset.value().asAnyMap().size() == value.value().asMap().size(),
+          "the dataset has the object's members");
+    checkStrings(dataset.value());
+    checkRoundTrip(dataset.value(), false);
+  }
+  return 0;
+}
