@@ -1,0 +1,53 @@
+// dataset.hpp: the inputs of the pipette tool, and the dataset read from one.
+//
+// Internal to the pipette tool. An input is a file named on the command line, or standard input
+// for "-". Every failure is a message that names the input and the fault:
+//   cannot open data.json: No such file or directory
+//   cannot read data.json: Is a directory
+//   data.json: json: invalid character 'x' at offset 3
+//   data.json: json: top-level value is not an object at offset 0
+// Standard input is named "standard input"; a file name that is not printable ASCII is quoted
+// as data::quote writes it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "pipette/data/result.hpp"
+#include "pipette/data/value.hpp"
+
+namespace pipette::cli {
+
+// The name of an input in messages.
+[[nodiscard]] std::string inputName(std::string_view path);
+
+// An open input: standard input for "-" (never closed), a file otherwise (closed by the
+// destructor).
+class Input {
+ public:
+  // Opens `path`; on failure fd() is -1 and error() holds the message.
+  explicit Input(std::string_view path);
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+  ~Input();
+
+  [[nodiscard]] int fd() const noexcept { return fd_; }
+  [[nodiscard]] const std::string& name() const noexcept { return name_; }
+  [[nodiscard]] const std::string& error() const noexcept { return error_; }
+
+  // The message of a read that failed with `errnum`.
+  [[nodiscard]] std::string readError(int errnum) const;
+
+ private:
+  int fd_ = -1;
+  bool owned_ = false;
+  std::string name_;
+  std::string error_;
+};
+
+// The dataset in the JSON object of `path`, read whole and decoded with parseJSONDataset: a
+// Kind::AnyMap value. Fails with one of the messages above.
+[[nodiscard]] data::Result loadDataset(std::string_view path);
+
+}  // namespace pipette::cli

@@ -1,0 +1,130 @@
+#include "cli/help.hpp"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "pipette/data/vocabulary.hpp"
+
+#ifndef PIPETTE_VERSION
+#error "PIPETTE_VERSION must be defined by the build"
+#endif
+
+namespace pipette::cli {
+namespace {
+
+constexpr std::string_view kHelp = R"(Usage: pipette [OPTIONS] [--] PIPE
+       pipette --commands | --help | --version
+
+Evaluates the pipe expression PIPE and prints its result, over an empty dataset or over the
+JSON object of a file; with --lines, once for each record of a JSON Lines stream.
+
+Options:
+  -d, --dataset FILE  the dataset: the JSON object in FILE ('-' for standard input);
+                      with --lines, the file of records (standard input by default)
+  -l, --lines         read JSON Lines, one object per line, and evaluate PIPE over each
+                      record; writes one line per input line (a failed record: <nil>)
+  -k, --kind          write the kind of the result, a tab, then the result
+      --json          write the result as JSON text (maps with string keys only)
+      --commands      list every command word and the kinds of value it serves
+  -h, --help          show this help
+      --version       show the version
+  --                  end of the options, so that PIPE may start with '-'
+
+Examples:
+  pipette 'static:AtEst | strtolower | strtoupper | prefix:b | md5'
+  pipette -k 'static:4.5'                          # float64<TAB>4.5
+  echo '{"name":"AtEst"}' | pipette -d - 'index:name | strtolower'
+  pipette --json -d site.json 'index:user'         # {"id":7,"name":"Ann"}
+  pipette -l -d people.jsonl 'index:name | md5'    # one digest per record
+
+Messages go to standard error: "warning: MESSAGE" for each failed index lookup (the evaluation
+goes on with nil), then "error: MESSAGE" if the evaluation fails. With --lines they read
+"line N: warning: MESSAGE" and "line N: MESSAGE", N counting every input line from 1.
+
+Exit status:
+  0  success, also when the reader of standard output closes it early (as head does)
+  1  the evaluation failed, or its result has no JSON form; with --lines, a record failed
+  2  a usage error, an input that cannot be read, a dataset that is not a JSON object, or
+     standard output that cannot be written
+)";
+
+// The words of a group, each once, separated by spaces.
+std::string wordsOf(const data::CommandGroup& group) {
+  std::string words;
+  std::vector<std::string_view> seen;
+  for (const std::string_view word : group.words) {
+    if (std::find(seen.begin(), seen.end(), word) != seen.end()) continue;
+    seen.push_back(word);
+    if (!words.empty()) words.push_back(' ');
+    words.append(word);
+  }
+  return words;
+}
+
+void appendPadded(std::string& out, std::string_view text, std::size_t width) {
+  out.append(text);
+  out.append(width - std::min(width, text.size()), ' ');
+}
+
+void appendRightAligned(std::string& out, std::string_view text, std::size_t width) {
+  out.append(width - std::min(width, text.size()), ' ');
+  out.append(text);
+}
+
+}  // namespace
+
+std::string helpText() {
+  return std::string(kHelp);
+}
+
+std::string versionText() {
+  return std::string("pipette ") + PIPETTE_VERSION + "\n";
+}
+
+std::string commandsTable() {
+  struct Row {
+    data::TokenKey key;
+    std::string_view name;
+    std::string words;
+    std::string_view servedBy;
+  };
+  std::vector<Row> rows;
+  for (const data::CommandGroup& group : data::commandGroups()) {
+    rows.push_back({group.key, group.name, wordsOf(group), group.servedBy});
+  }
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const Row& a, const Row& b) { return a.key < b.key; });
+
+  constexpr std::string_view kKey = "KEY";
+  constexpr std::string_view kName = "CONSTANT";
+  constexpr std::string_view kWords = "WORDS";
+  constexpr std::string_view kServedBy = "SERVED BY";
+  std::size_t nameWidth = kName.size();
+  std::size_t wordsWidth = kWords.size();
+  for (const Row& row : rows) {
+    nameWidth = std::max(nameWidth, row.name.size());
+    wordsWidth = std::max(wordsWidth, row.words.size());
+  }
+
+  std::string table;
+  const auto appendRow = [&](std::string_view key, std::string_view name, std::string_view words,
+                             std::string_view servedBy) {
+    appendRightAligned(table, key, kKey.size());
+    table.append("  ");
+    appendPadded(table, name, nameWidth);
+    table.append("  ");
+    appendPadded(table, words, wordsWidth);
+    table.append("  ");
+    table.append(servedBy);
+    table.push_back('\n');
+  };
+  appendRow(kKey, kName, kWords, kServedBy);
+  for (const Row& row : rows) {
+    appendRow(std::to_string(row.key), row.name, row.words, row.servedBy);
+  }
+  table.append("\nArguments may be double-quoted, with \\ as the escape byte: static:\"a b\".\n");
+  return table;
+}
+
+}  // namespace pipette::cli

@@ -1,0 +1,101 @@
+#include "cli/line_reader.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace pipette::cli {
+
+LineReader::LineReader(int fd, std::function<void()> beforeWait, std::size_t maxLineSize)
+    : fd_(fd), beforeWait_(std::move(beforeWait)), maxLineSize_(maxLineSize), buffer_(kBlockSize) {}
+
+bool LineReader::next(Line& line) {
+  for (;;) {
+    const void* found =
+        end_ > scan_ ? std::memchr(buffer_.data() + scan_, '\n', end_ - scan_) : nullptr;
+    if (found != nullptr) {
+      const auto feed = static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.data());
+      line.tooLong = skipping_;
+      line.text =
+          skipping_ ? std::string_view() : std::string_view(buffer_.data() + begin_, feed - begin_);
+      skipping_ = false;
+      begin_ = scan_ = feed + 1;
+      return true;
+    }
+    scan_ = end_;
+    if (!skipping_ && end_ - begin_ > maxLineSize_) {
+      // Too long to keep: drop what is read of it and look for its end.
+      skipping_ = true;
+      begin_ = scan_ = end_ = 0;
+    }
+    if (skipping_) begin_ = scan_ = end_ = 0;
+    if (eof_ || !fill()) {
+      if (error_ != 0) return false;
+      if (skipping_ || end_ > begin_) {
+        line.tooLong = skipping_;
+        line.text = skipping_ ? std::string_view()
+                              : std::string_view(buffer_.data() + begin_, end_ - begin_);
+        skipping_ = false;
+        begin_ = scan_ = end_;
+        return true;
+      }
+      return false;
+    }
+  }
+}
+
+bool LineReader::fill() {
+  makeRoom();
+  return readBlock();
+}
+
+void LineReader::makeRoom() {
+  // Move the unfinished line to the front, then grow the buffer if a block does not fit.
+  if (begin_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    scan_ -= begin_;
+    begin_ = 0;
+  }
+  if (buffer_.size() - end_ < kBlockSize / 2)
+    buffer_.resize(std::max(buffer_.size() * 2, end_ + kBlockSize));
+}
+
+bool LineReader::inputWouldBlock() const {
+  pollfd ready{fd_, POLLIN, 0};
+  int n = 0;
+  do {
+    n = ::poll(&ready, 1, 0);
+  } while (n < 0 && errno == EINTR);
+  return n == 0;
+}
+
+bool LineReader::readBlock() {
+  if (beforeWait_ && inputWouldBlock()) beforeWait_();
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    if (n > 0) {
+      end_ += static_cast<std::size_t>(n);
+      return true;
+    }
+    if (n == 0) {
+      eof_ = true;
+      return false;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      // Standard input left non-blocking by another process: wait for it.
+      if (beforeWait_) beforeWait_();
+      pollfd ready{fd_, POLLIN, 0};
+      if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+    }
+    error_ = errno;
+    return false;
+  }
+}
+
+}  // namespace pipette::cli

@@ -1,0 +1,62 @@
+// line_reader.hpp: the lines of an input, read in large blocks.
+//
+// Internal to the pipette tool. A LineReader reads a file descriptor in blocks of at least
+// kBlockSize bytes into one buffer that it reuses, and hands out each line as a view into that
+// buffer, without its line feed. A last line without a line feed is a line too. A line longer
+// than the limit is not kept: its bytes are skipped up to the next line feed, and it is handed
+// out once, empty and marked too long, so that the caller can report it and stay aligned.
+// Lines may hold any bytes, NUL included.
+//
+// Before a read that might wait for input, the reader calls the caller's hook, so that output
+// buffered so far can be flushed while the producer of the input is still at work.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "pipette/data/limits.hpp"
+
+namespace pipette::cli {
+
+struct Line {
+  std::string_view text;  // valid until the next call of next()
+  bool tooLong = false;
+};
+
+class LineReader {
+ public:
+  static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+  static constexpr std::size_t kMaxLineSize = data::kMaxResultSize;
+
+  // Reads `fd`, which it does not own. `beforeWait` runs before a read that would block.
+  LineReader(int fd, std::function<void()> beforeWait, std::size_t maxLineSize = kMaxLineSize);
+
+  // The next line; false at the end of the input or on a read error (see error()).
+  [[nodiscard]] bool next(Line& line);
+
+  // The errno of a failed read, or 0.
+  [[nodiscard]] int error() const noexcept { return error_; }
+
+ private:
+  // Makes room for a block after the unread bytes and reads into it; false at the end of the
+  // input or on an error.
+  bool fill();
+  void makeRoom();
+  bool readBlock();
+  [[nodiscard]] bool inputWouldBlock() const;
+
+  int fd_;
+  std::function<void()> beforeWait_;
+  std::size_t maxLineSize_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;  // the first byte of the current line
+  std::size_t scan_ = 0;   // bytes before this hold no line feed
+  std::size_t end_ = 0;    // the end of the bytes read
+  bool skipping_ = false;  // inside a line that is too long
+  bool eof_ = false;
+  int error_ = 0;
+};
+
+}  // namespace pipette::cli

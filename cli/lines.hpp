@@ -1,0 +1,35 @@
+// lines.hpp: the --lines mode of the pipette tool, a pipe over a stream of records.
+//
+// Internal to the pipette tool. The input is JSON Lines: one JSON object per line, each the
+// dataset of one evaluation with a new Transformer. Every input line that is not blank (empty,
+// or only spaces, tabs and carriage returns) gives exactly one output line, so that outputs stay
+// aligned with their records:
+//   - a record that evaluates: its result, in the output form of the command line;
+//   - a record that fails (a line that is not a JSON object, a line longer than 1 GiB, an
+//     evaluation error, a result without a JSON form with --json): nil in that form (<nil>, or
+//     null with --json), and on standard error "line N: MESSAGE".
+// The failed index lookups of a record go to standard error as "line N: warning: MESSAGE", one
+// line each, before its error if it has one. N counts every line of the input from 1, blank ones
+// included. Standard output is flushed before each message, so that the two streams stay in order
+// when they go to the same place.
+//
+// Output is buffered and written in large blocks: whenever the buffer is full, when the input
+// would make the reader wait, and at the end. When standard output is closed by its reader the
+// mode stops at once.
+//
+// Returns the exit status: kExitOk, kExitFailed if any record failed, kExitTrouble if the input
+// could not be read or standard output could not be written (for another reason than a closed
+// pipe).
+#pragma once
+
+#include <string_view>
+
+#include "cli/output.hpp"
+#include "cli/writer.hpp"
+
+namespace pipette::cli {
+
+[[nodiscard]] int runLines(int fd, std::string_view inputName, std::string_view pipe,
+                           OutputForm form, Writer& out, Writer& err);
+
+}  // namespace pipette::cli

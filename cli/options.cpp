@@ -1,0 +1,135 @@
+#include "cli/options.hpp"
+
+#include <string_view>
+
+#include "pipette/data/quote.hpp"
+
+namespace pipette::cli {
+namespace {
+
+// The state of one left-to-right pass over the arguments.
+class OptionParser {
+ public:
+  explicit OptionParser(std::span<const char* const> args) : args_(args) {}
+
+  ParsedOptions run() {
+    bool optionsEnded = false;
+    for (next_ = 0; next_ < args_.size() && ok() && !done_;) {
+      const std::string_view arg = args_[next_++];
+      if (optionsEnded || arg == "-" || !arg.starts_with('-')) {
+        operand(arg);
+      } else if (arg == "--") {
+        optionsEnded = true;
+      } else if (arg.starts_with("--")) {
+        longOption(arg.substr(2));
+      } else {
+        shortOptions(arg.substr(1));
+      }
+    }
+    if (ok() && !done_) checkOperands();
+    return std::move(result_);
+  }
+
+ private:
+  [[nodiscard]] bool ok() const noexcept { return result_.error.empty(); }
+  Options& options() noexcept { return result_.options; }
+
+  void fail(std::string message) {
+    if (ok()) result_.error = std::move(message);
+  }
+
+  void finishWith(Action action) {
+    options().action = action;
+    done_ = true;
+  }
+
+  void operand(std::string_view arg) {
+    if (havePipe_) return fail("unexpected operand " + data::quote(arg));
+    options().pipe = std::string(arg);
+    havePipe_ = true;
+  }
+
+  void longOption(std::string_view body) {
+    const std::size_t equals = body.find('=');
+    const std::string_view name = body.substr(0, equals);
+    const bool hasValue = equals != std::string_view::npos;
+    if (name == "dataset") {
+      if (hasValue) return setInput(body.substr(equals + 1), "--dataset");
+      return takeInput("--dataset");
+    }
+    const std::string shown = "--" + std::string(name);
+    if (!isFlag(name)) return fail("unknown option " + data::quote(shown));
+    if (hasValue) return fail("option " + data::quote(shown) + " takes no value");
+    flag(name);
+  }
+
+  static bool isFlag(std::string_view name) {
+    return name == "kind" || name == "json" || name == "lines" || name == "commands" ||
+           name == "help" || name == "version";
+  }
+
+  void flag(std::string_view name) {
+    if (name == "kind") options().form.kind = true;
+    if (name == "json") options().form.json = true;
+    if (name == "lines") options().lines = true;
+    if (name == "commands") options().action = Action::kCommands;
+    if (name == "help") finishWith(Action::kHelp);
+    if (name == "version") finishWith(Action::kVersion);
+  }
+
+  void shortOptions(std::string_view letters) {
+    for (std::size_t i = 0; i < letters.size() && ok() && !done_; ++i) {
+      switch (letters[i]) {
+        case 'k':
+          flag("kind");
+          break;
+        case 'l':
+          flag("lines");
+          break;
+        case 'h':
+          flag("help");
+          break;
+        case 'd':
+          // The rest of the argument, if any, is FILE.
+          if (i + 1 < letters.size()) return setInput(letters.substr(i + 1), "-d");
+          return takeInput("-d");
+        default:
+          return fail("unknown option " + data::quote(std::string("-") + letters[i]));
+      }
+    }
+  }
+
+  void takeInput(std::string_view option) {
+    if (next_ >= args_.size()) {
+      return fail("option " + data::quote(option) + " needs a FILE");
+    }
+    setInput(args_[next_++], option);
+  }
+
+  void setInput(std::string_view file, std::string_view option) {
+    if (file.empty()) return fail("option " + data::quote(option) + " needs a FILE");
+    options().input = std::string(file);
+  }
+
+  void checkOperands() {
+    if (options().action == Action::kCommands) {
+      if (havePipe_) fail("--commands takes no PIPE");
+    } else if (!havePipe_) {
+      fail("missing PIPE");
+    }
+  }
+
+  std::span<const char* const> args_;
+  std::size_t next_ = 0;
+  bool havePipe_ = false;
+  bool done_ = false;
+  ParsedOptions result_;
+};
+
+}  // namespace
+
+ParsedOptions parseOptions(std::span<const char* const> args) {
+  return OptionParser(args).run();
+}
+
+}  // namespace pipette::cli

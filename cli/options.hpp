@@ -1,0 +1,53 @@
+// options.hpp: the command line of the pipette tool.
+//
+// Internal to the pipette tool.
+//
+//   pipette [-k] [--json] [-d FILE] [--] PIPE
+//   pipette -l [-k] [--json] [-d FILE] [--] PIPE
+//   pipette --commands | --help | --version
+//
+// Arguments are read from left to right. Short options may be bundled (`-kl`), and the FILE of
+// -d may follow in the same argument (`-dFILE`) or the next; that of --dataset after `=` or in the
+// next argument. `--` ends the options, so that a PIPE may start with `-`; a lone `-` is an
+// operand. -h/--help and --version take effect as soon as they are read, whatever follows.
+// Any other problem is a usage error: an unknown option, a value given to an option without one
+// (`--json=x`), -d or --dataset without FILE, no PIPE, a second operand, or a PIPE given with
+// --commands.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+
+#include "cli/output.hpp"
+
+namespace pipette::cli {
+
+enum class Action {
+  kEvaluate,  // evaluate PIPE once, or per record with --lines
+  kCommands,  // list the command words
+  kHelp,
+  kVersion,
+};
+
+struct Options {
+  Action action = Action::kEvaluate;
+  OutputForm form;
+  bool lines = false;
+  // The FILE of -d/--dataset: the dataset, or with --lines the records; "-" is standard input.
+  std::optional<std::string> input;
+  std::string pipe;
+};
+
+// The parsed options, or the one-line message of a usage error (without the program's name).
+struct ParsedOptions {
+  Options options;
+  std::string error;
+  [[nodiscard]] bool ok() const noexcept { return error.empty(); }
+};
+
+// Parses the arguments after the program's name. Arguments may hold any bytes; the messages
+// quote them with data::quote.
+[[nodiscard]] ParsedOptions parseOptions(std::span<const char* const> args);
+
+}  // namespace pipette::cli

@@ -1,0 +1,82 @@
+#include "cli/output.hpp"
+
+#include <cstdint>
+
+#include "pipette/data/json_writer.hpp"
+#include "pipette/tokenizer/utf8.hpp"
+
+namespace pipette::cli {
+namespace {
+
+using data::Kind;
+using data::Value;
+
+data::Result jsonText(const Value& value) {
+  if (value.isAnyMap()) return data::mapToJSON(value.asAnyMap());
+  return data::toJSON(value);
+}
+
+void appendText(std::string& out, const Value& value) {
+  // A string's text form is its bytes: appended in place, without a temporary copy.
+  if (value.isString()) {
+    out.append(value.asString());
+  } else {
+    out.append(data::to_string(value));
+  }
+}
+
+void appendEscapedByte(std::string& out, unsigned char byte) {
+  constexpr char kHex[] = "0123456789abcdef";
+  switch (byte) {
+    case '\n':
+      out.append("\\n");
+      return;
+    case '\r':
+      out.append("\\r");
+      return;
+    case '\t':
+      out.append("\\t");
+      return;
+    default:
+      out.append("\\x");
+      out.push_back(kHex[byte >> 4]);
+      out.push_back(kHex[byte & 0xF]);
+  }
+}
+
+bool isControl(char32_t code) noexcept {
+  return code < 0x20 || (code >= 0x7F && code < 0xA0);
+}
+
+}  // namespace
+
+std::optional<data::Error> appendResult(std::string& out, const Value& value, OutputForm form) {
+  if (form.json) {
+    const data::Result json = jsonText(value);
+    if (!json.ok()) return json.error();
+    if (form.kind) out.append(to_string(value.kind())).push_back('\t');
+    out.append(json.value().asString());
+  } else {
+    if (form.kind) out.append(to_string(value.kind())).push_back('\t');
+    appendText(out, value);
+  }
+  out.push_back('\n');
+  return std::nullopt;
+}
+
+void appendMessageText(std::string& out, std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const tokenizer::Utf8Char c = tokenizer::decodeUtf8(text, pos);
+    if (!c.valid || isControl(c.code)) {
+      for (std::uint32_t i = 0; i < c.size; ++i) {
+        appendEscapedByte(out, static_cast<unsigned char>(text[pos + i]));
+      }
+    } else {
+      out.append(text.substr(pos, c.size));
+    }
+    pos += c.size;
+  }
+}
+
+}  // namespace pipette::cli

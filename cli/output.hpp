@@ -1,0 +1,43 @@
+// output.hpp: the forms in which the pipette tool writes results and messages.
+//
+// Internal to the pipette tool.
+//
+// A result is one line: its default text form (to_string), or its JSON text with --json, in
+// either case after the kind's name and a tab with --kind:
+//   bATEST              string\tbATEST         (--kind)
+//   map[n:7]            {"n":7}                (--json)
+// The text form writes a string's bytes unchanged, so a string holding a line feed spans several
+// lines; the JSON form always stays on one line.
+//
+// A message on standard error is one line: control characters in it (and the C1 controls) are
+// written as \n, \r, \t or \xHH, and so is each byte that is not part of valid UTF-8, so that no
+// message can break a line or send a terminal an escape sequence. Every other character is
+// written unchanged.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "pipette/data/result.hpp"
+#include "pipette/data/value.hpp"
+
+namespace pipette::cli {
+
+// How results are written: the flags --kind and --json.
+struct OutputForm {
+  bool kind = false;
+  bool json = false;
+};
+
+// Appends `value` in `form` and a line feed to `out`. Fails only with form.json for a value
+// without a JSON form, with the JSON writer's error, and appends nothing then. A map with keys
+// of any kind (the dataset, for one) is written as the tojson command writes it, so its keys
+// must all be strings.
+[[nodiscard]] std::optional<data::Error> appendResult(std::string& out, const data::Value& value,
+                                                      OutputForm form);
+
+// Appends `text` as a message line's text (see above), without a line feed.
+void appendMessageText(std::string& out, std::string_view text);
+
+}  // namespace pipette::cli
