@@ -20,27 +20,24 @@ class InlineBuffer {
 
  public:
   InlineBuffer() = default;
+  // Not copied nor moved: data_ may point into the object itself.
   InlineBuffer(const InlineBuffer&) = delete;
   InlineBuffer& operator=(const InlineBuffer&) = delete;
 
   [[nodiscard]] std::size_t size() const noexcept { return size_; }
   [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
-  [[nodiscard]] T* data() noexcept { return heap_ ? heap_.get() : inline_.data(); }
-  [[nodiscard]] const T* data() const noexcept { return heap_ ? heap_.get() : inline_.data(); }
-  [[nodiscard]] T& operator[](std::size_t i) noexcept { return data()[i]; }
-  [[nodiscard]] const T& operator[](std::size_t i) const noexcept { return data()[i]; }
+  [[nodiscard]] T* data() noexcept { return data_; }
+  [[nodiscard]] const T* data() const noexcept { return data_; }
+  [[nodiscard]] T& operator[](std::size_t i) noexcept { return data_[i]; }
+  [[nodiscard]] const T& operator[](std::size_t i) const noexcept { return data_[i]; }
+  [[nodiscard]] const T* begin() const noexcept { return data_; }
+  [[nodiscard]] const T* end() const noexcept { return data_ + size_; }
 
   // Room for `count` more records; returns where they go. Records already there do not move
   // unless the room grows.
   T* reserveMore(std::size_t count) {
-    if (capacity_ - size_ < count) {
-      const std::size_t capacity = std::max(size_ + count, 2 * capacity_);
-      auto grown = std::make_unique_for_overwrite<T[]>(capacity);
-      std::copy(data(), data() + size_, grown.get());
-      heap_ = std::move(grown);
-      capacity_ = capacity;
-    }
-    return data() + size_;
+    if (capacity_ - size_ < count) grow(count);
+    return data_ + size_;
   }
   // REQUIRES: the records up to `size` were written after reserveMore.
   void setSize(std::size_t size) noexcept { size_ = size; }
@@ -50,8 +47,18 @@ class InlineBuffer {
   }
 
  private:
+  void grow(std::size_t count) {
+    const std::size_t capacity = std::max(size_ + count, 2 * capacity_);
+    auto grown = std::make_unique_for_overwrite<T[]>(capacity);
+    std::copy(data_, data_ + size_, grown.get());
+    heap_ = std::move(grown);
+    data_ = heap_.get();
+    capacity_ = capacity;
+  }
+
   std::array<T, N> inline_;
   std::unique_ptr<T[]> heap_;
+  T* data_ = inline_.data();
   std::size_t size_ = 0;
   std::size_t capacity_ = N;
 };

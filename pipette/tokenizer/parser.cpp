@@ -121,27 +121,28 @@ void parsing::parseWhitespace() noexcept {
 }
 
 bool parsing::parseToken() {
-  // Every word in the list of the current byte begins with it: only the rest is compared, and the
-  // second byte first, where most candidates already differ.
-  const std::size_t start = pos_;
+  // The longest word of the current byte's list that the input continues with; among equal words
+  // the oldest definition, which the list (newest first) meets last. Every word in the list
+  // begins with the current byte, so only the rest is compared.
   const std::size_t left = input_.size() - pos_;
   const char* const in = input_.data() + pos_;
   const tokenRef* const refs = t_.refs_.data();
-  for (std::uint32_t r = t_.firstWord(curr()); r != Tokenizer::kNoRef; r = refs[r].nextSameByte) {
-    const std::string_view word = refs[r].Token();
-    if (word.size() > left) continue;
-    if (word.size() > 1 && word[1] != in[1]) continue;
-    std::size_t i = 2;
-    while (i < word.size() && word[i] == in[i]) ++i;
-    if (i < word.size()) continue;
-    pos_ += word.size();
-    token_->key = refs[r].Key;
-    token_->value = word;
-    token_->offset = static_cast<std::int64_t>(start);
-    emmitToken();
-    return true;
+  const tokenRef* best = nullptr;
+  for (std::uint32_t r = t_.index_[curr()]; r != Tokenizer::kNoRef; r = refs[r].nextSameByte) {
+    const tokenRef& ref = refs[r];
+    const std::size_t size = ref.length;
+    if (size > left || (best != nullptr && size < best->length)) continue;
+    std::size_t i = 1;
+    while (i < size && ref.bytes[i] == in[i]) ++i;
+    if (i == size) best = &ref;
   }
-  return false;
+  if (best == nullptr) return false;
+  token_->key = best->Key;
+  token_->value = best->Token();
+  token_->offset = static_cast<std::int64_t>(pos_);
+  pos_ += best->length;
+  emmitToken();
+  return true;
 }
 
 bool parsing::parseKeyword() {

@@ -11,14 +11,11 @@ namespace {
 // Room for the copied words of a typical vocabulary in one block; a larger word gets a block of
 // its own.
 constexpr std::size_t kWordBlock = 2048;
-// A list of up to this many words is sorted on the stack.
-constexpr std::size_t kSortOnStack = 64;
 
 }  // namespace
 
 Tokenizer::Tokenizer() : wSpaces_(defaultWhiteSpaces) {
   index_.fill(kNoRef);
-  for (auto& sorted : sorted_) sorted.store(true, std::memory_order_relaxed);
   for (const char c : wSpaces_) isSpace_[static_cast<unsigned char>(c)] = true;
 }
 
@@ -66,37 +63,6 @@ std::string_view Tokenizer::storeWord(std::string_view word) {
   return {at, word.size()};
 }
 
-// Sorts the list of first byte `b` by decreasing length and, among equal lengths, by definition
-// (the word's place in refs_), which orders every pair of words.
-void Tokenizer::sortWords(unsigned char b) {
-  std::lock_guard lock(indexMutex_);
-  if (sorted_[b].load(std::memory_order_relaxed)) return;
-  tokenRef* const refs = refs_.data();
-  std::array<std::uint32_t, kSortOnStack> onStack;
-  std::vector<std::uint32_t> onHeap;
-  std::size_t count = 0;
-  for (std::uint32_t r = index_[b]; r != kNoRef; r = refs[r].nextSameByte) {
-    if (count < kSortOnStack) {
-      onStack[count] = r;
-    } else {
-      if (onHeap.empty()) onHeap.assign(onStack.begin(), onStack.end());
-      onHeap.push_back(r);
-    }
-    ++count;
-  }
-  std::uint32_t* const words = count <= kSortOnStack ? onStack.data() : onHeap.data();
-  std::sort(words, words + count, [refs](std::uint32_t x, std::uint32_t y) {
-    return refs[x].length != refs[y].length ? refs[x].length > refs[y].length : x < y;
-  });
-  std::uint32_t next = kNoRef;
-  for (std::size_t i = count; i-- > 0;) {
-    refs[words[i]].nextSameByte = next;
-    next = words[i];
-  }
-  index_[b] = next;
-  sorted_[b].store(true, std::memory_order_release);
-}
-
 void Tokenizer::defineWords(TokenKey key, const std::string_view* words, std::size_t count,
                             bool copy) {
   if (key < 1) return;
@@ -109,7 +75,6 @@ void Tokenizer::defineWords(TokenKey key, const std::string_view* words, std::si
     const auto b = static_cast<unsigned char>(word[0]);
     refs[next] = tokenRef{key, word.data(), word.size(), index_[b]};
     index_[b] = static_cast<std::uint32_t>(next);
-    sorted_[b].store(false, std::memory_order_relaxed);
     ++next;
   }
   refs_.setSize(next);
@@ -148,14 +113,18 @@ std::span<const tokenRef> Tokenizer::TokensOf(TokenKey key) const noexcept {
 
 StringSettings& Tokenizer::DefineStringToken(TokenKey key, std::string_view startToken,
                                              std::string_view endToken) {
-  auto settings = std::make_unique<StringSettings>();
-  settings->Key = key;
-  settings->StartToken = startToken;
-  settings->EndToken = endToken;
-  StringSettings& defined = *settings;
-  settings_.push_back(std::move(settings));
-  if (!startToken.empty()) quotes_.push_back(&defined);
-  return defined;
+  StringSettings* defined = nullptr;
+  if (inlineSettingsUsed_ < inlineSettings_.size()) {
+    defined = &inlineSettings_[inlineSettingsUsed_++];
+  } else {
+    moreSettings_.push_back(std::make_unique<StringSettings>());
+    defined = moreSettings_.back().get();
+  }
+  defined->Key = key;
+  defined->StartToken = startToken;
+  defined->EndToken = endToken;
+  if (!startToken.empty()) quotes_.push_back(defined);
+  return *defined;
 }
 
 void Tokenizer::freeToken(Token* token) noexcept {

@@ -21,12 +21,10 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -115,7 +113,9 @@ class Tokenizer {
   [[nodiscard]] std::span<const tokenRef> TokensOf(TokenKey key) const noexcept;
 
   // The string kinds in the order of definition (those with a non-empty start token).
-  [[nodiscard]] std::span<StringSettings* const> Quotes() const noexcept { return quotes_; }
+  [[nodiscard]] std::span<StringSettings* const> Quotes() const noexcept {
+    return {quotes_.data(), quotes_.size()};
+  }
 
   // The bytes that count as whitespace.
   [[nodiscard]] std::string_view WhiteSpaces() const noexcept { return wSpaces_; }
@@ -136,20 +136,14 @@ class Tokenizer {
 
   std::string_view storeWord(std::string_view word);
   void defineWords(TokenKey key, const std::string_view* words, std::size_t count, bool copy);
-  // The first word with first byte `b` in the scanner's order: longest first, equal lengths in
-  // the order of definition.
-  [[nodiscard]] std::uint32_t firstWord(unsigned char b) {
-    if (!sorted_[b].load(std::memory_order_acquire)) sortWords(b);
-    return index_[b];
-  }
-  void sortWords(unsigned char b);
 
   // The definitions. refs_ holds every word ever defined, in definition order. Each first byte
-  // has an intrusive list of its words through tokenRef::nextSameByte: DefineTokens puts a word
-  // at its front, and the first scan that meets the byte sorts the list once (sortWords), under
-  // indexMutex_ so that concurrent scans agree; most first bytes of a large vocabulary are never
-  // met in a short text and never sorted. tokens_ holds, for each DefineTokens call, its key and
-  // the range of its words (the latest call for a key is the one that counts).
+  // has an intrusive list of its words through tokenRef::nextSameByte, newest first: defining a
+  // word only puts it at the front of its list. The scanner walks the whole list of the current
+  // byte and keeps the longest word that matches (the oldest among equal ones), which is the
+  // word a walk of the list sorted longest first would meet first, without sorting anything.
+  // tokens_ holds, for each DefineTokens call, its key and the range of its words (the latest
+  // call for a key is the one that counts).
   struct KeyWords {
     TokenKey key;
     std::uint32_t begin;
@@ -161,13 +155,14 @@ class Tokenizer {
   InlineBuffer<tokenRef, 128> refs_;
   InlineBuffer<KeyWords, 64> tokens_;
   std::array<std::uint32_t, 256> index_;
-  std::array<std::atomic<bool>, 256> sorted_{};
-  std::mutex indexMutex_;
   std::vector<std::unique_ptr<char[]>> wordBlocks_;  // the bytes of copied words
   std::size_t wordBlockUsed_ = 0;
   std::size_t wordBlockSize_ = 0;
-  std::vector<std::unique_ptr<StringSettings>> settings_;
-  std::vector<StringSettings*> quotes_;
+  // The string kinds: the first few in place, any further ones on the heap.
+  std::array<StringSettings, 2> inlineSettings_;
+  std::size_t inlineSettingsUsed_ = 0;
+  std::vector<std::unique_ptr<StringSettings>> moreSettings_;
+  InlineBuffer<StringSettings*, 4> quotes_;
   std::string wSpaces_;
   std::array<bool, 256> isSpace_{};
   TokenPool pool_;
