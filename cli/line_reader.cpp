@@ -19,33 +19,29 @@ bool LineReader::next(Line& line) {
         end_ > scan_ ? std::memchr(buffer_.data() + scan_, '\n', end_ - scan_) : nullptr;
     if (found != nullptr) {
       const auto feed = static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.data());
-      line.tooLong = skipping_;
-      line.text =
-          skipping_ ? std::string_view() : std::string_view(buffer_.data() + begin_, feed - begin_);
-      skipping_ = false;
+      handOut(line, feed);
       begin_ = scan_ = feed + 1;
       return true;
     }
     scan_ = end_;
-    if (!skipping_ && end_ - begin_ > maxLineSize_) {
-      // Too long to keep: drop what is read of it and look for its end.
-      skipping_ = true;
-      begin_ = scan_ = end_ = 0;
-    }
+    // A line too long to keep: drop what is read of it and look for its end.
+    if (end_ - begin_ > maxLineSize_) skipping_ = true;
     if (skipping_) begin_ = scan_ = end_ = 0;
     if (eof_ || !fill()) {
       if (error_ != 0) return false;
-      if (skipping_ || end_ > begin_) {
-        line.tooLong = skipping_;
-        line.text = skipping_ ? std::string_view()
-                              : std::string_view(buffer_.data() + begin_, end_ - begin_);
-        skipping_ = false;
-        begin_ = scan_ = end_;
-        return true;
-      }
-      return false;
+      if (!skipping_ && end_ == begin_) return false;
+      handOut(line, end_);
+      begin_ = scan_ = end_;
+      return true;
     }
   }
+}
+
+void LineReader::handOut(Line& line, std::size_t lineEnd) {
+  line.tooLong = skipping_ || lineEnd - begin_ > maxLineSize_;
+  line.text = line.tooLong ? std::string_view()
+                           : std::string_view(buffer_.data() + begin_, lineEnd - begin_);
+  skipping_ = false;
 }
 
 bool LineReader::fill() {

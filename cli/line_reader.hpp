@@ -40,6 +40,8 @@ class LineReader {
   [[nodiscard]] int error() const noexcept { return error_; }
 
  private:
+  // Sets `line` to the current line, which ends at `lineEnd`.
+  void handOut(Line& line, std::size_t lineEnd);
   // Makes room for a block after the unread bytes and reads into it; false at the end of the
   // input or on an error.
   bool fill();
