@@ -9,8 +9,10 @@ int main() {
   for (const char* pipe : {"index:name | strtolower | prefix:b | md5", "index:n | add:1",
                            "index:missing | isnull", "index:name | divide:2"}) {
     const pd::Result r = t.Transform(pipe);
-    if (r.ok()) std::cout << pd::to_string(r.value().kind()) << " " << r.value() << "\n";
-    else std::cout << "error: " << r.message() << "\n";
+    if (!r.ok())
+      std::cout << "error: " << r.message() << "\n";
+    else
+      std::cout << pd::to_string(r.value().kind()) << " " << r.value() << "\n";
   }
   for (const pd::Error& e : t.errors()) std::cout << "recorded: " << e.message << "\n";
 }

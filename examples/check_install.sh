@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Checks what a consumer of an installed pipette relies on:
+#   1. `cmake --install` of a built tree into a fresh temporary prefix puts the programs, the
+#      libraries, the headers, the CMake package and pipette.pc there;
+#   2. every installed header compiles on its own against the install tree (so none includes a
+#      header that was left out);
+#   3. examples/embed builds with find_package(pipette CONFIG REQUIRED) against that prefix, and
+#      again with pkg-config, and each build prints examples/embed/expected_output.txt;
+#   4. examples/embed builds with pipette added as a subdirectory, which leaves pipette's tests,
+#      benchmarks and install rules off, and prints the same.
+#
+#   bash examples/check_install.sh [BUILD_DIR] [WORK_DIR]
+#
+# BUILD_DIR is a configured and built pipette tree (default build/release); WORK_DIR is where the
+# example builds go (default build/examples). CXX chooses the compiler (default c++).
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+build_dir=${1:-build/release}
+work_dir=${2:-build/examples}
+cxx=${CXX:-c++}
+jobs=${JOBS:-$(nproc)}
+expected=examples/embed/expected_output.txt
+
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+rm -rf "$work_dir"
+mkdir -p "$work_dir"
+
+echo "-- install into $prefix"
+cmake --install "$build_dir" --prefix "$prefix" >"$work_dir/install.log"
+for f in bin/pipette bin/pipette-driver lib/libpipette-data.a lib/libpipette-tokenizer.a \
+  lib/cmake/pipette/pipetteConfig.cmake lib/cmake/pipette/pipetteConfigVersion.cmake \
+  lib/cmake/pipette/pipetteTargets.cmake lib/pkgconfig/pipette.pc \
+  include/pipette/data/transformer.hpp include/pipette/tokenizer/tokenizer.hpp; do
+  [ -e "$prefix/$f" ] || { echo "check_install: $f was not installed" >&2; exit 1; }
+done
+"$prefix/bin/pipette-driver" | head -n 1 | grep -qx '[0-9a-f]\{32\}'
+
+echo "-- every installed header compiles on its own"
+while IFS= read -r header; do
+  printf '#include "%s"\n' "$header" |
+    "$cxx" -std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror -I"$prefix/include" -x c++ - ||
+    { echo "check_install: $header does not compile on its own" >&2; exit 1; }
+done < <(cd "$prefix/include" && find pipette -name '*.hpp' | sort)
+
+echo "-- examples/embed with find_package(pipette)"
+cmake -S examples/embed -B "$work_dir/find_package" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$prefix" >"$work_dir/find_package.log"
+cmake --build "$work_dir/find_package" >>"$work_dir/find_package.log"
+"$work_dir/find_package/embed" | diff -u "$expected" -
+
+echo "-- examples/embed with pkg-config"
+# shellcheck disable=SC2046
+"$cxx" -std=c++20 examples/embed/main.cpp -o "$work_dir/embed_pkg_config" \
+  $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs --static pipette)
+"$work_dir/embed_pkg_config" | diff -u "$expected" -
+
+echo "-- examples/embed with add_subdirectory(pipette)"
+cmake -S examples/embed -B "$work_dir/subdirectory" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_COMPILER="$cxx" -DPIPETTE_SOURCE_DIR="$PWD" >"$work_dir/subdirectory.log"
+for option in PIPETTE_BUILD_TESTS PIPETTE_BUILD_BENCHMARKS PIPETTE_INSTALL; do
+  grep -qx "$option:BOOL=OFF" "$work_dir/subdirectory/CMakeCache.txt" ||
+    { echo "check_install: $option is not off for a subdirectory build" >&2; exit 1; }
+done
+cmake --build "$work_dir/subdirectory" -j "$jobs" >>"$work_dir/subdirectory.log"
+"$work_dir/subdirectory/embed" | diff -u "$expected" -
+
+echo "-- the installed package and the example work"
