@@ -34,12 +34,18 @@ class RecordRunner {
       return fail("line too long (more than " + std::to_string(LineReader::kMaxLineSize) +
                   " bytes)");
     }
+    // Out of memory part way through a result: drop the part, so that the line stays whole.
+    const std::size_t mark = out_.buffer().size();
+    const auto outOfMemory = [&] {
+      if (out_.buffer().size() > mark) out_.buffer().resize(mark);
+      fail("out of memory");
+    };
     try {
       evaluate(line.text);
     } catch (const std::bad_alloc&) {
-      fail("out of memory");
+      outOfMemory();
     } catch (const std::length_error&) {
-      fail("out of memory");
+      outOfMemory();
     }
   }
 
