@@ -10,9 +10,9 @@ namespace pipette::data {
 namespace {
 
 constexpr std::array<std::string_view, 20> kKindNames = {
-    "nil",    "bool",   "int",     "int8",    "int16",  "int32", "int64",
-    "uint",   "uint8",  "uint16",  "uint32",  "uint64", "float32", "float64",
-    "string", "list",   "strings", "map",     "anymap", "other"};
+    "nil",    "bool",  "int",     "int8",   "int16",  "int32",   "int64",
+    "uint",   "uint8", "uint16",  "uint32", "uint64", "float32", "float64",
+    "string", "list",  "strings", "map",    "anymap", "other"};
 
 // Empty containers handed out by the readings of a value of another kind.
 const List& emptyList() {
@@ -32,10 +32,11 @@ const AnyMap& emptyAnyMap() {
   return empty;
 }
 
+// A shared container, or one shared empty container in place of a null pointer.
 template <class T>
-std::shared_ptr<const T> shareOrEmpty(std::shared_ptr<const T> p) {
+std::shared_ptr<const void> shareOrEmpty(std::shared_ptr<const T> p) {
   if (p) return p;
-  static const auto empty = std::make_shared<const T>();
+  static const std::shared_ptr<const void> empty = std::make_shared<T>();
   return empty;
 }
 
@@ -59,67 +60,90 @@ std::string_view to_string(Kind kind) noexcept {
   return i < kKindNames.size() ? kKindNames[i] : "other";
 }
 
-Value::Value(List list)
-    : kind_(Kind::List), data_(std::shared_ptr<const List>(std::make_shared<List>(std::move(list)))) {}
-Value::Value(Strings strings)
-    : kind_(Kind::Strings),
-      data_(std::shared_ptr<const Strings>(std::make_shared<Strings>(std::move(strings)))) {}
-Value::Value(Map map)
-    : kind_(Kind::Map), data_(std::shared_ptr<const Map>(std::make_shared<Map>(std::move(map)))) {}
-Value::Value(AnyMap map)
-    : kind_(Kind::AnyMap),
-      data_(std::shared_ptr<const AnyMap>(std::make_shared<AnyMap>(std::move(map)))) {}
-Value::Value(std::shared_ptr<const List> list) noexcept
-    : kind_(Kind::List), data_(shareOrEmpty(std::move(list))) {}
-Value::Value(std::shared_ptr<const Strings> strings) noexcept
-    : kind_(Kind::Strings), data_(shareOrEmpty(std::move(strings))) {}
-Value::Value(std::shared_ptr<const Map> map) noexcept
-    : kind_(Kind::Map), data_(shareOrEmpty(std::move(map))) {}
-Value::Value(std::shared_ptr<const AnyMap> map) noexcept
-    : kind_(Kind::AnyMap), data_(shareOrEmpty(std::move(map))) {}
+namespace {
 
-Value Value::Other(std::any v) {
-  return {Kind::Other, std::make_shared<const std::any>(std::move(v))};
+// The shared content of a new container: created non-const, so that its last owner may take it
+// apart (releaseNested), and handed out const.
+template <class T>
+std::shared_ptr<const void> share(T container) {
+  return std::make_shared<T>(std::move(container));
 }
 
-Value::~Value() {
-  if (kind_ == Kind::List || kind_ == Kind::Map || kind_ == Kind::AnyMap) releaseNested();
+}  // namespace
+
+Value::Value(List list) : Value(Kind::List, share(std::move(list))) {}
+Value::Value(Strings strings) : Value(Kind::Strings, share(std::move(strings))) {}
+Value::Value(Map map) : Value(Kind::Map, share(std::move(map))) {}
+Value::Value(AnyMap map) : Value(Kind::AnyMap, share(std::move(map))) {}
+Value::Value(std::shared_ptr<const List> list) noexcept
+    : Value(Kind::List, shareOrEmpty(std::move(list))) {}
+Value::Value(std::shared_ptr<const Strings> strings) noexcept
+    : Value(Kind::Strings, shareOrEmpty(std::move(strings))) {}
+Value::Value(std::shared_ptr<const Map> map) noexcept
+    : Value(Kind::Map, shareOrEmpty(std::move(map))) {}
+Value::Value(std::shared_ptr<const AnyMap> map) noexcept
+    : Value(Kind::AnyMap, shareOrEmpty(std::move(map))) {}
+
+Value Value::Other(std::any v) {
+  return {Kind::Other, share(std::move(v))};
+}
+
+Value::Value(const Value& other) : kind_(other.kind_) {
+  if (other.holdsString()) {
+    new (&string_) std::string(other.string_);
+  } else if (other.holdsShared()) {
+    new (&shared_) std::shared_ptr<const void>(other.shared_);
+  } else {
+    scalar_ = other.scalar_;
+  }
+}
+
+void Value::takeFrom(Value& other) noexcept {
+  if (other.holdsString()) {
+    new (&string_) std::string(std::move(other.string_));
+    other.string_.~basic_string();
+  } else if (other.holdsShared()) {
+    new (&shared_) std::shared_ptr<const void>(std::move(other.shared_));
+    other.shared_.~shared_ptr();
+  } else {
+    scalar_ = other.scalar_;
+  }
+  other.kind_ = Kind::Nil;
+  other.scalar_ = Scalar{};
+}
+
+void Value::release() noexcept {
+  if (holdsContainer()) releaseNested();
+  if (holdsString()) {
+    string_.~basic_string();
+  } else if (holdsShared()) {
+    shared_.~shared_ptr();
+  }
+  kind_ = Kind::Nil;
+  scalar_ = Scalar{};
 }
 
 // Destroys nested containers without recursion: a container that this value alone owns has its
-// elements moved onto a work list before it goes, so that no destructor ever runs more than one
-// level deep. The containers are const to every reader; here the last owner takes them apart,
-// which is allowed because each was created non-const by make_shared.
+// nested containers moved onto a work list before it goes, so that no destructor ever runs more
+// than one level deep. Every reader sees the containers const; here their last owner takes them
+// apart, which is allowed because each was created non-const (share).
 void Value::releaseNested() noexcept {
   std::vector<Value> pending;
   const auto takeApart = [&pending](Value& v) noexcept {
+    if (!v.holdsContainer() || v.shared_.use_count() != 1) return;
+    const auto keep = [&pending](Value& item) {
+      if (item.holdsContainer()) pending.push_back(std::move(item));
+    };
+    void* const content = const_cast<void*>(v.shared_.get());
     try {
-      if (auto* list = std::get_if<std::shared_ptr<const List>>(&v.data_)) {
-        if (list->use_count() == 1) {
-          auto& items = const_cast<List&>(**list);
-          for (Value& item : items) {
-            if (item.kind_ == Kind::List || item.kind_ == Kind::Map || item.kind_ == Kind::AnyMap)
-              pending.push_back(std::move(item));
-          }
-        }
-      } else if (auto* map = std::get_if<std::shared_ptr<const Map>>(&v.data_)) {
-        if (map->use_count() == 1) {
-          for (auto& entry : const_cast<Map&>(**map)) {
-            Value& item = entry.second;
-            if (item.kind_ == Kind::List || item.kind_ == Kind::Map || item.kind_ == Kind::AnyMap)
-              pending.push_back(std::move(item));
-          }
-        }
-      } else if (auto* any = std::get_if<std::shared_ptr<const AnyMap>>(&v.data_)) {
+      if (v.kind_ == Kind::List) {
+        for (Value& item : *static_cast<List*>(content)) keep(item);
+      } else if (v.kind_ == Kind::Map) {
+        for (auto& entry : *static_cast<Map*>(content)) keep(entry.second);
+      } else {
         // Keys are const even to the owner; only values are taken apart. Keys that are deeply
         // nested containers are rare and are destroyed in the ordinary way.
-        if (any->use_count() == 1) {
-          for (auto& entry : const_cast<AnyMap&>(**any)) {
-            Value& item = entry.second;
-            if (item.kind_ == Kind::List || item.kind_ == Kind::Map || item.kind_ == Kind::AnyMap)
-              pending.push_back(std::move(item));
-          }
-        }
+        for (auto& entry : *static_cast<AnyMap*>(content)) keep(entry.second);
       }
     } catch (...) {
       // Out of memory for the work list: the rest is destroyed recursively, as usual.
@@ -144,95 +168,73 @@ Value& Value::operator=(const Value& other) {
 
 Value& Value::operator=(Value&& other) noexcept {
   if (this != &other) {
-    // The old content goes through the destructor, which takes deep containers apart.
-    Value old(std::move(*this));
+    release();
     kind_ = other.kind_;
-    data_ = std::move(other.data_);
-    other.kind_ = Kind::Nil;
-    other.data_.emplace<std::monostate>();
+    takeFrom(other);
   }
   return *this;
 }
 
-bool Value::asBool() const noexcept {
-  const bool* b = std::get_if<bool>(&data_);
-  return b != nullptr && *b;
-}
-
 std::int64_t Value::asInt64() const noexcept {
-  if (const auto* i = std::get_if<std::int64_t>(&data_)) return *i;
-  if (const auto* u = std::get_if<std::uint64_t>(&data_)) return static_cast<std::int64_t>(*u);
+  if (isSignedKind(kind_)) return scalar_.i;
+  if (isUnsignedKind(kind_)) return static_cast<std::int64_t>(scalar_.u);
   return 0;
 }
 
 std::uint64_t Value::asUint64() const noexcept {
-  if (const auto* u = std::get_if<std::uint64_t>(&data_)) return *u;
-  if (const auto* i = std::get_if<std::int64_t>(&data_)) return static_cast<std::uint64_t>(*i);
+  if (isUnsignedKind(kind_)) return scalar_.u;
+  if (isSignedKind(kind_)) return static_cast<std::uint64_t>(scalar_.i);
   return 0;
 }
 
 double Value::asDouble() const noexcept {
-  if (const auto* d = std::get_if<double>(&data_)) return *d;
-  if (const auto* f = std::get_if<float>(&data_)) return static_cast<double>(*f);
-  if (const auto* i = std::get_if<std::int64_t>(&data_)) return static_cast<double>(*i);
-  if (const auto* u = std::get_if<std::uint64_t>(&data_)) return static_cast<double>(*u);
+  if (kind_ == Kind::Float64) return scalar_.d;
+  if (kind_ == Kind::Float32) return static_cast<double>(scalar_.f);
+  if (isSignedKind(kind_)) return static_cast<double>(scalar_.i);
+  if (isUnsignedKind(kind_)) return static_cast<double>(scalar_.u);
   return 0;
 }
 
 float Value::asFloat32() const noexcept {
-  if (const auto* f = std::get_if<float>(&data_)) return *f;
+  if (kind_ == Kind::Float32) return scalar_.f;
   return static_cast<float>(asDouble());
 }
 
-std::string_view Value::asString() const noexcept {
-  const auto* s = std::get_if<std::string>(&data_);
-  return s != nullptr ? std::string_view(*s) : std::string_view();
-}
-
 const List& Value::asList() const noexcept {
-  const auto* p = std::get_if<std::shared_ptr<const List>>(&data_);
-  return p != nullptr ? **p : emptyList();
+  return kind_ == Kind::List ? *static_cast<const List*>(shared_.get()) : emptyList();
 }
 
 const Strings& Value::asStrings() const noexcept {
-  const auto* p = std::get_if<std::shared_ptr<const Strings>>(&data_);
-  return p != nullptr ? **p : emptyStrings();
+  return kind_ == Kind::Strings ? *static_cast<const Strings*>(shared_.get()) : emptyStrings();
 }
 
 const Map& Value::asMap() const noexcept {
-  const auto* p = std::get_if<std::shared_ptr<const Map>>(&data_);
-  return p != nullptr ? **p : emptyMap();
+  return kind_ == Kind::Map ? *static_cast<const Map*>(shared_.get()) : emptyMap();
 }
 
 const AnyMap& Value::asAnyMap() const noexcept {
-  const auto* p = std::get_if<std::shared_ptr<const AnyMap>>(&data_);
-  return p != nullptr ? **p : emptyAnyMap();
+  return kind_ == Kind::AnyMap ? *static_cast<const AnyMap*>(shared_.get()) : emptyAnyMap();
 }
 
 const std::any& Value::asOther() const noexcept {
   static const std::any empty;
-  const auto* p = std::get_if<std::shared_ptr<const std::any>>(&data_);
-  return p != nullptr ? **p : empty;
+  return kind_ == Kind::Other ? *static_cast<const std::any*>(shared_.get()) : empty;
 }
 
 std::shared_ptr<const List> Value::listPtr() const noexcept {
-  const auto* p = std::get_if<std::shared_ptr<const List>>(&data_);
-  return p != nullptr ? *p : nullptr;
+  return kind_ == Kind::List ? std::static_pointer_cast<const List>(shared_) : nullptr;
 }
 
 std::shared_ptr<const Strings> Value::stringsPtr() const noexcept {
-  const auto* p = std::get_if<std::shared_ptr<const Strings>>(&data_);
-  return p != nullptr ? *p : nullptr;
+  return kind_ == Kind::Strings ? std::static_pointer_cast<const Strings>(shared_) : nullptr;
 }
 
 std::shared_ptr<const Map> Value::mapPtr() const noexcept {
-  const auto* p = std::get_if<std::shared_ptr<const Map>>(&data_);
-  return p != nullptr ? *p : nullptr;
+  return kind_ == Kind::Map ? std::static_pointer_cast<const Map>(shared_) : nullptr;
 }
 
 std::shared_ptr<const AnyMap> Value::anyMapPtr() const noexcept {
-  const auto* p = std::get_if<std::shared_ptr<const AnyMap>>(&data_);
-  return p != nullptr ? *p : nullptr;
+  return kind_ == Kind::AnyMap ? std::static_pointer_cast<const AnyMap>(shared_) : nullptr;
 }
 
 namespace {
@@ -346,9 +348,13 @@ int compareAt(const Value& a, const Value& b, std::size_t depth) noexcept {
 
 }  // namespace
 
-bool operator==(const Value& a, const Value& b) noexcept { return equalAt(a, b, 0); }
+bool operator==(const Value& a, const Value& b) noexcept {
+  return equalAt(a, b, 0);
+}
 
-int compareKeys(const Value& a, const Value& b) noexcept { return compareAt(a, b, 0); }
+int compareKeys(const Value& a, const Value& b) noexcept {
+  return compareAt(a, b, 0);
+}
 
 bool ValueKeyLess::operator()(const Value& a, const Value& b) const noexcept {
   return compareKeys(a, b) < 0;

@@ -26,7 +26,6 @@
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 namespace pipette::data {
@@ -96,17 +95,17 @@ using AnyMap = std::map<Value, Value, ValueKeyLess>;
 class Value {
  public:
   // Nil.
-  Value() noexcept = default;
-  Value(std::nullptr_t) noexcept {}  // NOLINT: nil reads naturally as nullptr
+  Value() noexcept : scalar_{} {}
+  Value(std::nullptr_t) noexcept : scalar_{} {}  // NOLINT: nil reads naturally as nullptr
   // NOLINTBEGIN(google-explicit-constructor): values convert implicitly, as literals would.
-  Value(bool b) noexcept : kind_(Kind::Bool), data_(b) {}
+  Value(bool b) noexcept : kind_(Kind::Bool) { scalar_.b = b; }
   // An `int` makes the platform integer (Kind::Int); use the named constructors for widths.
-  Value(int i) noexcept : kind_(Kind::Int), data_(std::int64_t{i}) {}
-  Value(double d) noexcept : kind_(Kind::Float64), data_(d) {}
-  Value(float f) noexcept : kind_(Kind::Float32), data_(f) {}
-  Value(const char* s) : kind_(Kind::String), data_(std::string(s)) {}
-  Value(std::string s) noexcept : kind_(Kind::String), data_(std::move(s)) {}
-  Value(std::string_view s) : kind_(Kind::String), data_(std::string(s)) {}
+  Value(int i) noexcept : Value(Kind::Int, std::int64_t{i}) {}
+  Value(double d) noexcept : kind_(Kind::Float64) { scalar_.d = d; }
+  Value(float f) noexcept : kind_(Kind::Float32) { scalar_.f = f; }
+  Value(const char* s) : string_(s), kind_(Kind::String) {}
+  Value(std::string s) noexcept : string_(std::move(s)), kind_(Kind::String) {}
+  Value(std::string_view s) : string_(s), kind_(Kind::String) {}
   Value(List list);
   Value(Strings strings);
   Value(Map map);
@@ -138,16 +137,13 @@ class Value {
   // A caller's value of any other type; the evaluator treats it as of another kind.
   [[nodiscard]] static Value Other(std::any v);
 
-  Value(const Value&) = default;
+  Value(const Value& other);
   // A moved-from value is nil.
-  Value(Value&& other) noexcept : kind_(other.kind_), data_(std::move(other.data_)) {
-    other.kind_ = Kind::Nil;
-    other.data_.emplace<std::monostate>();
-  }
+  Value(Value&& other) noexcept : kind_(other.kind_) { takeFrom(other); }
   Value& operator=(const Value& other);
   Value& operator=(Value&& other) noexcept;
   // Containers nested to any depth are destroyed without recursion.
-  ~Value();
+  ~Value() { release(); }
 
   [[nodiscard]] Kind kind() const noexcept { return kind_; }
   [[nodiscard]] bool isNil() const noexcept { return kind_ == Kind::Nil; }
@@ -165,7 +161,7 @@ class Value {
 
   // Typed readings. Each returns the content for the kinds it names and 0, false or an empty
   // container for every other kind; none of them fails.
-  [[nodiscard]] bool asBool() const noexcept;
+  [[nodiscard]] bool asBool() const noexcept { return kind_ == Kind::Bool && scalar_.b; }
   // Any integer width; an unsigned value above the int64 range wraps (two's complement).
   [[nodiscard]] std::int64_t asInt64() const noexcept;
   // Any integer width; a negative value wraps.
@@ -173,7 +169,9 @@ class Value {
   // Either float width (a float32 widened exactly) or any integer width (the nearest double).
   [[nodiscard]] double asDouble() const noexcept;
   [[nodiscard]] float asFloat32() const noexcept;
-  [[nodiscard]] std::string_view asString() const noexcept;
+  [[nodiscard]] std::string_view asString() const noexcept {
+    return kind_ == Kind::String ? std::string_view(string_) : std::string_view();
+  }
   [[nodiscard]] const List& asList() const noexcept;
   [[nodiscard]] const Strings& asStrings() const noexcept;
   [[nodiscard]] const Map& asMap() const noexcept;
@@ -193,18 +191,39 @@ class Value {
   friend bool operator==(const Value& a, const Value& b) noexcept;
 
  private:
-  using Storage =
-      std::variant<std::monostate, bool, std::int64_t, std::uint64_t, float, double, std::string,
-                   std::shared_ptr<const List>, std::shared_ptr<const Strings>,
-                   std::shared_ptr<const Map>, std::shared_ptr<const AnyMap>,
-                   std::shared_ptr<const std::any>>;
+  // The content is held by kind: scalars in place, a string as a std::string, and containers
+  // and "other" values through one shared, type-erased pointer to a const object.
+  union Scalar {
+    bool b;
+    std::int64_t i;
+    std::uint64_t u;
+    float f;
+    double d;
+  };
+  [[nodiscard]] bool holdsString() const noexcept { return kind_ == Kind::String; }
+  [[nodiscard]] bool holdsShared() const noexcept { return kind_ >= Kind::List; }
+  [[nodiscard]] bool holdsContainer() const noexcept {
+    return kind_ == Kind::List || kind_ == Kind::Map || kind_ == Kind::AnyMap;
+  }
 
-  template <class T>
-  Value(Kind kind, T data) noexcept : kind_(kind), data_(std::move(data)) {}
+  Value(Kind kind, std::int64_t i) noexcept : kind_(kind) { scalar_.i = i; }
+  Value(Kind kind, std::uint64_t u) noexcept : kind_(kind) { scalar_.u = u; }
+  Value(Kind kind, std::shared_ptr<const void> shared) noexcept
+      : shared_(std::move(shared)), kind_(kind) {}
+
+  // Moves the content of `other` into this value, whose kind_ is already other's, and leaves
+  // `other` nil. REQUIRES: this value holds nothing.
+  void takeFrom(Value& other) noexcept;
+  // Ends the content's life and leaves the value nil.
+  void release() noexcept;
   void releaseNested() noexcept;
 
+  union {
+    Scalar scalar_;
+    std::string string_;
+    std::shared_ptr<const void> shared_;
+  };
   Kind kind_ = Kind::Nil;
-  Storage data_;
 };
 
 // The default text form:
