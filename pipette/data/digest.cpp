@@ -52,6 +52,26 @@ Error unavailable(DigestAlgorithm algorithm) {
   return Error{std::string(commandName(algorithm)) + " digest is not available"};
 }
 
+// One digest context per thread, made on first use and reused by every later call on that
+// thread: making and freeing a context per call costs more than hashing a short text. It holds
+// nothing between calls that a result could depend on (each call initialises it afresh).
+class ThreadContext {
+ public:
+  ThreadContext() noexcept : ctx_(EVP_MD_CTX_new()) {}
+  ThreadContext(const ThreadContext&) = delete;
+  ThreadContext& operator=(const ThreadContext&) = delete;
+  ~ThreadContext() { EVP_MD_CTX_free(ctx_); }
+  [[nodiscard]] EVP_MD_CTX* get() const noexcept { return ctx_; }
+
+ private:
+  EVP_MD_CTX* ctx_;
+};
+
+EVP_MD_CTX* threadContext() {
+  thread_local const ThreadContext context;
+  return context.get();
+}
+
 std::string toLowerHex(const unsigned char* bytes, std::size_t size) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out(2 * size, '\0');
@@ -67,9 +87,12 @@ std::string toLowerHex(const unsigned char* bytes, std::size_t size) {
 Result hexDigest(DigestAlgorithm algorithm, std::string_view bytes) {
   const EVP_MD* md = fetched(algorithm);
   if (md == nullptr) return unavailable(algorithm);
+  EVP_MD_CTX* const ctx = threadContext();
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, md, nullptr) != 1) {
+  if (ctx == nullptr || EVP_DigestInit_ex2(ctx, md, nullptr) != 1 ||
+      EVP_DigestUpdate(ctx, bytes.data(), bytes.size()) != 1 ||
+      EVP_DigestFinal_ex(ctx, digest, &size) != 1) {
     return unavailable(algorithm);
   }
   return Value(toLowerHex(digest, size));

@@ -9,6 +9,7 @@
 #include "pipette/data/handlers.hpp"
 #include "pipette/data/number_parse.hpp"
 #include "pipette/data/vocabulary.hpp"
+#include "pipette/tokenizer/inline_buffer.hpp"
 #include "pipette/tokenizer/stream.hpp"
 #include "pipette/tokenizer/tokenizer.hpp"
 
@@ -137,9 +138,9 @@ Result Transformer::tokenize(std::string_view pipe) {
   tokenizer::Stream stream = parser->ParseString(pipe);
 
   // Group the tokens into commands: `|` ends one (even an empty one), `:` is dropped.
-  std::vector<const Token*> tokens;
-  tokens.reserve(static_cast<std::size_t>(stream.Len()));
-  std::vector<CommandRange> commands;
+  tokenizer::InlineBuffer<const Token*, 32> tokens;
+  tokens.reserveMore(static_cast<std::size_t>(stream.Len()));
+  tokenizer::InlineBuffer<CommandRange, 16> commands;
   std::uint32_t begin = 0;
   while (stream.IsValid()) {
     const Token* token = stream.Current();

@@ -1,8 +1,9 @@
 // inline_buffer.hpp: a growable array of plain records that keeps its first N in place.
 //
-// Internal to the lexer, not part of the public interface. A configuration is rebuilt for every
+// Internal to pipette, not part of the public interface. A configuration is rebuilt for every
 // pipe evaluation, so its tables live inside the Tokenizer object itself as long as they fit:
-// building a vocabulary of the usual size then costs no allocation beyond the object's own.
+// building a vocabulary of the usual size then costs no allocation beyond the object's own. The
+// evaluator groups a pipe's tokens into commands the same way.
 #pragma once
 
 #include <algorithm>

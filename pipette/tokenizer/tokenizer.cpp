@@ -63,15 +63,14 @@ std::string_view Tokenizer::storeWord(std::string_view word) {
   return {at, word.size()};
 }
 
-void Tokenizer::defineWords(TokenKey key, const std::string_view* words, std::size_t count,
-                            bool copy) {
+void Tokenizer::defineWords(TokenKey key, const std::string_view* words, std::size_t count) {
   if (key < 1) return;
   const std::size_t begin = refs_.size();
   tokenRef* const refs = refs_.reserveMore(count) - begin;
   std::size_t next = begin;
   for (std::size_t i = 0; i < count; ++i) {
     if (words[i].empty()) continue;
-    const std::string_view word = copy ? storeWord(words[i]) : words[i];
+    const std::string_view word = storeWord(words[i]);
     const auto b = static_cast<unsigned char>(word[0]);
     refs[next] = tokenRef{key, word.data(), word.size(), index_[b]};
     index_[b] = static_cast<std::uint32_t>(next);
@@ -83,23 +82,18 @@ void Tokenizer::defineWords(TokenKey key, const std::string_view* words, std::si
 }
 
 Tokenizer& Tokenizer::DefineTokens(TokenKey key, std::initializer_list<std::string_view> tokens) {
-  defineWords(key, tokens.begin(), tokens.size(), true);
+  defineWords(key, tokens.begin(), tokens.size());
   return *this;
 }
 
 Tokenizer& Tokenizer::DefineTokens(TokenKey key, std::span<const std::string_view> tokens) {
-  defineWords(key, tokens.data(), tokens.size(), true);
-  return *this;
-}
-
-Tokenizer& Tokenizer::DefineStaticTokens(TokenKey key, std::span<const std::string_view> tokens) {
-  defineWords(key, tokens.data(), tokens.size(), false);
+  defineWords(key, tokens.data(), tokens.size());
   return *this;
 }
 
 Tokenizer& Tokenizer::DefineTokens(TokenKey key, const std::vector<std::string>& tokens) {
   std::vector<std::string_view> views(tokens.begin(), tokens.end());
-  defineWords(key, views.data(), views.size(), true);
+  defineWords(key, views.data(), views.size());
   return *this;
 }
 

@@ -93,7 +93,10 @@ class Tokenizer {
   // The same as DefineTokens, but the words are not copied: the configuration refers to them.
   // REQUIRES: the words outlive this configuration (string literals, constant tables). For a
   // vocabulary that is rebuilt often this saves copying every word each time.
-  Tokenizer& DefineStaticTokens(TokenKey key, std::span<const std::string_view> tokens);
+  Tokenizer& DefineStaticTokens(TokenKey key, std::span<const std::string_view> tokens) {
+    if (key >= 1) appendStaticWords(key, tokens.data(), tokens.size());
+    return *this;
+  }
 
   // Defines a quoted-string kind with the given start and end tokens, no escape byte, no
   // special symbols and no injects, and returns it for further settings (SetEscapeSymbol,
@@ -135,7 +138,22 @@ class Tokenizer {
   void freeChain(Token* head) noexcept { pool_.giveChain(head); }
 
   std::string_view storeWord(std::string_view word);
-  void defineWords(TokenKey key, const std::string_view* words, std::size_t count, bool copy);
+  void defineWords(TokenKey key, const std::string_view* words, std::size_t count);
+  // DefineStaticTokens' work, kept in the header so that a vocabulary defined in one function
+  // compiles into one tight loop. REQUIRES: key >= 1.
+  void appendStaticWords(TokenKey key, const std::string_view* words, std::size_t count) {
+    tokenRef* out = refs_.reserveMore(count);
+    const auto begin = static_cast<std::uint32_t>(refs_.size());
+    auto next = begin;
+    for (const std::string_view* word = words; word != words + count; ++word) {
+      if (word->empty()) continue;
+      const auto b = static_cast<unsigned char>((*word)[0]);
+      *out++ = tokenRef{key, word->data(), word->size(), index_[b]};
+      index_[b] = next++;
+    }
+    refs_.setSize(next);
+    tokens_.push_back(KeyWords{key, begin, next});
+  }
 
   // The definitions. refs_ holds every word ever defined, in definition order. Each first byte
   // has an intrusive list of its words through tokenRef::nextSameByte, newest first: defining a
