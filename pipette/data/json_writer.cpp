@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "pipette/data/limits.hpp"
 #include "pipette/data/number_format.hpp"
@@ -13,8 +15,12 @@ namespace {
 constexpr char kHex[] = "0123456789abcdef";
 
 void appendUnicodeEscape(std::string& out, unsigned code) {
-  const char escape[6] = {'\\', 'u', kHex[(code >> 12) & 0xF], kHex[(code >> 8) & 0xF],
-                          kHex[(code >> 4) & 0xF], kHex[code & 0xF]};
+  const char escape[6] = {'\\',
+                          'u',
+                          kHex[(code >> 12) & 0xF],
+                          kHex[(code >> 8) & 0xF],
+                          kHex[(code >> 4) & 0xF],
+                          kHex[code & 0xF]};
   out.append(escape, 6);
 }
 
@@ -25,83 +31,155 @@ constexpr bool isPlainByte(unsigned char b) noexcept {
 
 std::optional<Error> unsupportedFloat(double v) {
   if (std::isnan(v)) return Error{"json: unsupported value: NaN"};
-  if (std::isinf(v)) return Error{v > 0 ? "json: unsupported value: +Inf" : "json: unsupported value: -Inf"};
+  if (std::isinf(v))
+    return Error{v > 0 ? "json: unsupported value: +Inf" : "json: unsupported value: -Inf"};
   return std::nullopt;
 }
 
-std::optional<Error> appendValue(std::string& out, const Value& v, std::size_t depth);
+Error tooLarge() {
+  return Error{"result too large"};
+}
 
-std::optional<Error> appendMap(std::string& out, const Map& map, std::size_t depth) {
-  out.push_back('{');
-  bool first = true;
-  for (const auto& [key, item] : map) {
-    if (!first) out.push_back(',');
-    first = false;
-    appendJSONString(out, key);
-    out.push_back(':');
-    if (auto error = appendValue(out, item, depth + 1)) return error;
-  }
-  out.push_back('}');
+// appendJSONString, unless the text would pass kMaxResultSize. Each byte takes at most six, so
+// the exact size is counted only for a string that long.
+std::optional<Error> appendString(std::string& out, std::string_view text) {
+  if (out.size() > kMaxResultSize - 2) return tooLarge();
+  const std::size_t room = kMaxResultSize - out.size();
+  if (text.size() > (room - 2) / 6 && jsonStringSize(text) > room) return tooLarge();
+  appendJSONString(out, text);
   return std::nullopt;
 }
 
-std::optional<Error> appendValue(std::string& out, const Value& v, std::size_t depth) {
-  if (depth > kMaxNestingDepth) return Error{"json: nesting too deep"};
-  switch (v.kind()) {
-    case Kind::Nil:
-      out.append("null");
-      return std::nullopt;
-    case Kind::Bool:
-      out.append(v.asBool() ? "true" : "false");
-      return std::nullopt;
-    case Kind::Float32:
-      if (auto error = unsupportedFloat(v.asFloat32())) return error;
-      appendFloat32(out, v.asFloat32(), FloatLayout::kShortest);
-      return std::nullopt;
-    case Kind::Float64:
-      if (auto error = unsupportedFloat(v.asDouble())) return error;
-      appendFloat(out, v.asDouble(), FloatLayout::kShortest);
-      return std::nullopt;
-    case Kind::String:
-      appendJSONString(out, v.asString());
-      return std::nullopt;
-    case Kind::List: {
-      out.push_back('[');
-      bool first = true;
-      for (const Value& item : v.asList()) {
-        if (!first) out.push_back(',');
-        first = false;
-        if (auto error = appendValue(out, item, depth + 1)) return error;
-      }
-      out.push_back(']');
-      return std::nullopt;
-    }
-    case Kind::Strings: {
-      out.push_back('[');
-      bool first = true;
-      for (const std::string& item : v.asStrings()) {
-        if (!first) out.push_back(',');
-        first = false;
-        appendJSONString(out, item);
-      }
-      out.push_back(']');
-      return std::nullopt;
-    }
-    case Kind::Map:
-      return appendMap(out, v.asMap(), depth);
-    case Kind::AnyMap:
-      return Error{"json: unsupported type: pipette::data::AnyMap"};
-    case Kind::Other:
-      return Error{"json: unsupported type: other"};
-    default:
-      if (v.isSigned()) {
-        appendInteger(out, v.asInt64());
-      } else {
-        appendUnsigned(out, v.asUint64());
-      }
-      return std::nullopt;
+// Writes a value and everything inside it without recursion: each open list or map is a frame
+// on a stack of its own, so that no depth of nesting can exhaust the call stack.
+class ValueWriter {
+ public:
+  explicit ValueWriter(std::string& out) noexcept : out_(out) {}
+
+  std::optional<Error> write(const Value& value) {
+    if (auto error = begin(value)) return error;
+    return finish();
   }
-}
+
+  std::optional<Error> writeMap(const Map& map) {
+    if (auto error = beginMap(map)) return error;
+    return finish();
+  }
+
+ private:
+  // An open list or map and the position of its next item.
+  struct Frame {
+    const List* list;
+    const Map* map;
+    std::size_t next;
+    Map::const_iterator member;
+  };
+
+  // Writes the frames' items until every container is closed.
+  std::optional<Error> finish() {
+    while (!stack_.empty()) {
+      if (auto error = stack_.back().list ? continueList() : continueMap()) return error;
+    }
+    return std::nullopt;
+  }
+
+  std::optional<Error> continueList() {
+    Frame& frame = stack_.back();
+    if (frame.next == frame.list->size()) {
+      out_.push_back(']');
+      stack_.pop_back();
+      return std::nullopt;
+    }
+    if (frame.next > 0) out_.push_back(',');
+    // `frame` dies when begin() opens a container; nothing reads it after.
+    return begin((*frame.list)[frame.next++]);
+  }
+
+  std::optional<Error> continueMap() {
+    Frame& frame = stack_.back();
+    if (frame.member == frame.map->end()) {
+      out_.push_back('}');
+      stack_.pop_back();
+      return std::nullopt;
+    }
+    if (frame.member != frame.map->begin()) out_.push_back(',');
+    const auto& [key, item] = *frame.member++;
+    if (auto error = appendString(out_, key)) return error;
+    out_.push_back(':');
+    return begin(item);
+  }
+
+  // A list or map nested inside kMaxNestingDepth others is one level too many.
+  [[nodiscard]] std::optional<Error> checkDepth() const {
+    if (stack_.size() >= kMaxNestingDepth) return Error{"json: nesting too deep"};
+    return std::nullopt;
+  }
+
+  std::optional<Error> beginMap(const Map& map) {
+    if (auto error = checkDepth()) return error;
+    out_.push_back('{');
+    stack_.push_back(Frame{nullptr, &map, 0, map.begin()});
+    return std::nullopt;
+  }
+
+  // Writes a scalar or a list of strings whole, or opens a list or map.
+  std::optional<Error> begin(const Value& v) {
+    switch (v.kind()) {
+      case Kind::Nil:
+        out_.append("null");
+        return std::nullopt;
+      case Kind::Bool:
+        out_.append(v.asBool() ? "true" : "false");
+        return std::nullopt;
+      case Kind::Float32:
+        if (auto error = unsupportedFloat(v.asFloat32())) return error;
+        appendFloat32(out_, v.asFloat32(), FloatLayout::kShortest);
+        return std::nullopt;
+      case Kind::Float64:
+        if (auto error = unsupportedFloat(v.asDouble())) return error;
+        appendFloat(out_, v.asDouble(), FloatLayout::kShortest);
+        return std::nullopt;
+      case Kind::String:
+        return appendString(out_, v.asString());
+      case Kind::List:
+        if (auto error = checkDepth()) return error;
+        out_.push_back('[');
+        stack_.push_back(Frame{&v.asList(), nullptr, 0, {}});
+        return std::nullopt;
+      case Kind::Strings:
+        return appendStrings(v.asStrings());
+      case Kind::Map:
+        return beginMap(v.asMap());
+      case Kind::AnyMap:
+        return Error{"json: unsupported type: pipette::data::AnyMap"};
+      case Kind::Other:
+        return Error{"json: unsupported type: other"};
+      default:
+        if (v.isSigned()) {
+          appendInteger(out_, v.asInt64());
+        } else {
+          appendUnsigned(out_, v.asUint64());
+        }
+        return std::nullopt;
+    }
+  }
+
+  std::optional<Error> appendStrings(const Strings& strings) {
+    if (auto error = checkDepth()) return error;
+    out_.push_back('[');
+    bool first = true;
+    for (const std::string& item : strings) {
+      if (!first) out_.push_back(',');
+      first = false;
+      if (auto error = appendString(out_, item)) return error;
+    }
+    out_.push_back(']');
+    return std::nullopt;
+  }
+
+  std::string& out_;
+  std::vector<Frame> stack_;
+};
 
 }  // namespace
 
@@ -119,12 +197,24 @@ void appendJSONString(std::string& out, std::string_view text) {
     const auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x80) {
       switch (b) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        case '\t': out.append("\\t"); break;
-        default: appendUnicodeEscape(out, b); break;
+        case '"':
+          out.append("\\\"");
+          break;
+        case '\\':
+          out.append("\\\\");
+          break;
+        case '\n':
+          out.append("\\n");
+          break;
+        case '\r':
+          out.append("\\r");
+          break;
+        case '\t':
+          out.append("\\t");
+          break;
+        default:
+          appendUnicodeEscape(out, b);
+          break;
       }
       ++i;
       continue;
@@ -142,9 +232,33 @@ void appendJSONString(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
+std::size_t jsonStringSize(std::string_view text) noexcept {
+  std::size_t size = 2;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      if (isPlainByte(b)) {
+        size += 1;
+      } else if (b == '"' || b == '\\' || b == '\n' || b == '\r' || b == '\t') {
+        size += 2;
+      } else {
+        size += 6;
+      }
+      ++i;
+      continue;
+    }
+    const tokenizer::Utf8Char c = tokenizer::decodeUtf8(text, i);
+    size += !c.valid || c.code == 0x2028 || c.code == 0x2029 ? 6 : c.size;
+    i += c.size;
+  }
+  return size;
+}
+
 Result toJSON(const Value& value) {
   std::string out;
-  if (auto error = appendValue(out, value, 0)) return *error;
+  if (auto error = ValueWriter(out).write(value)) return *error;
+  if (out.size() > kMaxResultSize) return tooLarge();
   return Value(std::move(out));
 }
 
@@ -155,7 +269,8 @@ Result mapToJSON(const AnyMap& map) {
     stringMap.emplace_hint(stringMap.end(), std::string(key.asString()), item);
   }
   std::string out;
-  if (auto error = appendMap(out, stringMap, 0)) return *error;
+  if (auto error = ValueWriter(out).writeMap(stringMap)) return *error;
+  if (out.size() > kMaxResultSize) return tooLarge();
   return Value(std::move(out));
 }
 

@@ -16,9 +16,12 @@
 // Values without a JSON form fail: NaN and the infinities ("json: unsupported value: NaN",
 // "+Inf", "-Inf"), a map with keys of any kind nested in the value ("json: unsupported type:
 // pipette::data::AnyMap"), a caller's value of another kind ("json: unsupported type: other"),
-// and nesting deeper than kMaxNestingDepth ("json: nesting too deep").
+// a list or map inside kMaxNestingDepth others, the outermost counted as the first level
+// ("json: nesting too deep"), and a text that would be longer than kMaxResultSize ("result too
+// large", found before the string that would pass it is written).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -33,6 +36,10 @@ namespace pipette::data {
 // valid UTF-8 as \ufffd; everything else (DEL and all other non-ASCII characters) unchanged.
 // Example: appendJSONString(out, "<a\"b>") appends "\u003ca\"b\u003e" in quotes.
 void appendJSONString(std::string& out, std::string_view text);
+
+// The number of bytes appendJSONString appends for `text`, the quotation marks included.
+// Example: EXPECT_EQ(jsonStringSize("<\xff"), 14);
+[[nodiscard]] std::size_t jsonStringSize(std::string_view text) noexcept;
 
 // The JSON text of `value`, as a string Value, or the error of a value without a JSON form.
 // A map with keys of any kind fails at any depth, the top included: see mapToJSON.
