@@ -1,0 +1,73 @@
+// json_reader.hpp: JSON text decoded into Values.
+//
+// Internal to pipette, not part of the public interface. The one JSON reader of the project:
+// fromjson decodes through parseJSON, and the command-line tool reads its datasets through
+// parseJSONDataset. Both read the text as exactly one JSON value (RFC 8259) with optional white
+// space (space, tab, line feed, carriage return) around it. Anything else is an error: an empty
+// text, a second value, a byte order mark, a comment, a NUL byte outside a string.
+//
+// Strings have their escapes resolved. Each byte inside a string that is not part of valid UTF-8
+// is read as U+FFFD, and so is a \u escape of a surrogate that is not half of a pair (a lone
+// \ud800 or \udc00), so that every decoded string is valid UTF-8. Of an object key that occurs
+// twice, the later member wins.
+//
+// Arrays and objects nest at most kMaxNestingDepth (limits.hpp) deep, the outermost one counted
+// as the first level. Decoding never recurses, so that no input can exhaust the stack while the
+// value is built or destroyed, and time and memory are linear in the length of the text.
+//
+// Errors. Nothing is thrown (an allocation failure included); every failure is an Error whose
+// message names the fault and the byte offset, counted from 0 in the text exactly as the caller
+// passed it, where the fault lies:
+//   json: unexpected end of input at offset N
+//       the text ends inside a value, or holds no value at all; N is the length of the text
+//   json: invalid character C at offset N
+//       a character that cannot stand where it does, outside strings: "[1 2]" at offset 3,
+//       "tru" + "x" at offset 3, "1." + "]" at offset 2
+//   json: invalid character C after top-level value at offset N
+//       text after the value: "1 2" at offset 2
+//   json: invalid character C in string literal at offset N
+//       a control character (a byte below 0x20) written unescaped inside a string
+//   json: invalid character C in string escape at offset N
+//       a backslash followed by anything but one of " \ / b f n r t u, or \u followed by
+//       fewer than four hexadecimal digits: "\q" at the q, "\u12x4" at the x
+//   json: number out of range at offset N
+//       a number whose magnitude is beyond the largest float64 (1e400); N is where it starts.
+//       A number too small to represent becomes zero without an error.
+//   json: nesting too deep at offset N
+//       N is the offset of the first bracket beyond kMaxNestingDepth levels
+//   json: top-level value is not an object at offset N
+//       parseJSONDataset only; N is where the value starts
+//   json: out of memory
+// C is the character at the offset in single quotes: printable ASCII as itself (' and \ with a
+// backslash before them), other bytes as \a, \b, \f, \n, \r, \t or \v where they have such a name
+// and as \x with two lower-case hexadecimal digits otherwise; a multi-byte UTF-8 character is
+// written as the \x form of each of its bytes, an invalid byte as its own. Example: 'x', '\n',
+// '\x00', '\xc3\xa9' (é).
+//
+// Thread safety: the functions keep no state and may run on any number of threads at once.
+#pragma once
+
+#include <string_view>
+
+#include "pipette/data/result.hpp"
+
+namespace pipette::data {
+
+// The JSON value of `text`, as fromjson decodes it: null is nil, true and false are booleans,
+// every number is a Float64 (integers too; -0 is negative zero), strings are strings, arrays are
+// Lists and objects are Maps (string keys), nested to any depth within the limit.
+// Examples: parseJSON(R"({"a":[1,"x",true,null]})") gives Map{{"a", List{1.0, "x", true,
+// nullptr}}}; parseJSON("1 2") fails with "json: invalid character '2' after top-level value at
+// offset 2".
+[[nodiscard]] Result parseJSON(std::string_view text);
+
+// The dataset of the command-line tool: `text` must hold one JSON object, which becomes a
+// Kind::AnyMap value whose keys are all strings. Nested objects become Maps, arrays Lists;
+// an integer (a number without fraction or exponent) within the range of int64 becomes a
+// Value::Int64, every other number a Float64 (2^63, 1.0 and 1e2 included); strings, booleans and
+// null their own kinds. Fails as parseJSON does, and with "json: top-level value is not an
+// object at offset N" when the value is of another kind.
+// Example: parseJSONDataset(R"({"n":1,"x":1.5})") gives AnyMap{{"n", Value::Int64(1)}, {"x", 1.5}}.
+[[nodiscard]] Result parseJSONDataset(std::string_view text);
+
+}  // namespace pipette::data
