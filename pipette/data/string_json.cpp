@@ -1,9 +1,41 @@
+// tojson and fromjson on strings: the value written as one JSON string by the project's JSON
+// writer, and the value read as one JSON text by its reader. No argument is read.
+//
+// tojson cannot fail short of the result limit: a string whose encoding would be longer than
+// kMaxResultSize fails with "result too large" before anything is built (an escape is at most
+// six bytes per byte of the value, so only a value of more than 170 MiB can reach it).
+#include <string>
+
+#include "pipette/data/json_reader.hpp"
+#include "pipette/data/json_writer.hpp"
+#include "pipette/data/limits.hpp"
 #include "pipette/data/string_handlers.hpp"
+#include "pipette/data/vocabulary.hpp"
 
 namespace pipette::data {
+namespace {
+
+Result encodeJSONString(std::string_view value) {
+  // Counting the exact size costs a pass; only a value this long can need it.
+  if (value.size() > (kMaxResultSize - 2) / 6 && jsonStringSize(value) > kMaxResultSize) {
+    return Error{"result too large"};
+  }
+  std::string out;
+  appendJSONString(out, value);
+  return Value(std::move(out));
+}
+
+}  // namespace
 
 Result handleStringJSON(TokenList tokens, std::string_view value) {
-  return invalidStringCommand(tokens, value);
+  switch (tokens[0]->key) {
+    case PipeCmdToJSON:
+      return encodeJSONString(value);
+    case PipeCmdFromJSON:
+      return parseJSON(value);
+    default:
+      return invalidStringCommand(tokens, value);
+  }
 }
 
 }  // namespace pipette::data
