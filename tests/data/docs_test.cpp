@@ -1,0 +1,84 @@
+// docs/commands.md held against the library: every example is evaluated and must have exactly
+// the outcome and the recorded errors the page gives, and every command group of the vocabulary
+// must have its section with the same words and kinds, so that the page cannot drift.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pipette/data/json_reader.hpp"
+#include "pipette/data/transformer.hpp"
+#include "pipette/data/vocabulary.hpp"
+#include "tests/data/commands_doc.hpp"
+#include "tests/data/pipe_helpers.hpp"
+
+namespace pipette::data {
+namespace {
+
+using testing::CommandsDoc;
+using testing::DocExample;
+using testing::DocSection;
+
+const CommandsDoc& commandsDoc() {
+  static const CommandsDoc doc = testing::parseCommandsDoc(testing::readCommandsDoc());
+  return doc;
+}
+
+// The words of a group as the page lists them: each once, in definition order, in backticks.
+std::string documentedWords(const CommandGroup& group) {
+  std::string out;
+  std::set<std::string_view> seen;
+  for (const std::string_view word : group.words) {
+    if (!seen.insert(word).second) continue;
+    if (!out.empty()) out += ", ";
+    out += "`" + std::string(word) + "`";
+  }
+  return out;
+}
+
+TEST(CommandsDoc, EveryExampleHasTheOutcomeItShows) {
+  const CommandsDoc& doc = commandsDoc();
+  ASSERT_FALSE(doc.examples.empty()) << "docs/commands.md is missing or has no examples";
+  for (const DocExample& ex : doc.examples) {
+    SCOPED_TRACE("docs/commands.md:" + std::to_string(ex.line) + ": " + ex.pipe);
+    std::shared_ptr<const AnyMap> dataset;
+    if (ex.hasDataset) {
+      const Result parsed = parseJSONDataset(ex.dataset);
+      ASSERT_TRUE(parsed.ok()) << parsed.message();
+      dataset = parsed.value().anyMapPtr();
+    }
+    Transformer t = NewTransformer(dataset);
+    EXPECT_EQ(testing::describe(t.Transform(ex.pipe)), ex.outcome);
+    std::vector<std::string> recorded;
+    for (const Error& e : t.errors()) recorded.push_back(e.message);
+    EXPECT_EQ(recorded, ex.warnings);
+  }
+}
+
+TEST(CommandsDoc, EveryCommandGroupHasItsSectionWithItsWordsAndKinds) {
+  std::map<std::int64_t, const DocSection*> byKey;
+  for (const DocSection& section : commandsDoc().sections) {
+    EXPECT_TRUE(byKey.emplace(section.key, &section).second)
+        << "key " << section.key << " has a second section at line " << section.line;
+  }
+  for (const CommandGroup& group : commandGroups()) {
+    SCOPED_TRACE(std::string(group.name));
+    const auto found = byKey.find(group.key);
+    ASSERT_NE(found, byKey.end()) << "no section for key " << group.key;
+    const DocSection& section = *found->second;
+    EXPECT_EQ(section.name, group.name);
+    EXPECT_EQ(section.words, documentedWords(group)) << "line " << section.line;
+    EXPECT_EQ(section.servedBy, group.servedBy) << "line " << section.line;
+    EXPECT_GE(section.examples, 1) << "line " << section.line << ": a section without examples";
+    byKey.erase(found);
+  }
+  for (const auto& [key, section] : byKey) {
+    ADD_FAILURE() << "line " << section->line << ": a section for key " << key
+                  << ", which the vocabulary does not define";
+  }
+}
+
+}  // namespace
+}  // namespace pipette::data
