@@ -22,8 +22,10 @@ inline constexpr std::size_t kMaxResultSize = std::size_t{1} << 16;
 #endif
 
 // The deepest nesting of lists and maps that fromjson builds and that tojson and the text form
-// write: 10,000 levels. Deeper JSON input fails to decode with an error; a deeper value that a
-// caller built fails to encode with an error, and its text form ends in "...".
-inline constexpr std::size_t kMaxNestingDepth = 10000;
+// write: 1,000 levels. Deeper JSON input fails to decode with an error; a deeper value that a
+// caller built fails to encode with an error, its text form ends in "...", and equality and the
+// key order compare what lies deeper by identity. Values of any depth are destroyed without
+// recursion.
+inline constexpr std::size_t kMaxNestingDepth = 1000;
 
 }  // namespace pipette::data

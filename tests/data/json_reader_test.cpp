@@ -231,29 +231,32 @@ TEST(ParseJSONNesting, AcceptsTheLimit) {
   EXPECT_EQ(levels, kMaxNestingDepth);
 }
 
+// The message of a bracket beyond the limit at `offset`.
+std::string tooDeepAt(std::size_t offset) {
+  return "json: nesting too deep at offset " + std::to_string(offset);
+}
+
 TEST(ParseJSONNesting, RefusesTheBracketBeyondTheLimit) {
-  EXPECT_EQ(parseJSON(nestedArrays(kMaxNestingDepth + 1)).message(),
-            "json: nesting too deep at offset 10000");
+  EXPECT_EQ(parseJSON(nestedArrays(kMaxNestingDepth + 1)).message(), tooDeepAt(kMaxNestingDepth));
   std::string objects;
   for (std::size_t i = 0; i <= kMaxNestingDepth; ++i) objects += R"({"a":)";
-  EXPECT_EQ(parseJSON(objects).message(), "json: nesting too deep at offset 50000");
+  EXPECT_EQ(parseJSON(objects).message(), tooDeepAt(5 * kMaxNestingDepth));
   // Siblings do not add up: only the depth counts.
   const std::string wide =
       "[" + nestedArrays(kMaxNestingDepth - 1) + "," + nestedArrays(kMaxNestingDepth - 1) + "]";
   EXPECT_TRUE(parseJSON(wide).ok());
   const std::string deeper =
       "[" + nestedArrays(kMaxNestingDepth - 1) + ",[" + nestedArrays(kMaxNestingDepth - 1) + "]]";
-  EXPECT_EQ(parseJSON(deeper).message(), "json: nesting too deep at offset 29999");
+  EXPECT_EQ(parseJSON(deeper).message(), tooDeepAt(3 * kMaxNestingDepth - 1));
 }
 
 TEST(ParseJSONNesting, HundredThousandBrackets) {
   const std::string open(100000, '[');
-  EXPECT_EQ(parseJSON(open).message(), "json: nesting too deep at offset 10000");
-  EXPECT_EQ(parseJSON(open + std::string(100000, ']')).message(),
-            "json: nesting too deep at offset 10000");
+  EXPECT_EQ(parseJSON(open).message(), tooDeepAt(kMaxNestingDepth));
+  EXPECT_EQ(parseJSON(open + std::string(100000, ']')).message(), tooDeepAt(kMaxNestingDepth));
   EXPECT_EQ(parseJSON(std::string(100000, ']')).message(),
             "json: invalid character ']' at offset 0");
-  EXPECT_EQ(parseJSONDataset("{\"a\":" + open).message(), "json: nesting too deep at offset 10004");
+  EXPECT_EQ(parseJSONDataset("{\"a\":" + open).message(), tooDeepAt(kMaxNestingDepth + 4));
 }
 
 // Linear time: none of these may hang. A quadratic step would take hours on these sizes.
