@@ -62,8 +62,7 @@ std::string_view to_string(Kind kind) noexcept {
 
 namespace {
 
-// The shared content of a new container: created non-const, so that its last owner may take it
-// apart (releaseNested), and handed out const.
+// The shared content of a new container, handed out const.
 template <class T>
 std::shared_ptr<const void> share(T container) {
   return std::make_shared<T>(std::move(container));
@@ -123,38 +122,41 @@ void Value::release() noexcept {
   scalar_ = Scalar{};
 }
 
-// Destroys nested containers without recursion: a container that this value alone owns has its
-// nested containers moved onto a work list before it goes, so that no destructor ever runs more
-// than one level deep. Every reader sees the containers const; here their last owner takes them
-// apart, which is allowed because each was created non-const (share).
+// Destroys nested containers without recursion: before a container that a value alone owns goes,
+// the containers nested in it are copied onto a work list, so that its destructor only drops
+// references and no destructor ever runs more than one level deep. The container itself is only
+// read: another thread may have read it just before it dropped its own reference, and nothing
+// orders that read before a write here (use_count() synchronizes with no other thread).
 void Value::releaseNested() noexcept {
   std::vector<Value> pending;
-  const auto takeApart = [&pending](Value& v) noexcept {
-    if (!v.holdsContainer() || v.shared_.use_count() != 1) return;
-    const auto keep = [&pending](Value& item) {
-      if (item.holdsContainer()) pending.push_back(std::move(item));
-    };
-    void* const content = const_cast<void*>(v.shared_.get());
-    try {
-      if (v.kind_ == Kind::List) {
-        for (Value& item : *static_cast<List*>(content)) keep(item);
-      } else if (v.kind_ == Kind::Map) {
-        for (auto& entry : *static_cast<Map*>(content)) keep(entry.second);
-      } else {
-        // Keys are const even to the owner; only values are taken apart. Keys that are deeply
-        // nested containers are rare and are destroyed in the ordinary way.
-        for (auto& entry : *static_cast<AnyMap*>(content)) keep(entry.second);
+  const auto dropContainer = [&pending](Value& v) noexcept {
+    if (v.holdsContainer() && v.shared_.use_count() == 1) {
+      const auto keep = [&pending](const Value& item) {
+        if (item.holdsContainer()) pending.push_back(item);
+      };
+      const void* const content = v.shared_.get();
+      try {
+        if (v.kind_ == Kind::List) {
+          for (const Value& item : *static_cast<const List*>(content)) keep(item);
+        } else if (v.kind_ == Kind::Map) {
+          for (const auto& entry : *static_cast<const Map*>(content)) keep(entry.second);
+        } else {
+          // Only values are kept; keys that are deeply nested containers are rare and are
+          // destroyed in the ordinary way.
+          for (const auto& entry : *static_cast<const AnyMap*>(content)) keep(entry.second);
+        }
+      } catch (...) {
+        // Out of memory for the work list: the rest is destroyed recursively, as usual.
       }
-    } catch (...) {
-      // Out of memory for the work list: the rest is destroyed recursively, as usual.
     }
+    // The container goes here; the containers nested in it live on in `pending`.
+    v.shared_.reset();
   };
-  takeApart(*this);
+  dropContainer(*this);
   while (!pending.empty()) {
     Value item = std::move(pending.back());
     pending.pop_back();
-    takeApart(item);
-    // `item` goes here, its nested containers already moved out.
+    dropContainer(item);
   }
 }
 

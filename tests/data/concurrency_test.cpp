@@ -1,0 +1,152 @@
+// Evaluations on several threads at once: Transformers over one shared dataset, one pipe
+// vocabulary scanning on many threads, and copies of one value dropped on many threads. Run under
+// ThreadSanitizer by CI (.ci/run); without it these tests check only the results.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <latch>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "pipe_helpers.hpp"
+#include "pipette/data/vocabulary.hpp"
+
+namespace pipette::data {
+namespace {
+
+using testing::describe;
+
+constexpr int kThreads = 8;
+
+// Starts `body(thread)` on kThreads threads that all begin at the same moment, and joins them.
+template <class Body>
+void onThreadsAtOnce(Body body) {
+  std::latch start(kThreads);
+  std::vector<std::thread> threads;
+  threads.reserve(kThreads);
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&start, &body, i] {
+      start.arrive_and_wait();
+      body(i);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+}
+
+std::shared_ptr<const AnyMap> sharedDataset() {
+  return std::make_shared<const AnyMap>(AnyMap{
+      {"name", "AtEst"},
+      {"n", Value::Uint8(200)},
+      {"f", Value::Float32(2.5F)},
+      {"tags", Strings{"x", "y", "z"}},
+      {"list", List{1, "two", nullptr, Map{{"k", "v"}}}},
+      {"user", Map{{"address", Map{{"city", "Zürich"}}}, {"age", Value::Int16(41)}}},
+      {"json", R"({"a":[1,2,{"b":"c"}]})"},
+  });
+}
+
+// Pipes over the shared dataset; two of them miss a key and so append to errors().
+constexpr std::string_view kPipes[] = {
+    "index:name | strtolower | strtoupper | prefix:b | md5",
+    "index:n | add:1 | tostring | suffix:!",
+    "index:f | multiply:4 | round | tojson",
+    "index:tags | index:2 | ucfirst",
+    "index:list | index:3 | tojson",
+    R"(index:user | index:"address" | index:city | toupper | sha256)",
+    "index:user | tojson | fromjson | index:age",
+    "index:json | fromjson | index:a | index:2 | index:b",
+    "index:missing | isnull",
+    "index:list | index:2 | isnull",
+    "static:\"a,b,c\" | split:\",\" | index:1 | strrepeat:3",
+};
+constexpr std::size_t kMissesPerRound = 2;
+
+TEST(Concurrency, TransformersShareOneDataset) {
+  const std::shared_ptr<const AnyMap> dataset = sharedDataset();
+  const std::string datasetText = to_string(Value(dataset));
+  std::vector<std::string> expected;
+  {
+    Transformer t = NewTransformer(dataset);
+    for (std::string_view pipe : kPipes) expected.push_back(describe(t.Transform(pipe)));
+    ASSERT_EQ(t.errors().size(), kMissesPerRound);
+  }
+
+  constexpr int kRounds = 100;
+  std::vector<int> wrong(kThreads, 0);
+  std::vector<std::size_t> recorded(kThreads, 0);
+  onThreadsAtOnce([&](int thread) {
+    Transformer t = NewTransformer(dataset);
+    for (int round = 0; round < kRounds; ++round) {
+      for (std::size_t i = 0; i < std::size(kPipes); ++i) {
+        if (describe(t.Transform(kPipes[i])) != expected[i]) ++wrong[thread];
+      }
+    }
+    recorded[thread] = t.errors().size();
+  });
+
+  for (int thread = 0; thread < kThreads; ++thread) {
+    EXPECT_EQ(wrong[thread], 0) << "thread " << thread;
+    EXPECT_EQ(recorded[thread], kRounds * kMissesPerRound) << "thread " << thread;
+  }
+  EXPECT_EQ(to_string(Value(dataset)), datasetText);
+}
+
+// The keys of every token of `pipe`, scanned with `parser`.
+std::vector<TokenKey> keysOf(tokenizer::Tokenizer& parser, std::string_view pipe) {
+  std::vector<TokenKey> keys;
+  tokenizer::Stream stream = parser.ParseString(pipe);
+  for (; stream.IsValid(); stream.GoNext()) keys.push_back(stream.Current()->key);
+  return keys;
+}
+
+// All threads start scanning on a fresh vocabulary at once, so that the first scans of a new
+// configuration meet on many threads.
+TEST(Concurrency, OnePipeVocabularyScansOnManyThreads) {
+  const auto reference = initTokenizer();
+  std::vector<std::vector<TokenKey>> expected;
+  for (std::string_view pipe : kPipes) expected.push_back(keysOf(*reference, pipe));
+
+  constexpr int kFreshVocabularies = 20;
+  for (int round = 0; round < kFreshVocabularies; ++round) {
+    const auto shared = initTokenizer();
+    std::vector<int> wrong(kThreads, 0);
+    onThreadsAtOnce([&](int thread) {
+      // Each thread begins with a different pipe, so that different first bytes are met first.
+      for (std::size_t i = 0; i < std::size(kPipes); ++i) {
+        const std::size_t p = (i + static_cast<std::size_t>(thread)) % std::size(kPipes);
+        if (keysOf(*shared, kPipes[p]) != expected[p]) ++wrong[thread];
+      }
+    });
+    for (int thread = 0; thread < kThreads; ++thread) {
+      EXPECT_EQ(wrong[thread], 0) << "round " << round << ", thread " << thread;
+    }
+  }
+}
+
+// Copies of one nested value, each read and then dropped on its own thread while the original
+// goes too: whichever thread drops the last copy takes the nested containers apart.
+TEST(Concurrency, CopiesOfOneNestedValueAreDroppedOnManyThreads) {
+  constexpr int kRounds = 50;
+  for (int round = 0; round < kRounds; ++round) {
+    Value nested = "leaf";
+    for (int depth = 0; depth < 20; ++depth) {
+      nested = depth % 2 == 0 ? Value(List{nested, depth}) : Value(Map{{"k", nested}});
+    }
+    const std::string text = to_string(nested);
+    std::vector<Value> copies(kThreads, nested);
+    nested = Value();
+    std::vector<int> wrong(kThreads, 0);
+    onThreadsAtOnce([&](int thread) {
+      Value mine = std::move(copies[static_cast<std::size_t>(thread)]);
+      if (to_string(mine) != text) ++wrong[thread];
+    });
+    for (int thread = 0; thread < kThreads; ++thread) EXPECT_EQ(wrong[thread], 0);
+  }
+}
+
+}  // namespace
+}  // namespace pipette::data
