@@ -1,0 +1,98 @@
+// README.md held against the tool and the example it shows: every command of its `console` blocks
+// is run with the built pipette first on PATH and must print exactly the lines below it (standard
+// output and standard error together, as a terminal shows them), and its embedding example must
+// be examples/embed/main.cpp with that program's expected output, which CI builds and checks.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef PIPETTE_BINARY
+#error "PIPETTE_BINARY must name the pipette program"
+#endif
+
+namespace {
+
+const std::filesystem::path kRoot = std::filesystem::path(__FILE__).parent_path() / ".." / "..";
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The contents of every fenced block opened by "```" + `tag`, each ending in a line feed.
+std::vector<std::string> fencedBlocks(const std::string& text, const std::string& tag) {
+  std::vector<std::string> blocks;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line != "```" + tag) continue;
+    std::string block;
+    while (std::getline(in, line) && line != "```") block += line + "\n";
+    blocks.push_back(block);
+  }
+  return blocks;
+}
+
+// One "$ command" of a console block and the lines shown after it.
+struct ConsoleCommand {
+  std::string command;
+  std::string output;
+};
+
+std::vector<ConsoleCommand> consoleCommands(const std::string& readme) {
+  std::vector<ConsoleCommand> commands;
+  for (const std::string& block : fencedBlocks(readme, "console")) {
+    std::istringstream in(block);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("$ ", 0) == 0) {
+        commands.push_back({line.substr(2), ""});
+      } else if (!commands.empty()) {
+        commands.back().output += line + "\n";
+      }
+    }
+  }
+  return commands;
+}
+
+// Standard output and standard error of `command` run by sh, the built pipette first on PATH.
+std::string runInShell(const std::string& command) {
+  const std::string bin = std::filesystem::path(PIPETTE_BINARY).parent_path().string();
+  const std::string script = "PATH='" + bin + "':\"$PATH\"; export PATH; " + command;
+  std::string quoted = "'";
+  for (const char c : script) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  quoted += "'";
+  std::string out;
+  FILE* pipe = ::popen(("sh -c " + quoted + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  ::pclose(pipe);
+  return out;
+}
+
+TEST(Readme, EveryConsoleCommandPrintsWhatItShows) {
+  const std::vector<ConsoleCommand> commands = consoleCommands(readFile(kRoot / "README.md"));
+  ASSERT_FALSE(commands.empty()) << "README.md is missing or shows no commands";
+  for (const ConsoleCommand& c : commands) {
+    EXPECT_EQ(runInShell(c.command), c.output) << "$ " << c.command;
+  }
+}
+
+TEST(Readme, EmbeddingExampleIsTheOneCiBuilds) {
+  const std::string readme = readFile(kRoot / "README.md");
+  const std::vector<std::string> code = fencedBlocks(readme, "cpp");
+  ASSERT_EQ(code.size(), 1u);
+  EXPECT_EQ(code[0], readFile(kRoot / "examples" / "embed" / "main.cpp"));
+  const std::vector<std::string> output = fencedBlocks(readme, "text");
+  ASSERT_EQ(output.size(), 1u);
+  EXPECT_EQ(output[0], readFile(kRoot / "examples" / "embed" / "expected_output.txt"));
+}
+
+}  // namespace
