@@ -7,7 +7,8 @@
 # the same build directory found (BUILD_DIR/corpus/TARGET), and uses the dictionary of the pipe
 # language (fuzz/pipe.dict), which must be the output of tools/gen_pipe_dict.cpp. A crash, a
 # sanitizer report, a leak, a timeout (a single input running longer than TIMEOUT seconds) or an
-# out-of-memory stops the target; its reproducer is saved in BUILD_DIR/artifacts/TARGET/, its
+# out-of-memory (more than 4 GiB in all, or 64 MiB in one allocation: with kMaxResultSize at 64
+# KiB in fuzzing builds, no input of a few KiB needs that much) stops the target; its reproducer is saved in BUILD_DIR/artifacts/TARGET/, its
 # path printed, and the script exits non-zero after the remaining targets have run. Reproduce
 # with: BUILD_DIR/fuzz/TARGET_fuzzer PATH.
 #
@@ -66,7 +67,7 @@ for target in "${TARGETS[@]}"; do
   if [ "$FORK" -gt 1 ]; then fork_args=(-fork="$FORK"); fi
   status=0
   "$fuzzer" "${fork_args[@]}" -max_total_time="$SECONDS_PER_TARGET" -timeout="$TIMEOUT" \
-    -rss_limit_mb=4096 -max_len="$(max_len "$target")" -dict=fuzz/pipe.dict \
+    -rss_limit_mb=4096 -malloc_limit_mb=64 -max_len="$(max_len "$target")" -dict=fuzz/pipe.dict \
     -artifact_prefix="$artifacts/" -print_final_stats=1 \
     "$corpus" "fuzz/corpus/$target" >"$log" 2>&1 || status=$?
   runs=$(grep -Eo 'stat::number_of_executed_units: [0-9]+' "$log" | awk '{s += $2} END {print s + 0}')

@@ -6,7 +6,9 @@
 //   - B gives the same outcome as A, and the same errors() list;
 //   - the second evaluation on A gives the same outcome, and A's errors() list only grew: it is
 //     its earlier entries followed by the same entries again;
-//   - the dataset is unchanged.
+//   - the dataset is unchanged;
+//   - a string result is not much longer than kMaxResultSize (64 KiB in fuzzing builds), which
+//     the commands that build long strings must check.
 // A successful value is also written as JSON, which must either succeed or fail with an error.
 #include <cmath>
 #include <cstddef>
@@ -19,6 +21,7 @@
 
 #include "fuzz/check.hpp"
 #include "pipette/data/json_writer.hpp"
+#include "pipette/data/limits.hpp"
 #include "pipette/data/result.hpp"
 #include "pipette/data/transformer.hpp"
 #include "pipette/data/value.hpp"
@@ -111,8 +114,14 @@ std::string describe(const Result& r) {
   return std::string(to_string(r.value().kind())) + " " + to_string(r.value());
 }
 
-void checkResult(const Result& r) {
+void checkResult(const Result& r, std::string_view pipe) {
   if (r.ok()) {
+    // Only the commands bound by kMaxResultSize can build long strings; the others add at most
+    // the pipe's own text, or change the length of characters by half (case mapping).
+    if (r.value().isString()) {
+      check(r.value().asString().size() <= 2 * kMaxResultSize + pipe.size(),
+            "a string result within the limit");
+    }
     // Any value the pipe made can be written as JSON, or fails to with a message.
     const Result json = toJSON(r.value());
     check(json.ok() ? json.value().isString() : !json.message().empty(), "tojson of a result");
@@ -131,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Transformer a = NewTransformer(dataset);
   const Result first = a.Transform(pipe);
-  checkResult(first);
+  checkResult(first, pipe);
   const std::string outcome = describe(first);
   const std::vector<Error> errors = a.errors();
 
