@@ -69,7 +69,11 @@ std::vector<CommandRow> readTable(const std::string& text) {
 
 std::string backticked(const std::vector<std::string>& words) {
   std::string out;
-  for (const std::string& w : words) out += (out.empty() ? "`" : ", `") + w + "`";
+  for (const std::string& w : words) {
+    out += out.empty() ? "`" : ", `";
+    out += w;
+    out += '`';
+  }
   return out;
 }
 

@@ -32,7 +32,7 @@ std::vector<std::string> fencedBlocks(const std::string& text, const std::string
   std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
-    if (line != "```" + tag) continue;
+    if (line.rfind("```", 0) != 0 || line.substr(3) != tag) continue;
     std::string block;
     while (std::getline(in, line) && line != "```") block += line + "\n";
     blocks.push_back(block);
@@ -64,12 +64,21 @@ std::vector<ConsoleCommand> consoleCommands(const std::string& readme) {
 // Standard output and standard error of `command` run by sh, the built pipette first on PATH.
 std::string runInShell(const std::string& command) {
   const std::string bin = std::filesystem::path(PIPETTE_BINARY).parent_path().string();
-  const std::string script = "PATH='" + bin + "':\"$PATH\"; export PATH; " + command;
-  std::string quoted = "'";
-  for (const char c : script) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  quoted += "'";
+  std::string script = "PATH='";
+  script += bin;
+  script += "':\"$PATH\"; export PATH; ";
+  script += command;
+  std::string shell = "sh -c '";
+  for (const char c : script) {
+    if (c == '\'') {
+      shell += "'\\''";
+    } else {
+      shell += c;
+    }
+  }
+  shell += "' 2>&1";
   std::string out;
-  FILE* pipe = ::popen(("sh -c " + quoted + " 2>&1").c_str(), "r");
+  FILE* pipe = ::popen(shell.c_str(), "r");
   if (pipe == nullptr) return out;
   char buffer[4096];
   for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);

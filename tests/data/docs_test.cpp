@@ -3,12 +3,16 @@
 // must have its section with the same words and kinds, so that the page cannot drift.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "pipette/data/json_reader.hpp"
+#include "pipette/data/limits.hpp"
 #include "pipette/data/transformer.hpp"
 #include "pipette/data/vocabulary.hpp"
 #include "tests/data/commands_doc.hpp"
@@ -33,7 +37,9 @@ std::string documentedWords(const CommandGroup& group) {
   for (const std::string_view word : group.words) {
     if (!seen.insert(word).second) continue;
     if (!out.empty()) out += ", ";
-    out += "`" + std::string(word) + "`";
+    out += '`';
+    out += word;
+    out += '`';
   }
   return out;
 }
@@ -42,7 +48,7 @@ TEST(CommandsDoc, EveryExampleHasTheOutcomeItShows) {
   const CommandsDoc& doc = commandsDoc();
   ASSERT_FALSE(doc.examples.empty()) << "docs/commands.md is missing or has no examples";
   for (const DocExample& ex : doc.examples) {
-    SCOPED_TRACE("docs/commands.md:" + std::to_string(ex.line) + ": " + ex.pipe);
+    SCOPED_TRACE(::testing::Message() << "docs/commands.md:" << ex.line << ": " << ex.pipe);
     std::shared_ptr<const AnyMap> dataset;
     if (ex.hasDataset) {
       const Result parsed = parseJSONDataset(ex.dataset);
@@ -77,6 +83,36 @@ TEST(CommandsDoc, EveryCommandGroupHasItsSectionWithItsWordsAndKinds) {
   for (const auto& [key, section] : byKey) {
     ADD_FAILURE() << "line " << section->line << ": a section for key " << key
                   << ", which the vocabulary does not define";
+  }
+}
+
+// "1 GiB", "64 KiB": a size in the largest binary unit that divides it.
+std::string sizeText(std::size_t bytes) {
+  if (bytes % (std::size_t{1} << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
+  if (bytes % (std::size_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes >> 10) + " KiB";
+}
+
+// "1,000": a count with thousands separated by commas.
+std::string countText(std::size_t n) {
+  std::string digits = std::to_string(n);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+TEST(CommandsDoc, PagesStateTheLimitsOfLimitsHpp) {
+  std::string resultSize = "`kMaxResultSize`, ";
+  resultSize += sizeText(kMaxResultSize);
+  std::string nesting = "`kMaxNestingDepth`, ";
+  nesting += countText(kMaxNestingDepth);
+  nesting += " levels";
+  const std::filesystem::path root = std::filesystem::path(__FILE__).parent_path() / ".." / "..";
+  for (const char* page : {"README.md", "docs/commands.md"}) {
+    std::ifstream in(root / page, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find(resultSize), std::string::npos) << page << " lacks " << resultSize;
+    EXPECT_NE(text.str().find(nesting), std::string::npos) << page << " lacks " << nesting;
   }
 }
 
