@@ -1,0 +1,49 @@
+#!/usr/bin/env python3
+"""Times the driver against the floor program (the same 100,000 lines by direct calls).
+
+Reports the median wall time of each over RUNS runs, their ratio, and the driver's peak memory.
+Usage: python3 bench/driver_vs_floor.py [BUILD_DIR] [RUNS]
+"""
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+
+def run(program, out):
+    start = time.perf_counter()
+    subprocess.run([program], stdout=out, check=True)
+    return time.perf_counter() - start
+
+
+def main():
+    build = sys.argv[1] if len(sys.argv) > 1 else "build/release"
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 11
+    driver = os.path.join(build, "pipette/data/cmd/pipette-driver")
+    floor = os.path.join(build, "bench/pipette-floor")
+    for program in (driver, floor):
+        if not os.access(program, os.X_OK):
+            sys.exit(f"missing {program}: build first with bash build.sh build")
+    if subprocess.run([driver], capture_output=True).stdout != subprocess.run(
+            [floor], capture_output=True).stdout:
+        sys.exit("the driver and the floor print different lines")
+    with open(os.devnull, "wb") as null:
+        # Alternate the two so that both see the same machine load.
+        times = {driver: [], floor: []}
+        for _ in range(runs):
+            for program in (driver, floor):
+                times[program].append(run(program, null))
+        child = subprocess.Popen([driver], stdout=null)
+        _, _, usage = os.wait4(child.pid, 0)
+        peak = usage.ru_maxrss
+    d = statistics.median(times[driver])
+    f = statistics.median(times[floor])
+    print(f"driver  {d:.3f} s  ({d * 10:.2f} us per line)")
+    print(f"floor   {f:.3f} s  ({f * 10:.2f} us per line)")
+    print(f"ratio   {d / f:.2f}")
+    print(f"driver peak memory {peak} KiB")
+
+
+if __name__ == "__main__":
+    main()

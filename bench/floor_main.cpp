@@ -1,0 +1,43 @@
+// pipette-floor: the floor the driver is measured against. It prints the same 100,000 lines as
+// the driver, computed by direct calls of the same string functions and digest, without any
+// vocabulary or scanning, with one write per line.
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <string>
+#include <string_view>
+
+#include "pipette/data/digest.hpp"
+#include "pipette/data/unicode.hpp"
+
+namespace {
+
+constexpr int kIterations = 100000;
+
+bool writeLine(std::string_view rest) {
+  while (!rest.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+int main() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::string line;
+  for (int i = 0; i < kIterations; ++i) {
+    const std::string value = "AtEst";
+    const std::string upper = pipette::data::toUpper(pipette::data::toLower(value));
+    const pipette::data::Result digest =
+        pipette::data::hexDigest(pipette::data::DigestAlgorithm::MD5, "b" + upper);
+    line.assign(digest.value().asString());
+    line.push_back('\n');
+    if (!writeLine(line)) break;
+  }
+  return 0;
+}
