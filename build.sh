@@ -18,7 +18,7 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libutf8proc-dev nlohmann-json3-dev libssl-dev
-  clang libclang-rt-14-dev python3
+  clang libclang-rt-14-dev python3 time
 )
 
 missing_packages() {

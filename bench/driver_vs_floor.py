@@ -34,9 +34,11 @@ def main():
         for _ in range(runs):
             for program in (driver, floor):
                 times[program].append(run(program, null))
-        child = subprocess.Popen([driver], stdout=null)
-        _, _, usage = os.wait4(child.pid, 0)
-        peak = usage.ru_maxrss
+    # The peak of the driver's own memory, from GNU time: a child of this process would count
+    # this process's memory too.
+    timed = subprocess.run(["/usr/bin/time", "-f", "%M", driver], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, text=True, check=True)
+    peak = timed.stderr.strip().splitlines()[-1]
     d = statistics.median(times[driver])
     f = statistics.median(times[floor])
     print(f"driver  {d:.3f} s  ({d * 10:.2f} us per line)")
