@@ -95,9 +95,13 @@ std::string sizeText(std::size_t bytes) {
 
 // "1,000": a count with thousands separated by commas.
 std::string countText(std::size_t n) {
-  std::string digits = std::to_string(n);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return digits;
+  const std::string digits = std::to_string(n);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
 }
 
 TEST(CommandsDoc, PagesStateTheLimitsOfLimitsHpp) {
