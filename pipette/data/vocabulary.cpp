@@ -129,8 +129,9 @@ std::span<const CommandGroup> commandGroups() noexcept { return kGroups; }
 std::unique_ptr<tokenizer::Tokenizer> initTokenizer() {
   auto parser = tokenizer::Tokenizer::New();
   parser->AllowKeywordUnderscore().AllowNumbersInKeyword();
-  // The words are constants of this file, so the configuration refers to them without copies.
-  for (const CommandGroup& group : kGroups) parser->DefineStaticTokens(group.key, group.words);
+  // The 53 groups in order, as 53 DefineTokens calls would define them. The words are constants
+  // of this file, so the configuration refers to them without copies.
+  parser->DefineStaticTokenGroups(kGroups);
   parser->DefineStringToken(PipeQuote, "\"", "\"").SetEscapeSymbol(tokenizer::BackSlash);
   return parser;
 }

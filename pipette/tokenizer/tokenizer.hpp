@@ -98,6 +98,38 @@ class Tokenizer {
     return *this;
   }
 
+  // DefineStaticTokens(group.key, group.words) for every group of `groups` in order, each group
+  // an object with a `key` and a span of `words`: a whole vocabulary in one call, with room for
+  // all its words made once. Returns this configuration.
+  template <class Groups>
+  Tokenizer& DefineStaticTokenGroups(const Groups& groups) {
+    std::size_t words = 0;
+    std::size_t keys = 0;
+    for (const auto& group : groups) {
+      words += group.words.size();
+      ++keys;
+    }
+    tokenRef* const refs = refs_.reserveMore(words) - refs_.size();
+    KeyWords* keyWords = tokens_.reserveMore(keys);
+    std::uint32_t* const index = index_.data();
+    auto next = static_cast<std::uint32_t>(refs_.size());
+    for (const auto& group : groups) {
+      const TokenKey key = group.key;
+      if (key < 1) continue;
+      const std::uint32_t begin = next;
+      for (const std::string_view word : group.words) {
+        if (word.empty()) continue;
+        const auto b = static_cast<unsigned char>(word[0]);
+        refs[next] = tokenRef{key, word.data(), word.size(), index[b]};
+        index[b] = next++;
+      }
+      *keyWords++ = KeyWords{key, begin, next};
+    }
+    refs_.setSize(next);
+    tokens_.setSize(static_cast<std::size_t>(keyWords - tokens_.data()));
+    return *this;
+  }
+
   // Defines a quoted-string kind with the given start and end tokens, no escape byte, no
   // special symbols and no injects, and returns it for further settings (SetEscapeSymbol,
   // SpecSymbols, Injects). The kinds are tried in the order of definition. A kind with an empty
