@@ -2,6 +2,7 @@
 // ends of a scan.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include "scan_helpers.hpp"
@@ -63,6 +64,28 @@ TEST(Scanner, ALaterDefinitionReplacesTheKeysListButEarlierWordsStillScan) {
   ASSERT_EQ(t->TokensOf(7).size(), 1u);
   EXPECT_EQ(t->TokensOf(7)[0].Token(), "c");
   EXPECT_EQ(scanAll(*t, "a b c"), (Tokens{{7, "a"}, {7, "b"}, {7, "c"}}));
+}
+
+TEST(Scanner, GroupsDefinedInOneCallScanAsSeparateDefinitions) {
+  struct Group {
+    TokenKey key;
+    std::span<const std::string_view> words;
+  };
+  static constexpr std::string_view kFirst[] = {"ab", "", "abc"};
+  static constexpr std::string_view kIgnored[] = {"zz"};
+  static constexpr std::string_view kSecond[] = {"x", "ab"};
+  const Group groups[] = {{1, kFirst}, {0, kIgnored}, {2, kSecond}, {1, kSecond}};
+  auto together = Tokenizer::New();
+  together->DefineStaticTokenGroups(groups);
+  auto apart = Tokenizer::New();
+  for (const Group& g : groups) apart->DefineStaticTokens(g.key, g.words);
+  const std::string_view text = "abcd ab x zz";
+  EXPECT_EQ(scanAll(*together, text), scanAll(*apart, text));
+  EXPECT_EQ(scanAll(*together, text),
+            (Tokens{{1, "abc"}, {TokenKeyword, "d"}, {1, "ab"}, {2, "x"}, {TokenKeyword, "zz"}}));
+  ASSERT_EQ(together->TokensOf(1).size(), 2u);  // the latest group of key 1 counts
+  EXPECT_EQ(together->TokensOf(1)[0].Token(), "x");
+  EXPECT_TRUE(together->TokensOf(0).empty());
 }
 
 TEST(Scanner, DefinedWordValuesReferToTheDefinitionsNotToTheInput) {
