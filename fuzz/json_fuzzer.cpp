@@ -1,7 +1,8 @@
 // json_fuzzer: arbitrary bytes decoded by parseJSON and parseJSONDataset.
 //
 // The target aborts unless
-//   - a failure has a nil value and a message that begins with "json: ";
+//   - a failure has a nil value and a message that begins with "json: " (or, from parseJSON
+//     only, "result too large");
 //   - every string of a decoded value, keys included, is valid UTF-8;
 //   - a decoded value writes as JSON (or fails only with "result too large"), that text decodes
 //     again, and, for parseJSON, writes to the same text once more (a dataset's integers beyond
@@ -71,7 +72,8 @@ void checkStrings(const Value& root) {
 
 void checkFailure(const Result& r) {
   check(r.value().isNil(), "a failure has a nil value");
-  check(r.message().starts_with("json: "), "a failure names json");
+  check(r.message().starts_with("json: ") || r.message() == "result too large",
+        "a failure names json");
 }
 
 // Writing a decoded value and reading it back is stable; `exact`: to the same text.
@@ -105,7 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const Result dataset = parseJSONDataset(text);
-  if (!value.ok()) {
+  if (value.message() == "result too large") {
+    // parseJSON refuses a text of too many values; parseJSONDataset reads it whole.
+    if (!dataset.ok()) checkFailure(dataset);
+  } else if (!value.ok()) {
     // A text that does not begin an object may be refused as such before its fault is reached.
     checkFailure(dataset);
     if (!dataset.message().starts_with("json: top-level value is not an object at offset ")) {

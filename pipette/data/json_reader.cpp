@@ -145,6 +145,9 @@ class PreparedText {
   }
   [[nodiscard]] std::string_view original() const noexcept { return original_; }
   [[nodiscard]] const std::optional<Fault>& fault() const noexcept { return fault_; }
+  // No fewer than the values in the text as far as it was scanned: one, and one more for each
+  // comma and opening bracket outside strings.
+  [[nodiscard]] std::size_t values() const noexcept { return values_; }
 
   // The offset in the caller's text of the byte at `pos` of parsed(); a position inside a
   // replacement maps to the byte it replaced.
@@ -190,6 +193,7 @@ class PreparedText {
   // The offsets in the caller's text of the bytes replaced by U+FFFD, ascending.
   std::vector<std::size_t> replaced_;
   std::optional<Fault> fault_;
+  std::size_t values_ = 1;
 };
 
 void PreparedText::scan() {
@@ -204,6 +208,7 @@ void PreparedText::scan() {
         break;
       }
       inString = b == '"';
+      if (b == ',' || b == '[' || b == '{') ++values_;
       ++i;
     } else if (b == '"') {
       inString = false;
@@ -611,6 +616,11 @@ Result decode(std::string_view text, NumberForm numbers, bool datasetObject) {
       return errorAt(describeCharacterAt(text, 0), 0);
     }
     const PreparedText prepared(text);
+    // A value takes more memory than its text: refuse one that would pass the result limit
+    // before building any of it. A dataset is the caller's own and is read whole.
+    if (!datasetObject && prepared.values() > kMaxResultSize / sizeof(Value)) {
+      return Error{"result too large"};
+    }
     ValueBuilder builder(numbers, datasetObject);
     const std::string_view parsed = prepared.parsed();
     if (!Json::sax_parse(parsed.data(), parsed.data() + parsed.size(), &builder)) {

@@ -38,6 +38,10 @@
 //   json: top-level value is not an object at offset N
 //       parseJSONDataset only; N is where the value starts
 //   json: out of memory
+//   result too large
+//       parseJSON only, before any decoding: the text holds more values than kMaxResultSize
+//       bytes of Values hold (counted as one, and one more for each comma and opening bracket
+//       outside strings), so that no text can make a value some fifty times its own size
 // C is the character at the offset in single quotes: printable ASCII as itself (' and \ with a
 // backslash before them), other bytes as \a, \b, \f, \n, \r, \t or \v where they have such a name
 // and as \x with two lower-case hexadecimal digits otherwise; a multi-byte UTF-8 character is

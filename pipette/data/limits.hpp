@@ -1,8 +1,10 @@
 // limits.hpp: the resource limits of the pipe transformer, in one place.
 //
-// Every evaluation is bounded in time and memory by its input: no pipe text and no dataset can
-// make the process crash, hang or exhaust its memory. The limits below are where a command
-// refuses its work with an error instead.
+// Every evaluation takes time and memory linear in its pipe text and in the sizes of the values
+// it reads and makes, and the limits below bound the values it makes: where one would pass them,
+// the command refuses its work with an error. The pipe text itself is not limited: its scan
+// holds some 200 bytes for each token (each `|`, `:` or unrecognised byte is a token of its
+// own), so a caller that takes pipe texts from others bounds their length.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +13,8 @@ namespace pipette::data {
 
 // The largest string a command may build (strrepeat, strpad, replace, wordwrap and the
 // encodings): 1 GiB. A command whose result would be larger fails with "result too large"
-// before it allocates anything.
+// before it allocates anything. split and fromjson count the memory of the values they would
+// make: more parts or JSON values than this many bytes of them hold fail the same way.
 #ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
 inline constexpr std::size_t kMaxResultSize = std::size_t{1} << 30;
 #else
