@@ -6,9 +6,9 @@
 //   - B gives the same outcome as A, and the same errors() list;
 //   - the second evaluation on A gives the same outcome, and A's errors() list only grew: it is
 //     its earlier entries followed by the same entries again;
-//   - the dataset is unchanged;
+//   - the dataset is unchanged (checked every 128 inputs);
 //   - a string result is not much longer than kMaxResultSize (64 KiB in fuzzing builds), which
-//     the commands that build long strings must check.
+//     every command that can multiply a string's length must check.
 // A successful value is also written as JSON, which must either succeed or fail with an error.
 #include <cmath>
 #include <cstddef>
@@ -35,10 +35,18 @@ using namespace pipette::data;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// A list nested `depth` levels deep around the string "core".
-Value nestedList(int depth) {
+// Lists, maps and maps of any keys nested `depth` levels deep around the string "core".
+Value nested(std::size_t depth) {
   Value v("core");
-  for (int i = 0; i < depth; ++i) v = List{v};
+  for (std::size_t i = 0; i < depth; ++i) {
+    if (i % 3 == 0) {
+      v = List{v};
+    } else if (i % 3 == 1) {
+      v = Map{{"k", v}};
+    } else {
+      v = AnyMap{{Value("k"), v}};
+    }
+  }
   return v;
 }
 
@@ -100,7 +108,8 @@ std::shared_ptr<const AnyMap> makeDataset() {
                     {true, Value::Uint8(1)},
                     {kNaN, "nan key"},
                     {"s", "inner"}}},
-      {"deep", nestedList(200)},
+      {"deep", nested(200)},
+      {"deeper", nested(kMaxNestingDepth + 2)},  // beyond what tojson and the text form write
       {"o", Value::Other(42)},
   };
   dataset.emplace(Value(7), "an integer key");
@@ -116,10 +125,10 @@ std::string describe(const Result& r) {
 
 void checkResult(const Result& r, std::string_view pipe) {
   if (r.ok()) {
-    // Only the commands bound by kMaxResultSize can build long strings; the others add at most
-    // the pipe's own text, or change the length of characters by half (case mapping).
+    // Every command that can multiply a string's length checks kMaxResultSize; the others add
+    // at most a few bytes for each byte of the pipe (an affix, or U+FFFD for a first byte).
     if (r.value().isString()) {
-      check(r.value().asString().size() <= 2 * kMaxResultSize + pipe.size(),
+      check(r.value().asString().size() <= kMaxResultSize + 3 * pipe.size(),
             "a string result within the limit");
     }
     // Any value the pipe made can be written as JSON, or fails to with a message.
@@ -158,6 +167,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(grown[errors.size() + i] == errors[i], "the same evaluation records the same errors");
   }
 
-  checkEqual(to_string(Value(dataset)), datasetText, "the dataset is unchanged");
+  // The dataset's text is long (it holds a value nested beyond the text form's limit): compare it
+  // now and then. A change stays, so it is found a few inputs after the one that made it.
+  static std::size_t evaluations = 0;
+  if (++evaluations % 128 == 0) {
+    checkEqual(to_string(Value(dataset)), datasetText, "the dataset is unchanged");
+  }
   return 0;
 }

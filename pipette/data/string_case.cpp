@@ -5,12 +5,15 @@
 // Character-wise commands decode with tokenizer::decodeUtf8: a byte that begins no valid UTF-8
 // sequence is one character, U+FFFD. ucfirst and ucwords write U+FFFD only where they map a
 // character (the first one, or a word start) and copy every other byte unchanged; toupper,
-// tolower and reverse write every invalid byte as U+FFFD.
+// tolower and reverse write every invalid byte as U+FFFD. So toupper, tolower, reverse and
+// ucwords may make a string up to three times as long, and fail with "result too large" when
+// the result would pass kMaxResultSize (limits.hpp).
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "pipette/data/limits.hpp"
 #include "pipette/data/string_handlers.hpp"
 #include "pipette/data/unicode.hpp"
 #include "pipette/data/vocabulary.hpp"
@@ -168,17 +171,54 @@ Result testEquals(TokenList tokens, std::string_view value) {
   return Value(false);
 }
 
+// The length of what toUpper, toLower, upperWords and reverseCharacters write, counted without
+// writing it: the character at each position that `mapsAt` selects as `map` makes it (an invalid
+// byte as U+FFFD), every other byte copied.
+template <class MapsAt, class Map>
+std::uint64_t mappedSize(std::string_view value, MapsAt mapsAt, Map map) noexcept {
+  std::uint64_t size = 0;
+  std::size_t pos = 0;
+  while (pos < value.size()) {
+    if (static_cast<unsigned char>(value[pos]) < 0x80 || !mapsAt(pos)) {
+      ++size;
+      ++pos;
+      continue;
+    }
+    const Utf8Char ch = decodeUtf8(value, pos);
+    size += ch.valid ? tokenizer::utf8Size(map(ch.code)) : 3;  // U+FFFD has no other case
+    pos += ch.size;
+  }
+  return size;
+}
+
+// Whether the mapped value would pass kMaxResultSize. A character grows to at most three times
+// its bytes, so only a value longer than a third of the limit is counted.
+template <class MapsAt, class Map>
+bool passesLimit(std::string_view value, MapsAt mapsAt, Map map) noexcept {
+  return value.size() > kMaxResultSize / 3 && mappedSize(value, mapsAt, map) > kMaxResultSize;
+}
+
+Error resultTooLarge() {
+  return Error{"result too large"};
+}
+
 }  // namespace
 
 Result handleStringCase(TokenList tokens, std::string_view value) {
+  const auto everyCharacter = [](std::size_t) { return true; };
+  const auto wordStart = [value](std::size_t pos) { return pos == 0 || value[pos - 1] == ' '; };
+  const auto unchanged = [](char32_t c) { return c; };
   switch (tokens[0]->key) {
     case PipeCmdToUpper:
+      if (passesLimit(value, everyCharacter, simpleUpper)) return resultTooLarge();
       return Value(toUpper(value));
     case PipeCmdToLower:
+      if (passesLimit(value, everyCharacter, simpleLower)) return resultTooLarge();
       return Value(toLower(value));
     case PipeCmdUCFirst:
       return Value(upperFirst(value));
     case PipeCmdUCWords:
+      if (passesLimit(value, wordStart, simpleUpper)) return resultTooLarge();
       return Value(upperWords(value));
     case PipeCmdTrim:
       return Value(trimWhiteSpace(value));
@@ -187,6 +227,7 @@ Result handleStringCase(TokenList tokens, std::string_view value) {
     case PipeCmdSuffix:
       return joinAffix(tokens, value, false);
     case PipeCmdReverse:
+      if (passesLimit(value, everyCharacter, unchanged)) return resultTooLarge();
       return Value(reverseCharacters(value));
     case PipeCmdLength:
       return Value::Int(static_cast<std::int64_t>(value.size()));
