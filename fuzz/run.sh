@@ -70,11 +70,12 @@ for target in "${TARGETS[@]}"; do
     -rss_limit_mb=4096 -malloc_limit_mb=64 -max_len="$(max_len "$target")" -dict=fuzz/pipe.dict \
     -artifact_prefix="$artifacts/" -print_final_stats=1 \
     "$corpus" "fuzz/corpus/$target" >"$log" 2>&1 || status=$?
-  runs=$( (grep -Eo 'stat::number_of_executed_units: [0-9]+' "$log" || true) |
-    awk '{s += $2} END {print s + 0}')
-  if [ "$runs" -eq 0 ]; then
-    # Fork mode reports its progress lines only: the last one holds the total.
-    runs=$( (grep -Eo '^#[0-9]+' "$log" || true) | tail -1 | tr -d '#')
+  if [ "$FORK" -gt 1 ]; then
+    # In fork mode the last progress line of the parent holds the total.
+    runs=$( (grep -Eo '^#[0-9]+: cov' "$log" || true) | tail -1 | tr -dc '0-9')
+  else
+    runs=$( (grep -Eo 'stat::number_of_executed_units: [0-9]+' "$log" || true) | tail -1 |
+      tr -dc '0-9')
   fi
   findings=$(find "$artifacts" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
     -o -name 'oom-*' \) -newer "$log.start" 2>/dev/null || true)
