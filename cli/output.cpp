@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "pipette/data/json_writer.hpp"
+#include "pipette/data/quote.hpp"
 #include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::cli {
@@ -22,25 +23,6 @@ void appendText(std::string& out, const Value& value) {
     out.append(value.asString());
   } else {
     out.append(data::to_string(value));
-  }
-}
-
-void appendEscapedByte(std::string& out, unsigned char byte) {
-  constexpr char kHex[] = "0123456789abcdef";
-  switch (byte) {
-    case '\n':
-      out.append("\\n");
-      return;
-    case '\r':
-      out.append("\\r");
-      return;
-    case '\t':
-      out.append("\\t");
-      return;
-    default:
-      out.append("\\x");
-      out.push_back(kHex[byte >> 4]);
-      out.push_back(kHex[byte & 0xF]);
   }
 }
 
@@ -70,7 +52,7 @@ void appendMessageText(std::string& out, std::string_view text) {
     const tokenizer::Utf8Char c = tokenizer::decodeUtf8(text, pos);
     if (!c.valid || isControl(c.code)) {
       for (std::uint32_t i = 0; i < c.size; ++i) {
-        appendEscapedByte(out, static_cast<unsigned char>(text[pos + i]));
+        data::appendByteEscape(out, static_cast<unsigned char>(text[pos + i]));
       }
     } else {
       out.append(text.substr(pos, c.size));

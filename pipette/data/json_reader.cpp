@@ -27,6 +27,7 @@
 
 #include "pipette/data/limits.hpp"
 #include "pipette/data/number_format.hpp"
+#include "pipette/data/quote.hpp"
 #include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::data {
@@ -41,40 +42,15 @@ constexpr bool isPrintableAscii(unsigned char b) noexcept {
   return b >= 0x20 && b < 0x7F;
 }
 
+// A byte of a character shown in single quotes: printable ASCII as itself (' and \ after a
+// backslash), anything else escaped as every message escapes raw bytes.
 void appendEscapedByte(std::string& out, unsigned char b) {
-  constexpr char kHex[] = "0123456789abcdef";
-  if (isPrintableAscii(b)) {
-    if (b == '\'' || b == '\\') out.push_back('\\');
-    out.push_back(static_cast<char>(b));
+  if (!isPrintableAscii(b)) {
+    appendByteEscape(out, b);
     return;
   }
-  switch (b) {
-    case '\a':
-      out.append("\\a");
-      return;
-    case '\b':
-      out.append("\\b");
-      return;
-    case '\f':
-      out.append("\\f");
-      return;
-    case '\n':
-      out.append("\\n");
-      return;
-    case '\r':
-      out.append("\\r");
-      return;
-    case '\t':
-      out.append("\\t");
-      return;
-    case '\v':
-      out.append("\\v");
-      return;
-    default: {
-      const char escape[4] = {'\\', 'x', kHex[b >> 4], kHex[b & 0xF]};
-      out.append(escape, 4);
-    }
-  }
+  if (b == '\'' || b == '\\') out.push_back('\\');
+  out.push_back(static_cast<char>(b));
 }
 
 // Appends the character that starts at `pos` (all bytes of a valid UTF-8 sequence, one byte

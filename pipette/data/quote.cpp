@@ -2,30 +2,34 @@
 
 namespace pipette::data {
 
-void appendQuoted(std::string& out, std::string_view text) {
+void appendByteEscape(std::string& out, unsigned char byte) {
   static constexpr char kHex[] = "0123456789abcdef";
+  switch (byte) {
+    case '\a': out.append("\\a"); return;
+    case '\b': out.append("\\b"); return;
+    case '\f': out.append("\\f"); return;
+    case '\n': out.append("\\n"); return;
+    case '\r': out.append("\\r"); return;
+    case '\t': out.append("\\t"); return;
+    case '\v': out.append("\\v"); return;
+    default: {
+      const char escape[4] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0x0F]};
+      out.append(escape, 4);
+    }
+  }
+}
+
+void appendQuoted(std::string& out, std::string_view text) {
   out.reserve(out.size() + text.size() + 2);
   out.push_back('"');
   for (const char c : text) {
     const auto b = static_cast<unsigned char>(c);
-    switch (b) {
-      case '"': out.append("\\\""); continue;
-      case '\\': out.append("\\\\"); continue;
-      case '\a': out.append("\\a"); continue;
-      case '\b': out.append("\\b"); continue;
-      case '\f': out.append("\\f"); continue;
-      case '\n': out.append("\\n"); continue;
-      case '\r': out.append("\\r"); continue;
-      case '\t': out.append("\\t"); continue;
-      case '\v': out.append("\\v"); continue;
-      default: break;
-    }
     if (b < 0x20 || b >= 0x7F) {
-      const char escape[4] = {'\\', 'x', kHex[b >> 4], kHex[b & 0x0F]};
-      out.append(escape, 4);
-    } else {
-      out.push_back(c);
+      appendByteEscape(out, b);
+      continue;
     }
+    if (c == '"' || c == '\\') out.push_back('\\');
+    out.push_back(c);
   }
   out.push_back('"');
 }

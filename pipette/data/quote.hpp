@@ -16,6 +16,11 @@ namespace pipette::data {
 // otherwise. Every other byte is copied.
 // Example: EXPECT_EQ(quote("a\"b\n\xff"), R"("a\"b\n\xff")");
 void appendQuoted(std::string& out, std::string_view text);
+
+// Appends the escape of one byte that is not printable ASCII (below 0x20, 0x7F and above), as
+// appendQuoted writes it: \a, \b, \f, \n, \r, \t or \v where it has such a name, \x with two
+// lower-case hexadecimal digits otherwise. Every message that shows raw bytes escapes them so.
+void appendByteEscape(std::string& out, unsigned char byte);
 [[nodiscard]] std::string quote(std::string_view text);
 
 }  // namespace pipette::data
