@@ -1,12 +1,9 @@
 // The JSON reader: nlohmann::json's SAX parser drives a builder that makes the Value directly.
 //
 // Three steps:
-//  1. Preparation. nlohmann rejects invalid UTF-8 and lone surrogate escapes, and it takes a NUL
-//     byte for the end of the input. One pass over the text finds what it must not see: each
-//     invalid byte inside a string is replaced by the three bytes of U+FFFD, each lone surrogate
-//     escape by \ufffd (same length), and the first fault the parser would report in its own
-//     words (a control character or a bad escape in a string, a NUL outside one) is noted with
-//     its offset. The text is copied only when something is replaced.
+//  1. Preparation (json_prepared_text.hpp): one pass makes the text fit for the parser (invalid
+//     bytes in strings as U+FFFD, lone surrogate escapes as \ufffd), notes the first fault the
+//     parser would describe in its own words, and counts the values.
 //  2. Parsing. The builder keeps one frame per open array or object on a stack of its own and
 //     refuses the bracket that would go beyond kMaxNestingDepth.
 //  3. Errors. nlohmann reports a failure as the count of bytes it had read. The reader turns it
@@ -25,254 +22,18 @@
 #include <utility>
 #include <vector>
 
+#include "pipette/data/json_prepared_text.hpp"
 #include "pipette/data/limits.hpp"
-#include "pipette/data/number_format.hpp"
-#include "pipette/data/quote.hpp"
-#include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::data {
 namespace {
 
 using Json = nlohmann::json;
 
-// ---------------------------------------------------------------------------------------------
-// Messages
-
-constexpr bool isPrintableAscii(unsigned char b) noexcept {
-  return b >= 0x20 && b < 0x7F;
-}
-
-// A byte of a character shown in single quotes: printable ASCII as itself (' and \ after a
-// backslash), anything else escaped as every message escapes raw bytes.
-void appendEscapedByte(std::string& out, unsigned char b) {
-  if (!isPrintableAscii(b)) {
-    appendByteEscape(out, b);
-    return;
-  }
-  if (b == '\'' || b == '\\') out.push_back('\\');
-  out.push_back(static_cast<char>(b));
-}
-
-// Appends the character that starts at `pos` (all bytes of a valid UTF-8 sequence, one byte
-// otherwise) in its escaped form. REQUIRES: pos < text.size().
-void appendEscapedCharacter(std::string& out, std::string_view text, std::size_t pos) {
-  const std::size_t size = tokenizer::decodeUtf8(text, pos).size;
-  for (std::size_t i = pos; i < pos + size; ++i) {
-    appendEscapedByte(out, static_cast<unsigned char>(text[i]));
-  }
-}
-
-// "invalid character 'x'", or "unexpected end of input" when `pos` is the end of the text.
-std::string describeCharacterAt(std::string_view text, std::size_t pos) {
-  if (pos >= text.size()) return "unexpected end of input";
-  std::string out = "invalid character '";
-  appendEscapedCharacter(out, text, pos);
-  out.push_back('\'');
-  return out;
-}
-
-Error errorAt(std::string_view fault, std::size_t offset) {
-  std::string message = "json: ";
-  message.append(fault);
-  message.append(" at offset ");
-  appendUnsigned(message, offset);
-  return Error{std::move(message)};
-}
-
-// ---------------------------------------------------------------------------------------------
-// Preparation
-
-constexpr char kReplacementUtf8[] = "\xEF\xBF\xBD";
-
-constexpr bool isHexDigit(unsigned char b) noexcept {
-  return (b >= '0' && b <= '9') || (b >= 'a' && b <= 'f') || (b >= 'A' && b <= 'F');
-}
-
-constexpr unsigned hexValue(unsigned char b) noexcept {
-  if (b <= '9') return b - '0';
-  if (b <= 'F') return b - 'A' + 10;
-  return b - 'a' + 10;
-}
-
-constexpr bool isHighSurrogate(unsigned code) noexcept {
-  return code >= 0xD800 && code <= 0xDBFF;
-}
-constexpr bool isLowSurrogate(unsigned code) noexcept {
-  return code >= 0xDC00 && code <= 0xDFFF;
-}
-
-// A fault the parser would report in its own words, already described.
-struct Fault {
-  std::size_t offset;
-  std::string description;
-};
-
-// The text as the parser reads it, and how its offsets map back to the caller's.
-class PreparedText {
- public:
-  explicit PreparedText(std::string_view original) : original_(original) { scan(); }
-
-  PreparedText(const PreparedText&) = delete;
-  PreparedText& operator=(const PreparedText&) = delete;
-
-  // The text to parse: the caller's own, or the copy with its replacements.
-  [[nodiscard]] std::string_view parsed() const noexcept {
-    return changed_ ? std::string_view(copy_) : original_;
-  }
-  [[nodiscard]] std::string_view original() const noexcept { return original_; }
-  [[nodiscard]] const std::optional<Fault>& fault() const noexcept { return fault_; }
-  // No fewer than the values in the text as far as it was scanned: one, and one more for each
-  // comma and opening bracket outside strings.
-  [[nodiscard]] std::size_t values() const noexcept { return values_; }
-
-  // The offset in the caller's text of the byte at `pos` of parsed(); a position inside a
-  // replacement maps to the byte it replaced.
-  [[nodiscard]] std::size_t toOriginal(std::size_t pos) const noexcept {
-    // Replacement k starts in parsed() at replaced_[k] + 2k: each one before it added two bytes.
-    std::size_t lo = 0;
-    std::size_t hi = replaced_.size();
-    while (lo < hi) {
-      const std::size_t mid = lo + (hi - lo) / 2;
-      if (replaced_[mid] + 2 * mid < pos) {
-        lo = mid + 1;
-      } else {
-        hi = mid;
-      }
-    }
-    if (lo > 0 && pos < replaced_[lo - 1] + 2 * (lo - 1) + 3) return replaced_[lo - 1];
-    return pos - 2 * lo;
-  }
-
- private:
-  void scan();
-  // Each returns the position after what it read, or nullopt where scanning stops: at a fault
-  // (noted) or at the end of the text inside a string (the parser reports that itself).
-  std::optional<std::size_t> scanEscape(std::size_t backslash);
-  std::optional<std::size_t> scanUnicodeEscape(std::size_t backslash);
-  std::size_t scanNonAscii(std::size_t pos);
-
-  // Copies the caller's bytes up to `end` into the copy, which from now on is the parsed text.
-  void copyUpTo(std::size_t end) {
-    copy_.append(original_.substr(copied_, end - copied_));
-    copied_ = end;
-    changed_ = true;
-  }
-
-  void noteInvalidEscape(std::size_t pos) {
-    fault_ = Fault{pos, describeCharacterAt(original_, pos) + " in string escape"};
-  }
-
-  std::string_view original_;
-  std::string copy_;
-  std::size_t copied_ = 0;
-  bool changed_ = false;
-  // The offsets in the caller's text of the bytes replaced by U+FFFD, ascending.
-  std::vector<std::size_t> replaced_;
-  std::optional<Fault> fault_;
-  std::size_t values_ = 1;
-};
-
-void PreparedText::scan() {
-  const std::string_view text = original_;
-  std::size_t i = 0;
-  bool inString = false;
-  while (i < text.size()) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (!inString) {
-      if (b == '\0') {
-        fault_ = Fault{i, describeCharacterAt(text, i)};
-        break;
-      }
-      inString = b == '"';
-      if (b == ',' || b == '[' || b == '{') ++values_;
-      ++i;
-    } else if (b == '"') {
-      inString = false;
-      ++i;
-    } else if (b == '\\') {
-      const std::optional<std::size_t> next = scanEscape(i);
-      if (!next) break;
-      i = *next;
-    } else if (b < 0x20) {
-      fault_ = Fault{i, describeCharacterAt(text, i) + " in string literal"};
-      break;
-    } else if (b >= 0x80) {
-      i = scanNonAscii(i);
-    } else {
-      ++i;
-    }
-  }
-  if (changed_) copyUpTo(text.size());
-}
-
-std::optional<std::size_t> PreparedText::scanEscape(std::size_t backslash) {
-  if (backslash + 1 >= original_.size()) return std::nullopt;
-  switch (original_[backslash + 1]) {
-    case '"':
-    case '\\':
-    case '/':
-    case 'b':
-    case 'f':
-    case 'n':
-    case 'r':
-    case 't':
-      return backslash + 2;
-    case 'u':
-      return scanUnicodeEscape(backslash);
-    default:
-      noteInvalidEscape(backslash + 1);
-      return std::nullopt;
-  }
-}
-
-std::optional<std::size_t> PreparedText::scanUnicodeEscape(std::size_t backslash) {
-  const std::string_view text = original_;
-  // The code of the four hex digits at `pos`, or nullopt when they are not four hex digits.
-  const auto hex4 = [&text](std::size_t pos) -> std::optional<unsigned> {
-    if (pos > text.size() || text.size() - pos < 4) return std::nullopt;
-    unsigned code = 0;
-    for (std::size_t k = pos; k < pos + 4; ++k) {
-      const auto b = static_cast<unsigned char>(text[k]);
-      if (!isHexDigit(b)) return std::nullopt;
-      code = code << 4 | hexValue(b);
-    }
-    return code;
-  };
-  const std::size_t digits = backslash + 2;
-  const std::optional<unsigned> code = hex4(digits);
-  if (!code) {
-    for (std::size_t k = digits; k < digits + 4 && k < text.size(); ++k) {
-      if (!isHexDigit(static_cast<unsigned char>(text[k]))) {
-        noteInvalidEscape(k);
-        break;
-      }
-    }
-    return std::nullopt;
-  }
-  const std::size_t next = backslash + 6;
-  if (isHighSurrogate(*code) && next + 1 < text.size() && text[next] == '\\' &&
-      text[next + 1] == 'u') {
-    const std::optional<unsigned> low = hex4(next + 2);
-    if (low && isLowSurrogate(*low)) return next + 6;
-  }
-  if (isHighSurrogate(*code) || isLowSurrogate(*code)) {
-    // A surrogate that is not half of a pair stands for no character: read it as U+FFFD.
-    copyUpTo(digits);
-    copy_.append("fffd");
-    copied_ = next;
-  }
-  return next;
-}
-
-std::size_t PreparedText::scanNonAscii(std::size_t pos) {
-  const tokenizer::Utf8Char c = tokenizer::decodeUtf8(original_, pos);
-  if (c.valid) return pos + c.size;
-  copyUpTo(pos);
-  copy_.append(kReplacementUtf8, 3);
-  copied_ = pos + 1;
-  replaced_.push_back(pos);
-  return pos + 1;
-}
+using json::describeCharacterAt;
+using json::errorAt;
+using json::Fault;
+using json::PreparedText;
 
 // ---------------------------------------------------------------------------------------------
 // Building
