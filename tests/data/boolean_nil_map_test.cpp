@@ -204,25 +204,9 @@ TEST(MapCommands, OnlyToJSONIsServed) {
 // gives a value or an error with a message, and nothing reaches undefined behaviour (the
 // sanitizer build runs this).
 TEST(ScalarAndMapRobustness, EveryCommandWithEveryArgumentKindGivesAResultOrAnError) {
-  const std::string_view argumentLists[] = {"",           ":7",     ":0",     ":2.5",     ":abc",
-                                            R"(:"q")",    R"(:"")", ":1e400", ":1e30",    ":add",
-                                            ":-",         ":nan",   ":inf",   R"(:"-2")", ":400",
-                                            R"(:"-400")", ":1:2",   ":1:2:3", ":true:a:b"};
-  const AnyMap dataset{{"t", true}, {"f", false}, {"z", nullptr}, {"m", Map{{"a", 1}}}};
-  const std::string_view values[] = {"index:t", "index:f",       "index:z",
-                                     "index:m", "index:missing", ""};
-  for (const CommandGroup& group : commandGroups()) {
-    for (std::string_view value : values) {
-      for (std::string_view args : argumentLists) {
-        std::string pipe(value);
-        pipe += " | ";
-        pipe += group.words[0];
-        pipe += args;
-        const std::string outcome = run(pipe, dataset);
-        EXPECT_NE(outcome, "error: ") << pipe;
-      }
-    }
-  }
+  testing::expectEveryCommandAnswers(
+      {"index:t", "index:f", "index:z", "index:m", "index:missing", ""},
+      AnyMap{{"t", true}, {"f", false}, {"z", nullptr}, {"m", Map{{"a", 1}}}});
 }
 
 }  // namespace

@@ -261,25 +261,10 @@ INSTANTIATE_TEST_SUITE_P(
 // gives a value or an error with a message, and nothing reaches undefined behaviour (the
 // sanitizer build runs this).
 TEST(FloatRobustness, EveryCommandWithEveryArgumentKindGivesAResultOrAnError) {
-  const std::string_view argumentLists[] = {"",           ":7",     ":0",     ":2.5",     ":abc",
-                                            R"(:"q")",    R"(:"")", ":1e400", ":1e30",    ":add",
-                                            ":-",         ":nan",   ":inf",   R"(:"-2")", ":400",
-                                            R"(:"-400")", ":1:2",   ":1:2:3", ":true:a:b"};
-  const std::string_view values[] = {"index:nan",    "index:inf",     "index:ninf",
-                                     "index:negz",   "index:two63",   "index:m2e63",
-                                     "static:1e308", "static:5e-324", "index:f32max"};
-  for (const CommandGroup& group : commandGroups()) {
-    for (std::string_view value : values) {
-      for (std::string_view args : argumentLists) {
-        std::string pipe(value);
-        pipe += " | ";
-        pipe += group.words[0];
-        pipe += args;
-        const std::string outcome = run(pipe, floats());
-        EXPECT_NE(outcome, "error: ") << pipe;
-      }
-    }
-  }
+  testing::expectEveryCommandAnswers(
+      {"index:nan", "index:inf", "index:ninf", "index:negz", "index:two63", "index:m2e63",
+       "static:1e308", "static:5e-324", "index:f32max"},
+      floats());
 }
 
 }  // namespace

@@ -244,24 +244,8 @@ TEST(IntegerDivision, ByMinusOneWrapsInsteadOfTrapping) {
 // gives a value or an error with a message, and nothing reaches undefined behaviour (the
 // sanitizer build runs this).
 TEST(IntegerRobustness, EveryCommandWithEveryArgumentKindGivesAResultOrAnError) {
-  const std::string_view argumentLists[] = {"",           ":7",     ":0",     ":2.5",     ":abc",
-                                            R"(:"q")",    R"(:"")", ":1e400", ":1e30",    ":add",
-                                            ":-",         ":nan",   ":inf",   R"(:"-2")", ":400",
-                                            R"(:"-400")", ":1:2",   ":1:2:3", ":true:a:b"};
-  const std::string_view values[] = {"index:min", "index:max", "index:neg1",
-                                     "static:0",  "static:65", "index:wide"};
-  for (const CommandGroup& group : commandGroups()) {
-    for (std::string_view value : values) {
-      for (std::string_view args : argumentLists) {
-        std::string pipe(value);
-        pipe += " | ";
-        pipe += group.words[0];
-        pipe += args;
-        const std::string outcome = run(pipe, integers());
-        EXPECT_NE(outcome, "error: ") << pipe;
-      }
-    }
-  }
+  testing::expectEveryCommandAnswers(
+      {"index:min", "index:max", "index:neg1", "static:0", "static:65", "index:wide"}, integers());
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 // Test helpers: evaluate a pipe and describe its outcome in one line that reads well in tables.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <string_view>
 
 #include "pipette/data/transformer.hpp"
+#include "pipette/data/vocabulary.hpp"
 
 namespace pipette::data {
 
@@ -35,6 +39,28 @@ struct PipeCase {
   std::string_view expected;
   friend void PrintTo(const PipeCase& c, std::ostream* os) { *os << c.pipe; }
 };
+
+// Every command word (the first of each group) with arguments of every token kind, after each
+// pipe of `values` that makes a value over `dataset`: each evaluation gives a value or an error
+// with a message, and none reaches undefined behaviour (the sanitizer build runs these sweeps).
+inline void expectEveryCommandAnswers(std::initializer_list<std::string_view> values,
+                                      const AnyMap& dataset) {
+  static constexpr std::string_view kArgumentLists[] = {
+      "",       ":7",         ":0",   ":2.5",   ":abc",     R"(:"q")", R"(:"")",
+      ":1e400", ":1e30",      ":add", ":-",     ":nan",     ":inf",    R"(:"-2")",
+      ":400",   R"(:"-400")", ":1:2", ":1:2:3", ":true:a:b"};
+  for (const CommandGroup& group : commandGroups()) {
+    for (std::string_view value : values) {
+      for (std::string_view args : kArgumentLists) {
+        std::string pipe(value);
+        pipe += " | ";
+        pipe += group.words[0];
+        pipe += args;
+        EXPECT_NE(run(pipe, dataset), "error: ") << pipe;
+      }
+    }
+  }
+}
 
 }  // namespace testing
 }  // namespace pipette::data
