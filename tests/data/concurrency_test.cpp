@@ -4,16 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <latch>
 #include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "pipe_helpers.hpp"
 #include "pipette/data/vocabulary.hpp"
+#include "tests/common/threads.hpp"
 
 namespace pipette::data {
 namespace {
@@ -21,21 +20,6 @@ namespace {
 using testing::describe;
 
 constexpr int kThreads = 8;
-
-// Starts `body(thread)` on kThreads threads that all begin at the same moment, and joins them.
-template <class Body>
-void onThreadsAtOnce(Body body) {
-  std::latch start(kThreads);
-  std::vector<std::thread> threads;
-  threads.reserve(kThreads);
-  for (int i = 0; i < kThreads; ++i) {
-    threads.emplace_back([&start, &body, i] {
-      start.arrive_and_wait();
-      body(i);
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
-}
 
 std::shared_ptr<const AnyMap> sharedDataset() {
   return std::make_shared<const AnyMap>(AnyMap{
@@ -78,7 +62,7 @@ TEST(Concurrency, TransformersShareOneDataset) {
   constexpr int kRounds = 100;
   std::vector<int> wrong(kThreads, 0);
   std::vector<std::size_t> recorded(kThreads, 0);
-  onThreadsAtOnce([&](int thread) {
+  pipette::testing::onThreadsAtOnce(kThreads, [&](int thread) {
     Transformer t = NewTransformer(dataset);
     for (int round = 0; round < kRounds; ++round) {
       for (std::size_t i = 0; i < std::size(kPipes); ++i) {
@@ -114,7 +98,7 @@ TEST(Concurrency, OnePipeVocabularyScansOnManyThreads) {
   for (int round = 0; round < kFreshVocabularies; ++round) {
     const auto shared = initTokenizer();
     std::vector<int> wrong(kThreads, 0);
-    onThreadsAtOnce([&](int thread) {
+    pipette::testing::onThreadsAtOnce(kThreads, [&](int thread) {
       // Each thread begins with a different pipe, so that different first bytes are met first.
       for (std::size_t i = 0; i < std::size(kPipes); ++i) {
         const std::size_t p = (i + static_cast<std::size_t>(thread)) % std::size(kPipes);
@@ -140,7 +124,7 @@ TEST(Concurrency, CopiesOfOneNestedValueAreDroppedOnManyThreads) {
     std::vector<Value> copies(kThreads, nested);
     nested = Value();
     std::vector<int> wrong(kThreads, 0);
-    onThreadsAtOnce([&](int thread) {
+    pipette::testing::onThreadsAtOnce(kThreads, [&](int thread) {
       Value mine = std::move(copies[static_cast<std::size_t>(thread)]);
       if (to_string(mine) != text) ++wrong[thread];
     });

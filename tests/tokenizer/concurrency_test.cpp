@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <latch>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "scan_helpers.hpp"
+#include "tests/common/threads.hpp"
 
 namespace pipette::tokenizer {
 namespace {
@@ -20,20 +19,6 @@ using testing::scanAll;
 using testing::Scanned;
 
 constexpr int kThreads = 8;
-
-template <class Body>
-void onThreadsAtOnce(Body body) {
-  std::latch start(kThreads);
-  std::vector<std::thread> threads;
-  threads.reserve(kThreads);
-  for (int i = 0; i < kThreads; ++i) {
-    threads.emplace_back([&start, &body, i] {
-      start.arrive_and_wait();
-      body(i);
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
-}
 
 // Words of several lengths under many first bytes, defined shortest first, so that the longest
 // match is never the first word tried, and a quoted string.
@@ -79,7 +64,7 @@ TEST(Concurrency, FreshTokenizerScansOnManyThreadsAtOnce) {
   for (int round = 0; round < kFreshTokenizers; ++round) {
     const auto shared = configured();
     std::vector<int> wrong(kThreads, 0);
-    onThreadsAtOnce([&](int thread) {
+    pipette::testing::onThreadsAtOnce(kThreads, [&](int thread) {
       // Each thread starts with its own text, so that the threads meet the first bytes in
       // different orders, and then scans all of them.
       for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -102,7 +87,7 @@ TEST(Concurrency, SharedPoolServesScansOnManyThreads) {
   constexpr int kScans = 200;
   std::vector<int> wrong(kThreads, 0);
   std::vector<Stream> handedOver(kThreads);
-  onThreadsAtOnce([&](int thread) {
+  pipette::testing::onThreadsAtOnce(kThreads, [&](int thread) {
     for (int i = 0; i < kScans; ++i) {
       if (scanAll(*shared, inputs[0]) != expected) ++wrong[thread];
     }
