@@ -1,29 +1,17 @@
 // pipette-floor: the floor the driver is measured against. It prints the same 100,000 lines as
 // the driver, computed by direct calls of the same string functions and digest, without any
 // vocabulary or scanning, with one write per line.
-#include <unistd.h>
-
-#include <cerrno>
 #include <csignal>
 #include <string>
 #include <string_view>
 
+#include "pipette/data/cmd/write_line.hpp"
 #include "pipette/data/digest.hpp"
 #include "pipette/data/unicode.hpp"
 
 namespace {
 
 constexpr int kIterations = 100000;
-
-bool writeLine(std::string_view rest) {
-  while (!rest.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -37,7 +25,7 @@ int main() {
         pipette::data::hexDigest(pipette::data::DigestAlgorithm::MD5, "b" + upper);
     line.assign(digest.value().asString());
     line.push_back('\n');
-    if (!writeLine(line)) break;
+    if (!pipette::cmd::writeLine(line)) break;
   }
   return 0;
 }

@@ -1,3 +1,4 @@
+#include "pipette/data/limits.hpp"
 #include "pipette/data/base64.hpp"
 
 #include <array>
@@ -79,7 +80,7 @@ std::optional<Error> checkPadding(Base64Reader& reader, int count) {
 
 Result base64Encode(std::string_view bytes, std::size_t maxSize) {
   const std::size_t groups = bytes.size() / 3 + (bytes.size() % 3 != 0 ? 1 : 0);
-  if (groups > maxSize / 4) return Error{"result too large"};
+  if (groups > maxSize / 4) return resultTooLarge();
   std::string out(groups * 4, '\0');
   char* next = out.data();
   const auto byteAt = [&](std::size_t i) -> std::uint32_t {

@@ -24,13 +24,25 @@ namespace pipette::data {
 using TokenList = std::span<const tokenizer::Token* const>;
 
 // The arguments of a command: the tokens after the command word.
-[[nodiscard]] inline TokenList arguments(TokenList tokens) noexcept { return tokens.subspan(1); }
+[[nodiscard]] inline TokenList arguments(TokenList tokens) noexcept {
+  return tokens.subspan(1);
+}
 
 // The common rejection: the command word as written, " is not a valid command for value of type
 // ", the kind's name, and when `value` is given, the value in parentheses.
 [[nodiscard]] Error invalidCommand(TokenList tokens, std::string_view kindName);
 [[nodiscard]] Error invalidCommand(TokenList tokens, std::string_view kindName,
                                    std::string_view value);
+
+// The error of a command that needs an argument and has none: "missing argument for ",
+// `command`, " command". The command is named by its first word, whichever word was written
+// (`+` without an argument reports "missing argument for add command").
+[[nodiscard]] inline Error missingArgument(std::string_view command) {
+  std::string message = "missing argument for ";
+  message += command;
+  message += " command";
+  return Error{std::move(message)};
+}
 
 [[nodiscard]] Result handleStrings(TokenList tokens, std::string_view currentValue);
 [[nodiscard]] Result handleInteger(TokenList tokens, std::int64_t currentValue);

@@ -1,3 +1,4 @@
+#include "pipette/data/limits.hpp"
 #include "pipette/data/html.hpp"
 
 #include <array>
@@ -10,9 +11,6 @@
 namespace pipette::data {
 namespace {
 
-Error resultTooLarge() {
-  return Error{"result too large"};
-}
 
 // --- Escaping -------------------------------------------------------------------------------
 

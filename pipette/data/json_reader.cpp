@@ -356,7 +356,7 @@ Result decode(std::string_view text, NumberForm numbers, bool datasetObject) {
     // A value takes more memory than its text: refuse one that would pass the result limit
     // before building any of it. A dataset is the caller's own and is read whole.
     if (!datasetObject && prepared.values() > kMaxResultSize / sizeof(Value)) {
-      return Error{"result too large"};
+      return resultTooLarge();
     }
     ValueBuilder builder(numbers, datasetObject);
     const std::string_view parsed = prepared.parsed();

@@ -36,16 +36,13 @@ std::optional<Error> unsupportedFloat(double v) {
   return std::nullopt;
 }
 
-Error tooLarge() {
-  return Error{"result too large"};
-}
 
 // appendJSONString, unless the text would pass kMaxResultSize. Each byte takes at most six, so
 // the exact size is counted only for a string that long.
 std::optional<Error> appendString(std::string& out, std::string_view text) {
-  if (out.size() > kMaxResultSize - 2) return tooLarge();
+  if (out.size() > kMaxResultSize - 2) return resultTooLarge();
   const std::size_t room = kMaxResultSize - out.size();
-  if (text.size() > (room - 2) / 6 && jsonStringSize(text) > room) return tooLarge();
+  if (text.size() > (room - 2) / 6 && jsonStringSize(text) > room) return resultTooLarge();
   appendJSONString(out, text);
   return std::nullopt;
 }
@@ -258,7 +255,7 @@ std::size_t jsonStringSize(std::string_view text) noexcept {
 Result toJSON(const Value& value) {
   std::string out;
   if (auto error = ValueWriter(out).write(value)) return *error;
-  if (out.size() > kMaxResultSize) return tooLarge();
+  if (out.size() > kMaxResultSize) return resultTooLarge();
   return Value(std::move(out));
 }
 
@@ -270,7 +267,7 @@ Result mapToJSON(const AnyMap& map) {
   }
   std::string out;
   if (auto error = ValueWriter(out).writeMap(stringMap)) return *error;
-  if (out.size() > kMaxResultSize) return tooLarge();
+  if (out.size() > kMaxResultSize) return resultTooLarge();
   return Value(std::move(out));
 }
 

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 
+#include "pipette/data/result.hpp"
+
 namespace pipette::data {
 
 // The largest string a command may build (strrepeat, strpad, replace, wordwrap and the
@@ -23,6 +25,11 @@ inline constexpr std::size_t kMaxResultSize = std::size_t{1} << 30;
 // gigabyte strings.
 inline constexpr std::size_t kMaxResultSize = std::size_t{1} << 16;
 #endif
+
+// The error of a command whose result would pass kMaxResultSize.
+[[nodiscard]] inline Error resultTooLarge() {
+  return Error{"result too large"};
+}
 
 // The deepest nesting of lists and maps that fromjson builds and that tojson and the text form
 // write: 1,000 levels. Deeper JSON input fails to decode with an error; a deeper value that a

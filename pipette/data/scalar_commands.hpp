@@ -12,16 +12,6 @@
 
 namespace pipette::data {
 
-// The error of a command that needs an argument and has none: "missing argument for ",
-// `command`, " command". The command is named by its first word, whichever word was written
-// (`+` without an argument reports "missing argument for add command").
-[[nodiscard]] inline Error missingArgument(std::string_view command) {
-  std::string message = "missing argument for ";
-  message += command;
-  message += " command";
-  return Error{std::move(message)};
-}
-
 // The error of an equals command without any argument.
 [[nodiscard]] inline Error missingComparisonValue() {
   return Error{"missing value for equals command"};

@@ -134,8 +134,7 @@ std::string reverseCharacters(std::string_view value) {
 Result joinAffix(TokenList tokens, std::string_view value, bool before) {
   const TokenList args = arguments(tokens);
   if (args.empty()) {
-    return Error{before ? "missing argument for prefix command"
-                        : "missing argument for suffix command"};
+    return missingArgument(before ? "prefix" : "suffix");
   }
   const tokenizer::UnescapedValue affix = args[0]->ValueUnescaped();
   std::string out;
@@ -161,7 +160,7 @@ Result testEmpty(TokenList tokens, std::string_view value) {
 // result when equal, the third (if any) when different, and a boolean otherwise.
 Result testEquals(TokenList tokens, std::string_view value) {
   const TokenList args = arguments(tokens);
-  if (args.empty()) return Error{"missing argument for equals command"};
+  if (args.empty()) return missingArgument("equals");
   const bool equal = args[0]->ValueUnescaped().view() == value;
   if (equal) {
     if (args.size() >= 2) return Value(args[1]->ValueUnescapedString());
@@ -198,9 +197,6 @@ bool passesLimit(std::string_view value, MapsAt mapsAt, Map map) noexcept {
   return value.size() > kMaxResultSize / 3 && mappedSize(value, mapsAt, map) > kMaxResultSize;
 }
 
-Error resultTooLarge() {
-  return Error{"result too large"};
-}
 
 }  // namespace
 

@@ -18,7 +18,7 @@ namespace {
 Result encodeJSONString(std::string_view value) {
   // Counting the exact size costs a pass; only a value this long can need it.
   if (value.size() > (kMaxResultSize - 2) / 6 && jsonStringSize(value) > kMaxResultSize) {
-    return Error{"result too large"};
+    return resultTooLarge();
   }
   std::string out;
   appendJSONString(out, value);

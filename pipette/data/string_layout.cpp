@@ -49,9 +49,6 @@ constexpr std::string_view kDefaultBreak = "\n";
   return size > kMaxResultSize;
 }
 
-Error resultTooLarge() {
-  return Error{"result too large"};
-}
 
 // The number of characters (UTF-8 sequences; an invalid byte is one) of `value`.
 std::size_t countCharacters(std::string_view value) noexcept {
@@ -109,7 +106,7 @@ Result splitAtSeparator(std::string_view value, std::string_view separator) {
 
 Result split(TokenList tokens, std::string_view value) {
   const TokenList args = arguments(tokens);
-  if (args.empty()) return Error{"missing argument for split command"};
+  if (args.empty()) return missingArgument("split");
   const UnescapedValue separator = args[0]->ValueUnescaped();
   if (separator.empty()) return splitCharacters(value);
   return splitAtSeparator(value, separator.view());
@@ -156,7 +153,7 @@ Result replaceOccurrences(std::string_view value, std::string_view search,
 
 Result replace(TokenList tokens, std::string_view value) {
   const TokenList args = arguments(tokens);
-  if (args.size() < 2) return Error{"missing argument for replace command"};
+  if (args.size() < 2) return missingArgument("replace");
   const UnescapedValue search = args[0]->ValueUnescaped();
   const UnescapedValue replacement = args[1]->ValueUnescaped();
   if (search.empty()) return insertBetweenCharacters(value, replacement.view());
@@ -181,7 +178,7 @@ void appendRepeated(std::string& out, std::string_view text, std::uint64_t count
 // text is never cut, so a pad text of several bytes can make the result longer than the length.
 Result pad(TokenList tokens, std::string_view value) {
   const TokenList args = arguments(tokens);
-  if (args.empty()) return Error{"missing argument for pad command"};
+  if (args.empty()) return missingArgument("pad");
   const std::int64_t length = args[0]->ValueInt();
   if (length < 0) return Error{"pad length must be greater than 0"};
   if (static_cast<std::uint64_t>(length) <= value.size()) return Value(value);
@@ -208,7 +205,7 @@ Result pad(TokenList tokens, std::string_view value) {
 
 Result repeat(TokenList tokens, std::string_view value) {
   const TokenList args = arguments(tokens);
-  if (args.empty()) return Error{"missing argument for repeat command"};
+  if (args.empty()) return missingArgument("repeat");
   const std::int64_t count = args[0]->ValueInt();
   if (count < 0) return Error{"repeat count must not be negative"};
   const std::uint64_t size = saturatingMultiply(static_cast<std::uint64_t>(count), value.size());
@@ -221,7 +218,7 @@ Result repeat(TokenList tokens, std::string_view value) {
 
 Result substring(TokenList tokens, std::string_view value) {
   const TokenList args = arguments(tokens);
-  if (args.empty()) return Error{"missing argument for substring command"};
+  if (args.empty()) return missingArgument("substring");
   const auto valueLength = static_cast<std::int64_t>(value.size());
   const std::int64_t start = std::max<std::int64_t>(args[0]->ValueInt(), 0);
   if (start > valueLength) return Value(std::string());

@@ -41,7 +41,7 @@ std::size_t countEscaped(std::string_view text, SpaceForm space) noexcept {
 Result escape(std::string_view text, SpaceForm space, std::size_t maxSize) {
   const std::size_t escaped = countEscaped(text, space);
   if (text.size() > maxSize || escaped > (maxSize - text.size()) / 2) {
-    return Error{"result too large"};
+    return resultTooLarge();
   }
   // Sized exactly by the count above, and filled in place.
   std::string out(text.size() + 2 * escaped, '\0');
