@@ -122,6 +122,12 @@ constexpr std::array<CommandGroup, 53> kGroups = {{
     {PipeCmdJoin, "PipeCmdJoin", kJoin, "none"},
 }};
 
+// The groups laid out once, when the program is compiled; initTokenizer still files every word
+// afresh for each configuration it builds.
+constexpr auto kVocabulary =
+    tokenizer::makeStaticVocabulary<tokenizer::staticWordCount(kGroups),
+                                    tokenizer::staticGroupCount(kGroups)>(kGroups);
+
 }  // namespace
 
 std::span<const CommandGroup> commandGroups() noexcept { return kGroups; }
@@ -131,7 +137,7 @@ std::unique_ptr<tokenizer::Tokenizer> initTokenizer() {
   parser->AllowKeywordUnderscore().AllowNumbersInKeyword();
   // The 53 groups in order, as 53 DefineTokens calls would define them. The words are constants
   // of this file, so the configuration refers to them without copies.
-  parser->DefineStaticTokenGroups(kGroups);
+  parser->DefineStaticVocabulary(kVocabulary);
   parser->DefineStringToken(PipeQuote, "\"", "\"").SetEscapeSymbol(tokenizer::BackSlash);
   return parser;
 }

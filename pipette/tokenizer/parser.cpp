@@ -1,6 +1,7 @@
 #include "pipette/tokenizer/parser.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "pipette/tokenizer/helpers.hpp"
@@ -11,6 +12,29 @@ namespace {
 
 // The largest number of tokens taken from the pool in one go.
 constexpr std::size_t kMaxRefill = 4096;
+
+// The bits of a word head (wordHead) that a word of n bytes fills, for n up to 8.
+constexpr std::uint64_t kHeadMask[9] = {0,
+                                        0xFF,
+                                        0xFFFF,
+                                        0xFFFFFF,
+                                        0xFFFFFFFF,
+                                        0xFFFFFFFFFF,
+                                        0xFFFFFFFFFFFF,
+                                        0xFFFFFFFFFFFFFF,
+                                        0xFFFFFFFFFFFFFFFF};
+
+// The next bytes of the input (`left` of them) packed as wordHead packs a word.
+std::uint64_t inputHead(const char* in, std::size_t left) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (left >= 8) {
+      std::uint64_t head = 0;
+      std::memcpy(&head, in, 8);
+      return head;
+    }
+  }
+  return wordHead(std::string_view(in, left));
+}
 
 }  // namespace
 
@@ -40,7 +64,7 @@ Token* parsing::allocToken() {
   }
   Token* const token = cache_;
   cache_ = token->next;
-  token->next = nullptr;
+  *token = Token{};  // the pool hands tokens out as they were left
   return token;
 }
 
@@ -122,25 +146,31 @@ void parsing::parseWhitespace() noexcept {
 
 bool parsing::parseToken() {
   // The longest word of the current byte's list that the input continues with; among equal words
-  // the oldest definition, which the list (newest first) meets last. Every word in the list
-  // begins with the current byte, so only the rest is compared.
+  // the oldest definition, which the list (newest first) meets last. A word's first eight bytes
+  // are compared with the input's in one operation (see wordHead), any further bytes one by one.
   const std::size_t left = input_.size() - pos_;
   const char* const in = input_.data() + pos_;
+  const std::uint64_t head = inputHead(in, left);
   const tokenRef* const refs = t_.refs_.data();
   const tokenRef* best = nullptr;
-  for (std::uint32_t r = t_.index_[curr()]; r != Tokenizer::kNoRef; r = refs[r].nextSameByte) {
+  std::size_t bestSize = 0;
+  for (std::uint32_t r = t_.index_[curr()]; r != kNoRef; r = refs[r].nextSameByte) {
     const tokenRef& ref = refs[r];
     const std::size_t size = ref.length;
-    if (size > left || (best != nullptr && size < best->length)) continue;
-    std::size_t i = 1;
-    while (i < size && ref.bytes[i] == in[i]) ++i;
-    if (i == size) best = &ref;
+    if (size > left || size < bestSize) continue;
+    if (size <= 8) {
+      if (((head ^ ref.head) & kHeadMask[size]) != 0) continue;
+    } else if (head != ref.head || !std::equal(ref.bytes + 8, ref.bytes + size, in + 8)) {
+      continue;
+    }
+    best = &ref;
+    bestSize = size;
   }
   if (best == nullptr) return false;
   token_->key = best->Key;
   token_->value = best->Token();
   token_->offset = static_cast<std::int64_t>(pos_);
-  pos_ += best->length;
+  pos_ += bestSize;
   emmitToken();
   return true;
 }

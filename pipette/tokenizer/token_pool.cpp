@@ -12,9 +12,10 @@ constexpr std::size_t kFirstBlock = 16;
 }  // namespace
 
 TokenPool::TokenPool() noexcept {
-  for (Token& token : inline_) {
-    token.next = free_;
-    free_ = &token;
+  Token* const tokens = reinterpret_cast<Token*>(inline_);
+  for (std::size_t i = 0; i < kInlineTokens; ++i) {
+    tokens[i].next = free_;
+    free_ = &tokens[i];
   }
   freeCount_ = kInlineTokens;
   capacity_ = kInlineTokens;
@@ -22,7 +23,7 @@ TokenPool::TokenPool() noexcept {
 
 void TokenPool::growLocked(std::size_t atLeast) {
   const std::size_t size = std::max({atLeast, kFirstBlock, capacity_});
-  auto block = std::make_unique<Token[]>(size);
+  auto block = std::make_unique_for_overwrite<Token[]>(size);
   for (std::size_t i = 0; i < size; ++i) {
     block[i].next = free_;
     free_ = &block[i];
@@ -48,12 +49,9 @@ void TokenPool::giveChain(Token* head) noexcept {
   if (head == nullptr) return;
   std::size_t count = 1;
   Token* last = head;
-  for (Token* t = head; t != nullptr; t = t->next) {
-    Token* const following = t->next;
-    *t = Token{};
-    t->next = following;
-    last = t;
-    if (following != nullptr) ++count;
+  while (last->next != nullptr) {
+    last = last->next;
+    ++count;
   }
   std::lock_guard lock(mutex_);
   last->next = free_;

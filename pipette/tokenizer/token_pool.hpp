@@ -1,13 +1,14 @@
 // token_pool.hpp: the recycling store of Token records of one Tokenizer.
 //
 // Internal to the lexer, not part of the public interface. Tokens are made in blocks and never
-// given back to the system before the pool dies; a free token has every field zero, empty or
-// null. The first block lives inside the pool itself, so that a configuration that scans one
-// short text allocates no tokens at all. Every operation is safe for concurrent use: one mutex guards the free list, and each
+// given back to the system before the pool dies. A free token's fields other than `next` hold
+// whatever its last use left (or nothing yet): whoever takes a token sets every field before
+// reading one, so neither giving back nor making a block clears anything. The first block lives
+// inside the pool itself, so that a configuration that scans one short text allocates no tokens
+// at all. Every operation is safe for concurrent use: one mutex guards the free list, and each
 // operation takes it once, whether it moves one token or a whole chain.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -23,12 +24,13 @@ class TokenPool {
   TokenPool(const TokenPool&) = delete;
   TokenPool& operator=(const TokenPool&) = delete;
 
-  // Takes `count` cleared tokens (count >= 1), linked through `next` with the last one's `next`
-  // null, and returns the first. Makes a new block when the pool has too few.
+  // Takes `count` tokens (count >= 1), linked through `next` with the last one's `next` null,
+  // and returns the first. Their other fields are to be set before use (`*token = Token{}`).
+  // Makes a new block when the pool has too few.
   [[nodiscard]] Token* takeChain(std::size_t count);
 
-  // Clears every token from `head` along `next` (the whole chain) and gives them back.
-  // Tokens that are linked through `prev` only are not followed.
+  // Gives back every token from `head` along `next` (the whole chain). Tokens that are linked
+  // through `prev` only are not followed.
   void giveChain(Token* head) noexcept;
 
   // The number of token records this pool has made so far (free or in use).
@@ -40,7 +42,9 @@ class TokenPool {
   static constexpr std::size_t kInlineTokens = 16;
 
   mutable std::mutex mutex_;
-  std::array<Token, kInlineTokens> inline_;
+  // Room for the first block. Tokens are plain records (implicit-lifetime types), so this bytes
+  // array provides them without the cost of initialising every field of every one.
+  alignas(Token) std::byte inline_[kInlineTokens * sizeof(Token)];
   Token* free_ = nullptr;
   std::size_t freeCount_ = 0;
   std::size_t capacity_ = 0;

@@ -21,7 +21,9 @@ Tokenizer::Tokenizer() : wSpaces_(defaultWhiteSpaces) {
 
 Tokenizer::~Tokenizer() = default;
 
-std::unique_ptr<Tokenizer> Tokenizer::New() { return std::unique_ptr<Tokenizer>(new Tokenizer()); }
+std::unique_ptr<Tokenizer> Tokenizer::New() {
+  return std::unique_ptr<Tokenizer>(new Tokenizer());
+}
 
 Tokenizer& Tokenizer::AllowKeywordUnderscore() noexcept {
   flags_ |= fAllowKeywordUnderscore;
@@ -69,16 +71,40 @@ void Tokenizer::defineWords(TokenKey key, const std::string_view* words, std::si
   tokenRef* const refs = refs_.reserveMore(count) - begin;
   std::size_t next = begin;
   for (std::size_t i = 0; i < count; ++i) {
-    if (words[i].empty()) continue;
+    if (words[i].empty() || words[i].size() > kMaxWordSize) continue;
     const std::string_view word = storeWord(words[i]);
     const auto b = static_cast<unsigned char>(word[0]);
-    refs[next] = tokenRef{key, word.data(), word.size(), index_[b]};
+    refs[next] = makeTokenRef(key, word, index_[b]);
     index_[b] = static_cast<std::uint32_t>(next);
     ++next;
   }
   refs_.setSize(next);
   tokens_.push_back(
-      KeyWords{key, static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(next)});
+      WordRange{key, static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(next)});
+}
+
+void Tokenizer::appendStaticVocabulary(const tokenRef* words, std::size_t wordCount,
+                                       const WordRange* groups, std::size_t groupCount) {
+  const auto base = static_cast<std::uint32_t>(refs_.size());
+  tokenRef* const refs = refs_.reserveMore(wordCount);
+  std::memcpy(refs, words, wordCount * sizeof(tokenRef));
+  // Each word goes to the front of its first byte's list, as a definition one at a time would
+  // put it.
+  for (std::uint32_t i = 0; i < wordCount; ++i) {
+    const auto b = static_cast<unsigned char>(refs[i].head & 0xFF);
+    refs[i].nextSameByte = index_[b];
+    index_[b] = base + i;
+  }
+  refs_.setSize(base + wordCount);
+  WordRange* const ranges = tokens_.reserveMore(groupCount);
+  std::memcpy(ranges, groups, groupCount * sizeof(WordRange));
+  if (base != 0) {
+    for (std::size_t i = 0; i < groupCount; ++i) {
+      ranges[i].begin += base;
+      ranges[i].end += base;
+    }
+  }
+  tokens_.setSize(tokens_.size() + groupCount);
 }
 
 Tokenizer& Tokenizer::DefineTokens(TokenKey key, std::initializer_list<std::string_view> tokens) {
@@ -99,7 +125,7 @@ Tokenizer& Tokenizer::DefineTokens(TokenKey key, const std::vector<std::string>&
 
 std::span<const tokenRef> Tokenizer::TokensOf(TokenKey key) const noexcept {
   for (std::size_t i = tokens_.size(); i-- > 0;) {
-    const KeyWords& words = tokens_[i];
+    const WordRange& words = tokens_[i];
     if (words.key == key) return {refs_.data() + words.begin, words.end - words.begin};
   }
   return {};

@@ -50,17 +50,100 @@ inline constexpr char newLine = '\n';
 // The bytes that count as whitespace in a new Tokenizer, in this order.
 inline constexpr std::string_view defaultWhiteSpaces = " \t\n\r";
 
+// The first eight bytes of `word` (all of it if shorter) packed into one number, the first byte
+// lowest and missing bytes zero: the scanner compares the start of a word with one operation.
+constexpr std::uint64_t wordHead(std::string_view word) noexcept {
+  std::uint64_t head = 0;
+  const std::size_t size = word.size() < 8 ? word.size() : 8;
+  for (std::size_t i = 0; i < size; ++i) {
+    head |= std::uint64_t{static_cast<unsigned char>(word[i])} << (8 * i);
+  }
+  return head;
+}
+
+// The longest word a Tokenizer defines; a longer one is skipped.
+inline constexpr std::size_t kMaxWordSize = UINT32_MAX;
+
 // One defined word: the key it scans as, and its bytes (owned by the Tokenizer, or static). It
 // is a plain record, so that a vocabulary of many words is filed without per-word constructors.
 struct tokenRef {
   TokenKey Key;
   const char* bytes;
-  std::size_t length;
+  std::uint64_t head;  // wordHead of the word
+  std::uint32_t length;
   // Internal to the Tokenizer: the next word with the same first byte, in the scanner's order.
   std::uint32_t nextSameByte;
 
   [[nodiscard]] std::string_view Token() const noexcept { return {bytes, length}; }
 };
+
+// The record of `word` (non-empty, at most kMaxWordSize bytes) under `key`.
+constexpr tokenRef makeTokenRef(TokenKey key, std::string_view word,
+                                std::uint32_t nextSameByte) noexcept {
+  return tokenRef{key, word.data(), wordHead(word), static_cast<std::uint32_t>(word.size()),
+                  nextSameByte};
+}
+
+// Marks the end of a first byte's word list (tokenRef::nextSameByte).
+inline constexpr std::uint32_t kNoRef = UINT32_MAX;
+
+// One group of defined words: its key and the range [begin, end) of its records.
+struct WordRange {
+  TokenKey key;
+  std::uint32_t begin;
+  std::uint32_t end;
+};
+
+// A vocabulary laid out at compile time: the record of every word in definition order and the
+// range of each group's records. Only the filing of the words under their first bytes is left
+// for DefineStaticVocabulary to do, each time a configuration is built.
+template <std::size_t Words, std::size_t Groups>
+struct StaticVocabulary {
+  std::array<tokenRef, Words> words{};
+  std::array<WordRange, Groups> groups{};
+};
+
+// The number of words and of groups that makeStaticVocabulary keeps from a table of groups, each
+// an object with a `key` and a range of `words`: a group with a key below 1 is left out, and so
+// is an empty word.
+template <class GroupTable>
+constexpr std::size_t staticWordCount(const GroupTable& groups) {
+  std::size_t count = 0;
+  for (const auto& group : groups) {
+    if (group.key < 1) continue;
+    for (const std::string_view word : group.words) count += word.empty() ? 0 : 1;
+  }
+  return count;
+}
+template <class GroupTable>
+constexpr std::size_t staticGroupCount(const GroupTable& groups) {
+  std::size_t count = 0;
+  for (const auto& group : groups) count += group.key < 1 ? 0 : 1;
+  return count;
+}
+
+// Lays out a table of groups (see staticWordCount) as a StaticVocabulary, at compile time:
+//   constexpr auto kVocabulary = makeStaticVocabulary<staticWordCount(kGroups),
+//                                                     staticGroupCount(kGroups)>(kGroups);
+// The counts must be those two; any other is a compile error.
+template <std::size_t Words, std::size_t Groups, class GroupTable>
+consteval StaticVocabulary<Words, Groups> makeStaticVocabulary(const GroupTable& groups) {
+  StaticVocabulary<Words, Groups> vocabulary;
+  std::size_t next = 0;
+  std::size_t group = 0;
+  for (const auto& entry : groups) {
+    if (entry.key < 1) continue;
+    const std::size_t begin = next;
+    for (const std::string_view word : entry.words) {
+      if (word.empty()) continue;
+      vocabulary.words.at(next++) = makeTokenRef(entry.key, word, kNoRef);
+    }
+    vocabulary.groups.at(group++) =
+        WordRange{entry.key, static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(next)};
+  }
+  if (next != Words || group != Groups) throw "makeStaticVocabulary: counts do not match";
+  return vocabulary;
+}
 
 class Tokenizer {
  public:
@@ -82,10 +165,10 @@ class Tokenizer {
   [[nodiscard]] std::uint16_t Flags() const noexcept { return flags_; }
 
   // Defines each word as a fixed token with `key`, copying its bytes. A key below 1 defines
-  // nothing; an empty word is skipped. Among the words with the same first byte the scanner
-  // tries the longest first, and words of equal length in the order of definition. A later call
-  // for the same key replaces the key's word list (read by injects) but the earlier words still
-  // scan. Returns this configuration.
+  // nothing; an empty word is skipped, and so is one longer than kMaxWordSize. Among the words with
+  // the same first byte the scanner tries the longest first, and words of equal length in the order
+  // of definition. A later call for the same key replaces the key's word list (read by injects) but
+  // the earlier words still scan. Returns this configuration.
   Tokenizer& DefineTokens(TokenKey key, std::initializer_list<std::string_view> tokens);
   Tokenizer& DefineTokens(TokenKey key, std::span<const std::string_view> tokens);
   Tokenizer& DefineTokens(TokenKey key, const std::vector<std::string>& tokens);
@@ -98,35 +181,14 @@ class Tokenizer {
     return *this;
   }
 
-  // DefineStaticTokens(group.key, group.words) for every group of `groups` in order, each group
-  // an object with a `key` and a span of `words`: a whole vocabulary in one call, with room for
-  // all its words made once. Returns this configuration.
-  template <class Groups>
-  Tokenizer& DefineStaticTokenGroups(const Groups& groups) {
-    std::size_t words = 0;
-    std::size_t keys = 0;
-    for (const auto& group : groups) {
-      words += group.words.size();
-      ++keys;
-    }
-    tokenRef* const refs = refs_.reserveMore(words) - refs_.size();
-    KeyWords* keyWords = tokens_.reserveMore(keys);
-    std::uint32_t* const index = index_.data();
-    auto next = static_cast<std::uint32_t>(refs_.size());
-    for (const auto& group : groups) {
-      const TokenKey key = group.key;
-      if (key < 1) continue;
-      const std::uint32_t begin = next;
-      for (const std::string_view word : group.words) {
-        if (word.empty()) continue;
-        const auto b = static_cast<unsigned char>(word[0]);
-        refs[next] = tokenRef{key, word.data(), word.size(), index[b]};
-        index[b] = next++;
-      }
-      *keyWords++ = KeyWords{key, begin, next};
-    }
-    refs_.setSize(next);
-    tokens_.setSize(static_cast<std::size_t>(keyWords - tokens_.data()));
+  // Defines a vocabulary laid out when the program was compiled (see makeStaticVocabulary): the
+  // same as DefineStaticTokens(group.key, group.words) for each of its groups in order, but the
+  // word records are copied in one piece and then filed under their first bytes in one pass.
+  // REQUIRES: the vocabulary and its words outlive this configuration. Returns this
+  // configuration.
+  template <std::size_t Words, std::size_t Groups>
+  Tokenizer& DefineStaticVocabulary(const StaticVocabulary<Words, Groups>& vocabulary) {
+    appendStaticVocabulary(vocabulary.words.data(), Words, vocabulary.groups.data(), Groups);
     return *this;
   }
 
@@ -171,6 +233,8 @@ class Tokenizer {
 
   std::string_view storeWord(std::string_view word);
   void defineWords(TokenKey key, const std::string_view* words, std::size_t count);
+  void appendStaticVocabulary(const tokenRef* words, std::size_t wordCount, const WordRange* groups,
+                              std::size_t groupCount);
   // DefineStaticTokens' work, kept in the header so that a vocabulary defined in one function
   // compiles into one tight loop. REQUIRES: key >= 1.
   void appendStaticWords(TokenKey key, const std::string_view* words, std::size_t count) {
@@ -178,13 +242,13 @@ class Tokenizer {
     const auto begin = static_cast<std::uint32_t>(refs_.size());
     auto next = begin;
     for (const std::string_view* word = words; word != words + count; ++word) {
-      if (word->empty()) continue;
+      if (word->empty() || word->size() > kMaxWordSize) continue;
       const auto b = static_cast<unsigned char>((*word)[0]);
-      *out++ = tokenRef{key, word->data(), word->size(), index_[b]};
+      *out++ = makeTokenRef(key, *word, index_[b]);
       index_[b] = next++;
     }
     refs_.setSize(next);
-    tokens_.push_back(KeyWords{key, begin, next});
+    tokens_.push_back(WordRange{key, begin, next});
   }
 
   // The definitions. refs_ holds every word ever defined, in definition order. Each first byte
@@ -194,16 +258,10 @@ class Tokenizer {
   // word a walk of the list sorted longest first would meet first, without sorting anything.
   // tokens_ holds, for each DefineTokens call, its key and the range of its words (the latest
   // call for a key is the one that counts).
-  struct KeyWords {
-    TokenKey key;
-    std::uint32_t begin;
-    std::uint32_t end;
-  };
-  static constexpr std::uint32_t kNoRef = UINT32_MAX;
 
   std::uint16_t flags_ = 0;
   InlineBuffer<tokenRef, 128> refs_;
-  InlineBuffer<KeyWords, 64> tokens_;
+  InlineBuffer<WordRange, 64> tokens_;
   std::array<std::uint32_t, 256> index_;
   std::vector<std::unique_ptr<char[]>> wordBlocks_;  // the bytes of copied words
   std::size_t wordBlockUsed_ = 0;

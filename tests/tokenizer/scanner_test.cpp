@@ -66,26 +66,43 @@ TEST(Scanner, ALaterDefinitionReplacesTheKeysListButEarlierWordsStillScan) {
   EXPECT_EQ(scanAll(*t, "a b c"), (Tokens{{7, "a"}, {7, "b"}, {7, "c"}}));
 }
 
-TEST(Scanner, GroupsDefinedInOneCallScanAsSeparateDefinitions) {
-  struct Group {
-    TokenKey key;
-    std::span<const std::string_view> words;
-  };
-  static constexpr std::string_view kFirst[] = {"ab", "", "abc"};
-  static constexpr std::string_view kIgnored[] = {"zz"};
-  static constexpr std::string_view kSecond[] = {"x", "ab"};
-  const Group groups[] = {{1, kFirst}, {0, kIgnored}, {2, kSecond}, {1, kSecond}};
-  auto together = Tokenizer::New();
-  together->DefineStaticTokenGroups(groups);
-  auto apart = Tokenizer::New();
-  for (const Group& g : groups) apart->DefineStaticTokens(g.key, g.words);
+namespace {
+struct Group {
+  TokenKey key;
+  std::span<const std::string_view> words;
+};
+constexpr std::string_view kFirst[] = {"ab", "", "abc"};
+constexpr std::string_view kIgnored[] = {"zz"};
+constexpr std::string_view kSecond[] = {"x", "ab"};
+constexpr Group kGroups[] = {{1, kFirst}, {0, kIgnored}, {2, kSecond}, {1, kSecond}};
+constexpr auto kVocabulary =
+    makeStaticVocabulary<staticWordCount(kGroups), staticGroupCount(kGroups)>(kGroups);
+}  // namespace
+
+TEST(Scanner, AStaticVocabularyScansAsItsGroupsDefinedOneByOne) {
+  static_assert(kVocabulary.words.size() == 6 && kVocabulary.groups.size() == 3);
   const std::string_view text = "abcd ab x zz";
-  EXPECT_EQ(scanAll(*together, text), scanAll(*apart, text));
-  EXPECT_EQ(scanAll(*together, text),
-            (Tokens{{1, "abc"}, {TokenKeyword, "d"}, {1, "ab"}, {2, "x"}, {TokenKeyword, "zz"}}));
+  auto apart = Tokenizer::New();
+  for (const Group& g : kGroups) apart->DefineStaticTokens(g.key, g.words);
+  const Tokens expected{{1, "abc"}, {TokenKeyword, "d"}, {1, "ab"}, {2, "x"}, {TokenKeyword, "zz"}};
+  ASSERT_EQ(scanAll(*apart, text), expected);
+
+  auto together = Tokenizer::New();
+  together->DefineStaticVocabulary(kVocabulary);
+  EXPECT_EQ(scanAll(*together, text), expected);
   ASSERT_EQ(together->TokensOf(1).size(), 2u);  // the latest group of key 1 counts
   EXPECT_EQ(together->TokensOf(1)[0].Token(), "x");
   EXPECT_TRUE(together->TokensOf(0).empty());
+
+  // After earlier definitions its words still file behind theirs, and its groups still name
+  // their own words.
+  auto after = Tokenizer::New();
+  after->DefineTokens(3, {"abcd", "ab"}).DefineStaticVocabulary(kVocabulary);
+  EXPECT_EQ(scanAll(*after, text),
+            (Tokens{{3, "abcd"}, {3, "ab"}, {2, "x"}, {TokenKeyword, "zz"}}));
+  ASSERT_EQ(after->TokensOf(2).size(), 2u);
+  EXPECT_EQ(after->TokensOf(2)[1].Token(), "ab");
+  EXPECT_EQ(after->TokensOf(3)[0].Token(), "abcd");
 }
 
 TEST(Scanner, DefinedWordValuesReferToTheDefinitionsNotToTheInput) {

@@ -60,18 +60,27 @@ TEST(Stream, CloseGivesTheTokensBackAndIsIdempotent) {
   EXPECT_EQ(t->PoolCapacity(), capacity);
 }
 
-TEST(Stream, ClosedTokensAreCleared) {
+TEST(Stream, ARecycledTokenKeepsNothingOfItsEarlierUse) {
   auto t = Tokenizer::New();
-  const Token* kept = nullptr;
+  t->DefineStringToken(9, "'", "'");
+  const std::string first = "   'quoted' x";
   {
-    Stream s = t->ParseString("word");
-    kept = s.Current();
+    Stream s = t->ParseString(first);
+    ASSERT_EQ(s.Len(), 2);
+    EXPECT_FALSE(s.Current()->indent.empty());
+    EXPECT_NE(s.Current()->string, nullptr);
   }
-  // Reading a closed token is not allowed to users; the test peeks to check that the pool
-  // holds it cleared.
-  EXPECT_EQ(kept->key, TokenUndef);
-  EXPECT_TRUE(kept->value.empty());
-  EXPECT_EQ(kept->prev, nullptr);
+  // The same records come back from the pool for the next scan.
+  Stream s = t->ParseString("a b");
+  ASSERT_EQ(s.Len(), 2);
+  const Token* a = s.Current();
+  EXPECT_EQ(a->key, TokenKeyword);
+  EXPECT_TRUE(a->indent.empty());
+  EXPECT_EQ(a->string, nullptr);
+  EXPECT_EQ(a->prev, nullptr);
+  EXPECT_EQ(a->id, 0);
+  EXPECT_EQ(a->line, 1);
+  EXPECT_EQ(a->offset, 0);
 }
 
 TEST(Stream, MovingHandsTheTokensOver) {
