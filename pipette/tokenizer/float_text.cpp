@@ -45,7 +45,8 @@ bool isOverflow(std::string_view literal, bool hex) noexcept {
   if (i < literal.size()) {
     ++i;  // 'e', 'E', 'p' or 'P'
     bool negative = false;
-    if (i < literal.size() && (literal[i] == '-' || literal[i] == '+')) negative = literal[i++] == '-';
+    if (i < literal.size() && (literal[i] == '-' || literal[i] == '+'))
+      negative = literal[i++] == '-';
     for (; i < literal.size() && literal[i] >= '0' && literal[i] <= '9'; ++i) {
       if (exponent < 1'000'000'000) exponent = exponent * 10 + (literal[i] - '0');
     }

@@ -29,7 +29,7 @@ struct FloatText {
 // Reads the longest literal at the start of `text` that std::from_chars accepts with `format`
 // (general: an optional '-', decimal digits with an optional point and exponent, or inf,
 // infinity, nan; hex: the same with hexadecimal digits and a 'p' exponent, without "0x").
-[[nodiscard]] FloatText readFloatText(std::string_view text,
-                                      std::chars_format format = std::chars_format::general) noexcept;
+[[nodiscard]] FloatText readFloatText(
+    std::string_view text, std::chars_format format = std::chars_format::general) noexcept;
 
 }  // namespace pipette::tokenizer

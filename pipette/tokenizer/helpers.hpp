@@ -8,7 +8,9 @@
 
 namespace pipette::tokenizer {
 
-[[nodiscard]] constexpr bool isNumberByte(unsigned char b) noexcept { return b >= '0' && b <= '9'; }
+[[nodiscard]] constexpr bool isNumberByte(unsigned char b) noexcept {
+  return b >= '0' && b <= '9';
+}
 
 [[nodiscard]] constexpr bool isAsciiLetter(unsigned char b) noexcept {
   return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');

@@ -145,28 +145,38 @@ void parsing::parseWhitespace() noexcept {
 }
 
 bool parsing::parseToken() {
-  // The longest word of the current byte's list that the input continues with; among equal words
-  // the oldest definition, which the list (newest first) meets last. A word's first eight bytes
-  // are compared with the input's in one operation (see wordHead), any further bytes one by one.
+  // The longest word that the input continues with; among equal words the oldest definition,
+  // which a list (newest first) meets last. Words of two bytes or more are listed by their first
+  // two bytes (with other pairs that hash alike); a word's first eight bytes are compared with
+  // the input's in one operation (see wordHead), any further bytes one by one. Only when no such
+  // word matches can a word of one byte, which is listed by that byte, be the match.
   const std::size_t left = input_.size() - pos_;
   const char* const in = input_.data() + pos_;
   const std::uint64_t head = inputHead(in, left);
   const tokenRef* const refs = t_.refs_.data();
   const tokenRef* best = nullptr;
   std::size_t bestSize = 0;
-  for (std::uint32_t r = t_.index_[curr()]; r != kNoRef; r = refs[r].nextSameByte) {
-    const tokenRef& ref = refs[r];
-    const std::size_t size = ref.length;
-    if (size > left || size < bestSize) continue;
-    if (size <= 8) {
-      if (((head ^ ref.head) & kHeadMask[size]) != 0) continue;
-    } else if (head != ref.head || !std::equal(ref.bytes + 8, ref.bytes + size, in + 8)) {
-      continue;
+  if (left >= 2) {
+    for (std::uint32_t r = t_.index_[pairList(head)]; r != kNoRef; r = refs[r].nextSameByte) {
+      const tokenRef& ref = refs[r];
+      const std::size_t size = ref.length;
+      if (size > left || size < bestSize) continue;
+      if (size <= 8) {
+        if (((head ^ ref.head) & kHeadMask[size]) != 0) continue;
+      } else if (head != ref.head || !std::equal(ref.bytes + 8, ref.bytes + size, in + 8)) {
+        continue;
+      }
+      best = &ref;
+      bestSize = size;
     }
-    best = &ref;
-    bestSize = size;
   }
-  if (best == nullptr) return false;
+  if (best == nullptr) {
+    for (std::uint32_t r = t_.index_[curr()]; r != kNoRef; r = refs[r].nextSameByte) {
+      best = &refs[r];
+    }
+    if (best == nullptr) return false;
+    bestSize = 1;
+  }
   token_->key = best->Key;
   token_->value = best->Token();
   token_->offset = static_cast<std::int64_t>(pos_);

@@ -78,11 +78,11 @@ class parsing {
   // string being read.
   struct Frame {
     bool isQuote = false;
-    std::span<const tokenRef> stopKeys;           // scan loop: empty at the top level
-    const StringSettings* quote = nullptr;        // quoted string: its kind
-    std::size_t start = 0;                        // quoted string: start of the current piece
-    bool escapePending = false;                   // quoted string: the byte before was an escape
-    bool resumeAfterInject = false;               // quoted string: a nested scan just returned
+    std::span<const tokenRef> stopKeys;     // scan loop: empty at the top level
+    const StringSettings* quote = nullptr;  // quoted string: its kind
+    std::size_t start = 0;                  // quoted string: start of the current piece
+    bool escapePending = false;             // quoted string: the byte before was an escape
+    bool resumeAfterInject = false;         // quoted string: a nested scan just returned
   };
 
   // Primitives. The current byte 0 stands for the end of the input, so a zero byte ends it.
@@ -116,7 +116,7 @@ class parsing {
   std::int64_t line_ = 1;
   Token* token_ = nullptr;  // the pending token
   Token* head_ = nullptr;
-  Token* ptr_ = nullptr;    // the last emitted token
+  Token* ptr_ = nullptr;  // the last emitted token
   std::int64_t n_ = 0;
   std::string_view tail_;
   SmallStack<Frame, 8> frames_;

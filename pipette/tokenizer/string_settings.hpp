@@ -34,9 +34,9 @@ using SpecSymbolMap = std::map<char, char>;
 
 struct StringSettings {
   TokenKey Key = 0;
-  std::string StartToken;  // opens a string; a kind with an empty start token is never used
-  std::string EndToken;    // closes it; a string without it runs to the end of the input
-  char EscapeSymbol = 0;   // 0: the kind has no escape byte
+  std::string StartToken;     // opens a string; a kind with an empty start token is never used
+  std::string EndToken;       // closes it; a string without it runs to the end of the input
+  char EscapeSymbol = 0;      // 0: the kind has no escape byte
   SpecSymbolMap SpecSymbols;  // empty for a new kind; filled by the caller
   std::vector<QuoteInjectSettings> Injects;  // tried in order; empty for a new kind
 

@@ -84,7 +84,9 @@ UnescapedValue Token::ValueUnescaped() const {
   return UnescapedValue(std::move(out));
 }
 
-std::string Token::ValueUnescapedString() const { return ValueUnescaped().str(); }
+std::string Token::ValueUnescapedString() const {
+  return ValueUnescaped().str();
+}
 
 std::string Token::String() const {
   std::string out;

@@ -59,14 +59,14 @@ class UnescapedValue {
 // One scanned token. The fields are filled by the scanner; a token handed out by a Stream is
 // read-only to its user. A token that is not in use has every field zero, empty or null.
 struct Token {
-  std::int64_t id = 0;         // place in the chain: 0, 1, 2, ... in emission order
-  TokenKey key = TokenUndef;   // the kind of token, or the key of the defined word
-  std::string_view value;      // the token's bytes; a string's include its quotes
-  std::int64_t line = 0;       // line of the first byte, counted from 1
-  std::int64_t offset = 0;     // byte offset of the first byte, counted from 0
-  std::string_view indent;     // the whitespace between the previous token and this one
+  std::int64_t id = 0;                     // place in the chain: 0, 1, 2, ... in emission order
+  TokenKey key = TokenUndef;               // the kind of token, or the key of the defined word
+  std::string_view value;                  // the token's bytes; a string's include its quotes
+  std::int64_t line = 0;                   // line of the first byte, counted from 1
+  std::int64_t offset = 0;                 // byte offset of the first byte, counted from 0
+  std::string_view indent;                 // the whitespace between the previous token and this one
   const StringSettings* string = nullptr;  // the kind of a string or fragment; null otherwise
-  Token* prev = nullptr;       // neighbours in the chain; null at the ends
+  Token* prev = nullptr;                   // neighbours in the chain; null at the ends
   Token* next = nullptr;
 
   // The value as a signed 64-bit integer:

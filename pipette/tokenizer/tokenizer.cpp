@@ -73,9 +73,10 @@ void Tokenizer::defineWords(TokenKey key, const std::string_view* words, std::si
   for (std::size_t i = 0; i < count; ++i) {
     if (words[i].empty() || words[i].size() > kMaxWordSize) continue;
     const std::string_view word = storeWord(words[i]);
-    const auto b = static_cast<unsigned char>(word[0]);
-    refs[next] = makeTokenRef(key, word, index_[b]);
-    index_[b] = static_cast<std::uint32_t>(next);
+    refs[next] = makeTokenRef(key, word, 0);
+    const std::size_t list = listOf(refs[next].head, word.size());
+    refs[next].nextSameByte = index_[list];
+    index_[list] = static_cast<std::uint32_t>(next);
     ++next;
   }
   refs_.setSize(next);
@@ -83,17 +84,17 @@ void Tokenizer::defineWords(TokenKey key, const std::string_view* words, std::si
       WordRange{key, static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(next)});
 }
 
-void Tokenizer::appendStaticVocabulary(const tokenRef* words, std::size_t wordCount,
-                                       const WordRange* groups, std::size_t groupCount) {
+void Tokenizer::appendStaticVocabulary(const tokenRef* words, const std::uint16_t* lists,
+                                       std::size_t wordCount, const WordRange* groups,
+                                       std::size_t groupCount) {
   const auto base = static_cast<std::uint32_t>(refs_.size());
   tokenRef* const refs = refs_.reserveMore(wordCount);
   std::memcpy(refs, words, wordCount * sizeof(tokenRef));
-  // Each word goes to the front of its first byte's list, as a definition one at a time would
-  // put it.
+  // Each word goes to the front of its list, as a definition one at a time would put it.
   for (std::uint32_t i = 0; i < wordCount; ++i) {
-    const auto b = static_cast<unsigned char>(refs[i].head & 0xFF);
-    refs[i].nextSameByte = index_[b];
-    index_[b] = base + i;
+    const std::size_t list = lists[i];
+    refs[i].nextSameByte = index_[list];
+    index_[list] = base + i;
   }
   refs_.setSize(base + wordCount);
   WordRange* const ranges = tokens_.reserveMore(groupCount);

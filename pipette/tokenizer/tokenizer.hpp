@@ -84,8 +84,20 @@ constexpr tokenRef makeTokenRef(TokenKey key, std::string_view word,
                   nextSameByte};
 }
 
-// Marks the end of a first byte's word list (tokenRef::nextSameByte).
+// Marks the end of a word list (tokenRef::nextSameByte).
 inline constexpr std::uint32_t kNoRef = UINT32_MAX;
+
+// The scanner's word lists (see Tokenizer::refs_): one for each byte, holding the words of that
+// one byte, then 256 for the longer words, by their first two bytes.
+inline constexpr std::size_t kWordLists = 512;
+// The list of the longer words that begin with the first two bytes of `head` (see wordHead).
+constexpr std::size_t pairList(std::uint64_t head) noexcept {
+  return 256 + ((head & 0xFF) * 31 + ((head >> 8) & 0xFF)) % 256;
+}
+// The list of a word with the given head and length.
+constexpr std::size_t listOf(std::uint64_t head, std::size_t length) noexcept {
+  return length == 1 ? (head & 0xFF) : pairList(head);
+}
 
 // One group of defined words: its key and the range [begin, end) of its records.
 struct WordRange {
@@ -100,6 +112,7 @@ struct WordRange {
 template <std::size_t Words, std::size_t Groups>
 struct StaticVocabulary {
   std::array<tokenRef, Words> words{};
+  std::array<std::uint16_t, Words> lists{};  // the list each word is filed in (listOf)
   std::array<WordRange, Groups> groups{};
 };
 
@@ -136,6 +149,7 @@ consteval StaticVocabulary<Words, Groups> makeStaticVocabulary(const GroupTable&
     const std::size_t begin = next;
     for (const std::string_view word : entry.words) {
       if (word.empty()) continue;
+      vocabulary.lists.at(next) = static_cast<std::uint16_t>(listOf(wordHead(word), word.size()));
       vocabulary.words.at(next++) = makeTokenRef(entry.key, word, kNoRef);
     }
     vocabulary.groups.at(group++) =
@@ -188,7 +202,8 @@ class Tokenizer {
   // configuration.
   template <std::size_t Words, std::size_t Groups>
   Tokenizer& DefineStaticVocabulary(const StaticVocabulary<Words, Groups>& vocabulary) {
-    appendStaticVocabulary(vocabulary.words.data(), Words, vocabulary.groups.data(), Groups);
+    appendStaticVocabulary(vocabulary.words.data(), vocabulary.lists.data(), Words,
+                           vocabulary.groups.data(), Groups);
     return *this;
   }
 
@@ -233,7 +248,8 @@ class Tokenizer {
 
   std::string_view storeWord(std::string_view word);
   void defineWords(TokenKey key, const std::string_view* words, std::size_t count);
-  void appendStaticVocabulary(const tokenRef* words, std::size_t wordCount, const WordRange* groups,
+  void appendStaticVocabulary(const tokenRef* words, const std::uint16_t* lists,
+                              std::size_t wordCount, const WordRange* groups,
                               std::size_t groupCount);
   // DefineStaticTokens' work, kept in the header so that a vocabulary defined in one function
   // compiles into one tight loop. REQUIRES: key >= 1.
@@ -243,26 +259,29 @@ class Tokenizer {
     auto next = begin;
     for (const std::string_view* word = words; word != words + count; ++word) {
       if (word->empty() || word->size() > kMaxWordSize) continue;
-      const auto b = static_cast<unsigned char>((*word)[0]);
-      *out++ = makeTokenRef(key, *word, index_[b]);
-      index_[b] = next++;
+      const std::size_t list = listOf(wordHead(*word), word->size());
+      *out++ = makeTokenRef(key, *word, index_[list]);
+      index_[list] = next++;
     }
     refs_.setSize(next);
     tokens_.push_back(WordRange{key, begin, next});
   }
 
-  // The definitions. refs_ holds every word ever defined, in definition order. Each first byte
-  // has an intrusive list of its words through tokenRef::nextSameByte, newest first: defining a
-  // word only puts it at the front of its list. The scanner walks the whole list of the current
-  // byte and keeps the longest word that matches (the oldest among equal ones), which is the
-  // word a walk of the list sorted longest first would meet first, without sorting anything.
+  // The definitions. refs_ holds every word ever defined, in definition order. The words are
+  // filed in intrusive lists through tokenRef::nextSameByte, newest first (defining a word only
+  // puts it at the front of its list): a word of one byte in the list of that byte, a longer
+  // word in the list of its first two bytes (256 lists, pairs that hash alike sharing one; see
+  // listOf). The scanner walks the list of the input's next two bytes and keeps the longest word
+  // that matches (the oldest among equal ones), which is the word a walk sorted longest first
+  // would meet first, without sorting anything; only when none matches does it look for a word
+  // of one byte. Among the words with the same first byte the longest still wins.
   // tokens_ holds, for each DefineTokens call, its key and the range of its words (the latest
   // call for a key is the one that counts).
 
   std::uint16_t flags_ = 0;
   InlineBuffer<tokenRef, 128> refs_;
   InlineBuffer<WordRange, 64> tokens_;
-  std::array<std::uint32_t, 256> index_;
+  std::array<std::uint32_t, kWordLists> index_;
   std::vector<std::unique_ptr<char[]>> wordBlocks_;  // the bytes of copied words
   std::size_t wordBlockUsed_ = 0;
   std::size_t wordBlockSize_ = 0;

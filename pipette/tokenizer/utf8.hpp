@@ -87,7 +87,8 @@ inline void appendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out.push_back(static_cast<char>(c));
   } else if (c < 0x800) {
-    const char bytes[2] = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+    const char bytes[2] = {static_cast<char>(0xC0 | (c >> 6)),
+                           static_cast<char>(0x80 | (c & 0x3F))};
     out.append(bytes, 2);
   } else if (c < 0x10000) {
     const char bytes[3] = {static_cast<char>(0xE0 | (c >> 12)),

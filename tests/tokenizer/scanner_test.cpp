@@ -49,6 +49,29 @@ TEST(Scanner, EqualLengthWordsOfOneFirstByteKeepDefinitionOrder) {
   EXPECT_EQ(scanAll(*t, "ab"), (Tokens{{1, "ab"}}));
 }
 
+TEST(Scanner, WordsOfOneByteTwoBytesAndMoreThanEightBytesMatchExactly) {
+  // "ab" and "bC" land in one of the scanner's two-byte lists; "b" is a one-byte word under the
+  // same first byte as "bC"; the long words differ only past their eighth byte.
+  auto t = Tokenizer::New();
+  t->DefineTokens(1, {"ab", "bCd", "b"})
+      .DefineTokens(2, {"b", "|", "||"})
+      .DefineTokens(3, {"abcdefgh", "abcdefghij", "abcdefghik"});
+  const struct {
+    std::string_view input;
+    Tokens expected;
+  } cases[] = {
+      {"bCd ab", {{1, "bCd"}, {1, "ab"}}},
+      {"bC", {{1, "b"}, {TokenKeyword, "C"}}},  // the one-byte word, defined first, wins
+      {"b", {{1, "b"}}},
+      {"|||", {{2, "||"}, {2, "|"}}},
+      {"abcdefghij abcdefghik", {{3, "abcdefghij"}, {3, "abcdefghik"}}},
+      {"abcdefghi", {{3, "abcdefgh"}, {TokenKeyword, "i"}}},
+      {"abcdefgh", {{3, "abcdefgh"}}},
+      {"abcdefg", {{1, "ab"}, {TokenKeyword, "cdefg"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(scanAll(*t, c.input), c.expected) << c.input;
+}
+
 TEST(Scanner, KeysBelowOneAndEmptyWordsDefineNothing) {
   auto t = Tokenizer::New();
   t->DefineTokens(0, {"x"}).DefineTokens(-3, {"y"}).DefineTokens(4, {"", "z"});
