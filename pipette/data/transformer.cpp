@@ -155,13 +155,16 @@ Result Transformer::tokenize(std::string_view pipe) {
   }
   if (tokens.size() > begin) commands.push_back({begin, static_cast<std::uint32_t>(tokens.size())});
 
-  Value current = dataset_;
+  // The current value: the dataset itself until a command yields one of its own (so that no
+  // copy of the dataset is made for nothing), then `current`.
+  Value current;
+  const Value* in = &dataset_;
   for (const CommandRange& range : commands) {
     if (range.begin == range.end) continue;
     const TokenList command(tokens.data() + range.begin, range.end - range.begin);
     const Token& word = *command[0];
     if (word.key == PipeReflectionIsNil) {
-      current = Value(current.isNil());
+      current = Value(in->isNil());
     } else if (word.key == PipeCmdStatic) {
       current = handleStaticCommand(command);
     } else if (word.key == PipeCmdIndex) {
@@ -170,27 +173,27 @@ Result Transformer::tokenize(std::string_view pipe) {
       const std::string_view key = index.value().asString();
       Value next;
       bool found = false;
-      if (current.isAnyMap() || current.isMap()) {
-        if (current.isAnyMap()) {
-          const AnyMap& map = current.asAnyMap();
+      if (in->isAnyMap() || in->isMap()) {
+        if (in->isAnyMap()) {
+          const AnyMap& map = in->asAnyMap();
           if (const auto it = map.find(key); it != map.end()) {
             found = true;
             next = it->second;
           }
         } else {
-          const Map& map = current.asMap();
+          const Map& map = in->asMap();
           if (const auto it = map.find(key); it != map.end()) {
             found = true;
             next = it->second;
           }
         }
-      } else if (current.isStrings()) {
-        const Strings& list = current.asStrings();
+      } else if (in->isStrings()) {
+        const Strings& list = in->asStrings();
         Result position = listPosition(key, list, found);
         if (!position.ok()) return position;
         if (found) next = Value(list[static_cast<std::size_t>(position.value().asInt64())]);
-      } else if (current.isList()) {
-        const List& list = current.asList();
+      } else if (in->isList()) {
+        const List& list = in->asList();
         Result position = listPosition(key, list, found);
         if (!position.ok()) return position;
         if (found) next = list[static_cast<std::size_t>(position.value().asInt64())];
@@ -201,11 +204,13 @@ Result Transformer::tokenize(std::string_view pipe) {
       if (!found) errors_.push_back(indexNotFound(key));
       current = std::move(next);
     } else {
-      Result step = dispatch(command, current);
+      Result step = dispatch(command, *in);
       if (!step.ok()) return step;
       current = std::move(step).value();
     }
+    in = &current;
   }
+  if (in == &dataset_) return dataset_;
   return current;
 }
 

@@ -36,12 +36,16 @@ void TokenPool::growLocked(std::size_t atLeast) {
 Token* TokenPool::takeChain(std::size_t count) {
   std::lock_guard lock(mutex_);
   if (freeCount_ < count) growLocked(count - freeCount_);
-  Token* head = free_;
+  Token* const head = free_;
+  freeCount_ -= count;
+  if (freeCount_ == 0) {  // the whole free list, whose last token already ends it
+    free_ = nullptr;
+    return head;
+  }
   Token* last = head;
   for (std::size_t i = 1; i < count; ++i) last = last->next;
   free_ = last->next;
   last->next = nullptr;
-  freeCount_ -= count;
   return head;
 }
 

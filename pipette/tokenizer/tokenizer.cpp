@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "pipette/tokenizer/parser.hpp"
 
@@ -12,10 +14,47 @@ namespace {
 // its own.
 constexpr std::size_t kWordBlock = 2048;
 
+// The memory of the last Tokenizer dropped on this thread, kept for the next one made on it: a
+// configuration built for every evaluation then costs no trip through the general allocator,
+// whose path for blocks of this size is slow. Only memory is kept, never contents.
+class SpareBlock {
+ public:
+  SpareBlock() = default;
+  SpareBlock(const SpareBlock&) = delete;
+  SpareBlock& operator=(const SpareBlock&) = delete;
+  ~SpareBlock() { ::operator delete(block_); }
+  void* take() noexcept { return std::exchange(block_, nullptr); }
+  bool keep(void* block) noexcept {
+    if (block_ != nullptr) return false;
+    block_ = block;
+    return true;
+  }
+
+ private:
+  void* block_ = nullptr;
+};
+
+thread_local SpareBlock spareBlock;
+
 }  // namespace
 
+void* Tokenizer::operator new(std::size_t size) {
+  if (size == sizeof(Tokenizer)) {
+    if (void* block = spareBlock.take()) return block;
+  }
+  return ::operator new(size);
+}
+
+void Tokenizer::operator delete(void* block, std::size_t size) noexcept {
+  if (size == sizeof(Tokenizer) && spareBlock.keep(block)) return;
+  ::operator delete(block);
+}
+
 Tokenizer::Tokenizer() : wSpaces_(defaultWhiteSpaces) {
-  index_.fill(kNoRef);
+  // Every list empty. kNoRef has every bit set, so one byte fill does it (faster than a loop of
+  // 32-bit stores).
+  static_assert(kNoRef == 0xFFFFFFFF);
+  std::memset(index_.data(), 0xFF, sizeof(index_));
   for (const char c : wSpaces_) isSpace_[static_cast<unsigned char>(c)] = true;
 }
 

@@ -165,6 +165,11 @@ class Tokenizer {
   // empty token pool.
   [[nodiscard]] static std::unique_ptr<Tokenizer> New();
 
+  // A configuration is made and dropped once per evaluation; each thread keeps the memory of the
+  // last one it dropped for the next one it makes (see tokenizer.cpp).
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size) noexcept;
+
   Tokenizer(const Tokenizer&) = delete;  // tokens refer to the definitions
   Tokenizer& operator=(const Tokenizer&) = delete;
   Tokenizer(Tokenizer&&) = delete;
