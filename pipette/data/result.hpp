@@ -28,7 +28,8 @@ class [[nodiscard]] Result {
  public:
   // Success with `value` (nil by default).
   Result() noexcept = default;
-  Result(Value value) noexcept : value_(std::move(value)) {}  // NOLINT: success converts
+  Result(Value&& value) noexcept : value_(std::move(value)) {}  // NOLINT: success converts
+  Result(const Value& value) : value_(value) {}                 // NOLINT: success converts
   // Failure: the value is nil.
   Result(Error error) noexcept : error_(std::move(error)) {}  // NOLINT: failure converts
 

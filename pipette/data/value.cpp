@@ -97,29 +97,13 @@ Value::Value(const Value& other) : kind_(other.kind_) {
   }
 }
 
-void Value::takeFrom(Value& other) noexcept {
-  if (other.holdsString()) {
-    new (&string_) std::string(std::move(other.string_));
-    other.string_.~basic_string();
-  } else if (other.holdsShared()) {
-    new (&shared_) std::shared_ptr<const void>(std::move(other.shared_));
-    other.shared_.~shared_ptr();
-  } else {
-    scalar_ = other.scalar_;
-  }
-  other.kind_ = Kind::Nil;
-  other.scalar_ = Scalar{};
-}
-
-void Value::release() noexcept {
+void Value::releaseContent() noexcept {
   if (holdsContainer()) releaseNested();
   if (holdsString()) {
     string_.~basic_string();
-  } else if (holdsShared()) {
+  } else {
     shared_.~shared_ptr();
   }
-  kind_ = Kind::Nil;
-  scalar_ = Scalar{};
 }
 
 // Destroys nested containers without recursion: before a container that a value alone owns goes,

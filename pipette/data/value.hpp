@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -212,10 +213,29 @@ class Value {
       : shared_(std::move(shared)), kind_(kind) {}
 
   // Moves the content of `other` into this value, whose kind_ is already other's, and leaves
-  // `other` nil. REQUIRES: this value holds nothing.
-  void takeFrom(Value& other) noexcept;
+  // `other` nil. REQUIRES: this value holds nothing. Inline, like release(): every command's
+  // result passes through a few moves.
+  void takeFrom(Value& other) noexcept {
+    if (other.holdsString()) {
+      new (&string_) std::string(std::move(other.string_));
+      other.string_.~basic_string();
+    } else if (other.holdsShared()) {
+      new (&shared_) std::shared_ptr<const void>(std::move(other.shared_));
+      other.shared_.~shared_ptr();
+    } else {
+      scalar_ = other.scalar_;
+    }
+    other.kind_ = Kind::Nil;
+    other.scalar_ = Scalar{};
+  }
   // Ends the content's life and leaves the value nil.
-  void release() noexcept;
+  void release() noexcept {
+    if (kind_ >= Kind::String) releaseContent();  // String and every kind after it own content
+    kind_ = Kind::Nil;
+    scalar_ = Scalar{};
+  }
+  // release()'s work for a string or a shared content.
+  void releaseContent() noexcept;
   void releaseNested() noexcept;
 
   union {

@@ -66,7 +66,7 @@ TEST(AppendJSONStringBytes, EveryByteAlone) {
     if (b == '"' || b == '\\') {
       expected = "\\" + text;
     } else if (b == '\n' || b == '\r' || b == '\t') {
-      expected = b == '\n' ? "\\n" : b == '\r' ? "\\r" : "\\t";
+      expected.assign(1, '\\').push_back(b == '\n' ? 'n' : b == '\r' ? 'r' : 't');
     } else if (b < 0x20 || b == '<' || b == '>' || b == '&') {
       constexpr char kHex[] = "0123456789abcdef";
       expected = std::string("\\u00") + kHex[b >> 4] + kHex[b & 0xF];
