@@ -104,10 +104,14 @@ class ValueBuilder {
   [[nodiscard]] Value take() noexcept { return std::move(result_); }
 
  private:
+  // One open array or object. The dataset object (the top level, when a dataset is read) gets
+  // keys of any kind straight away, so that its entries need no second map.
   struct Frame {
     bool isObject;
+    bool anyKeys;
     List items;
     Map members;
+    AnyMap anyMembers;
     std::string key;
   };
 
@@ -123,7 +127,8 @@ class ValueBuilder {
       failure_ = Failure::kTooDeep;
       return false;
     }
-    frames_.push_back(Frame{isObject, {}, {}, {}});
+    const bool anyKeys = isObject && frames_.empty() && datasetObject_;
+    frames_.push_back(Frame{isObject, anyKeys, {}, {}, {}, {}});
     return true;
   }
 
@@ -131,7 +136,7 @@ class ValueBuilder {
     Frame frame = std::move(frames_.back());
     frames_.pop_back();
     if (!frame.isObject) return add(Value(std::move(frame.items)));
-    if (frames_.empty() && datasetObject_) return add(Value(toAnyMap(std::move(frame.members))));
+    if (frame.anyKeys) return add(Value(std::move(frame.anyMembers)));
     return add(Value(std::move(frame.members)));
   }
 
@@ -143,21 +148,14 @@ class ValueBuilder {
       return true;
     }
     Frame& top = frames_.back();
-    if (top.isObject) {
+    if (top.anyKeys) {
+      top.anyMembers.insert_or_assign(Value(std::move(top.key)), std::move(v));
+    } else if (top.isObject) {
       top.members.insert_or_assign(std::move(top.key), std::move(v));
     } else {
       top.items.push_back(std::move(v));
     }
     return true;
-  }
-
-  static AnyMap toAnyMap(Map members) {
-    AnyMap out;
-    while (!members.empty()) {
-      auto node = members.extract(members.begin());
-      out.emplace_hint(out.end(), Value(std::move(node.key())), std::move(node.mapped()));
-    }
-    return out;
   }
 
   NumberForm numbers_;
