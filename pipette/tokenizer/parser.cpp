@@ -47,7 +47,11 @@ parsing::~parsing() {
   // The pending token and the unused cache go back in one chain; so does the emitted chain if
   // nobody took it (an exception left the scan).
   token_->next = cache_;
-  t_.freeChain(token_);
+  if (cache_ != nullptr) {
+    t_.freeChain(TokenPool::Chain{token_, cacheLast_, cacheCount_ + 1});
+  } else {
+    t_.freeChain(TokenPool::Chain{token_, token_, 1});
+  }
   if (head_ != nullptr) t_.freeChain(head_);
 }
 
@@ -59,11 +63,15 @@ Token* parsing::releaseHead() noexcept {
 
 Token* parsing::allocToken() {
   if (cache_ == nullptr) {
-    cache_ = t_.allocTokens(refill_);
+    const TokenPool::Chain chain = t_.allocTokens(refill_);
+    cache_ = chain.head;
+    cacheLast_ = chain.last;
+    cacheCount_ = chain.count;
     refill_ = std::min(refill_ * 2, kMaxRefill);
   }
   Token* const token = cache_;
   cache_ = token->next;
+  --cacheCount_;
   *token = Token{};  // the pool hands tokens out as they were left
   return token;
 }

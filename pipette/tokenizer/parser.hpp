@@ -69,6 +69,7 @@ class parsing {
 
   // The results, after parse(). releaseHead() hands the chain over to the caller.
   [[nodiscard]] Token* releaseHead() noexcept;
+  [[nodiscard]] Token* last() const noexcept { return ptr_; }
   [[nodiscard]] std::int64_t count() const noexcept { return n_; }
   [[nodiscard]] std::string_view tail() const noexcept { return tail_; }
   [[nodiscard]] std::int64_t parsed() const noexcept { return static_cast<std::int64_t>(pos_); }
@@ -120,7 +121,11 @@ class parsing {
   std::int64_t n_ = 0;
   std::string_view tail_;
   SmallStack<Frame, 8> frames_;
-  Token* cache_ = nullptr;  // free tokens taken from the pool in one go, linked through `next`
+  // Free tokens taken from the pool in one go, linked through `next`: the first, the last and
+  // how many (so that they go back without a walk).
+  Token* cache_ = nullptr;
+  Token* cacheLast_ = nullptr;
+  std::size_t cacheCount_ = 0;
   std::size_t refill_ = 16;
 };
 

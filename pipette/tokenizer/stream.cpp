@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "pipette/tokenizer/token_pool.hpp"
 #include "pipette/tokenizer/tokenizer.hpp"
 
 namespace pipette::tokenizer {
@@ -12,6 +13,7 @@ Stream::Stream(Stream&& other) noexcept
       current_(std::exchange(other.current_, nullptr)),
       prev_(std::exchange(other.prev_, nullptr)),
       head_(std::exchange(other.head_, nullptr)),
+      last_(std::exchange(other.last_, nullptr)),
       wsTail_(std::exchange(other.wsTail_, {})),
       parsed_(std::exchange(other.parsed_, 0)),
       historySize_(std::exchange(other.historySize_, 0)) {}
@@ -24,6 +26,7 @@ Stream& Stream::operator=(Stream&& other) noexcept {
     current_ = std::exchange(other.current_, nullptr);
     prev_ = std::exchange(other.prev_, nullptr);
     head_ = std::exchange(other.head_, nullptr);
+    last_ = std::exchange(other.last_, nullptr);
     wsTail_ = std::exchange(other.wsTail_, {});
     parsed_ = std::exchange(other.parsed_, 0);
     historySize_ = std::exchange(other.historySize_, 0);
@@ -54,8 +57,11 @@ void Stream::dropHead() noexcept {
 }
 
 void Stream::Close() noexcept {
-  if (head_ != nullptr) t_->freeChain(head_);
+  if (head_ != nullptr) {
+    t_->freeChain(TokenPool::Chain{head_, last_, static_cast<std::size_t>(len_)});
+  }
   head_ = nullptr;
+  last_ = nullptr;
   current_ = nullptr;
   prev_ = nullptr;
   len_ = 0;

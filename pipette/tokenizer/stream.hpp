@@ -78,9 +78,15 @@ class Stream {
 
  private:
   friend class Tokenizer;
-  Stream(Tokenizer* t, Token* head, std::int64_t len, std::string_view wsTail,
+  Stream(Tokenizer* t, Token* head, Token* last, std::int64_t len, std::string_view wsTail,
          std::int64_t parsed) noexcept
-      : t_(t), len_(len), current_(head), head_(head), wsTail_(wsTail), parsed_(parsed) {}
+      : t_(t),
+        len_(len),
+        current_(head),
+        head_(head),
+        last_(last),
+        wsTail_(wsTail),
+        parsed_(parsed) {}
   void dropHead() noexcept;
 
   Tokenizer* t_ = nullptr;
@@ -88,6 +94,7 @@ class Stream {
   Token* current_ = nullptr;  // null stands for undefToken
   Token* prev_ = nullptr;
   Token* head_ = nullptr;
+  Token* last_ = nullptr;  // the chain's last token, so that Close need not walk to it
   std::string_view wsTail_;
   std::int64_t parsed_ = 0;
   std::int64_t historySize_ = 0;

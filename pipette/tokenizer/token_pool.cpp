@@ -17,6 +17,7 @@ TokenPool::TokenPool() noexcept {
     tokens[i].next = free_;
     free_ = &tokens[i];
   }
+  freeLast_ = &tokens[0];
   freeCount_ = kInlineTokens;
   capacity_ = kInlineTokens;
 }
@@ -24,6 +25,7 @@ TokenPool::TokenPool() noexcept {
 void TokenPool::growLocked(std::size_t atLeast) {
   const std::size_t size = std::max({atLeast, kFirstBlock, capacity_});
   auto block = std::make_unique_for_overwrite<Token[]>(size);
+  if (free_ == nullptr) freeLast_ = &block[0];
   for (std::size_t i = 0; i < size; ++i) {
     block[i].next = free_;
     free_ = &block[i];
@@ -33,34 +35,39 @@ void TokenPool::growLocked(std::size_t atLeast) {
   blocks_.push_back(std::move(block));
 }
 
-Token* TokenPool::takeChain(std::size_t count) {
+TokenPool::Chain TokenPool::takeChain(std::size_t count) {
   std::lock_guard lock(mutex_);
   if (freeCount_ < count) growLocked(count - freeCount_);
   Token* const head = free_;
   freeCount_ -= count;
   if (freeCount_ == 0) {  // the whole free list, whose last token already ends it
     free_ = nullptr;
-    return head;
+    return Chain{head, freeLast_, count};
   }
   Token* last = head;
   for (std::size_t i = 1; i < count; ++i) last = last->next;
   free_ = last->next;
   last->next = nullptr;
-  return head;
+  return Chain{head, last, count};
 }
 
 void TokenPool::giveChain(Token* head) noexcept {
   if (head == nullptr) return;
-  std::size_t count = 1;
-  Token* last = head;
-  while (last->next != nullptr) {
-    last = last->next;
-    ++count;
+  Chain chain{head, head, 1};
+  while (chain.last->next != nullptr) {
+    chain.last = chain.last->next;
+    ++chain.count;
   }
+  giveChain(chain);
+}
+
+void TokenPool::giveChain(const Chain& chain) noexcept {
+  if (chain.head == nullptr) return;
   std::lock_guard lock(mutex_);
-  last->next = free_;
-  free_ = head;
-  freeCount_ += count;
+  if (free_ == nullptr) freeLast_ = chain.last;
+  chain.last->next = free_;
+  free_ = chain.head;
+  freeCount_ += chain.count;
 }
 
 std::size_t TokenPool::capacity() const {

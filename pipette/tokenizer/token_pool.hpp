@@ -24,14 +24,24 @@ class TokenPool {
   TokenPool(const TokenPool&) = delete;
   TokenPool& operator=(const TokenPool&) = delete;
 
-  // Takes `count` tokens (count >= 1), linked through `next` with the last one's `next` null,
-  // and returns the first. Their other fields are to be set before use (`*token = Token{}`).
-  // Makes a new block when the pool has too few.
-  [[nodiscard]] Token* takeChain(std::size_t count);
+  // A chain of tokens linked through `next`: its first and last token and their number.
+  struct Chain {
+    Token* head = nullptr;
+    Token* last = nullptr;
+    std::size_t count = 0;
+  };
+
+  // Takes `count` tokens (count >= 1), linked through `next` with the last one's `next` null.
+  // Their other fields are to be set before use (`*token = Token{}`). Makes a new block when
+  // the pool has too few.
+  [[nodiscard]] Chain takeChain(std::size_t count);
 
   // Gives back every token from `head` along `next` (the whole chain). Tokens that are linked
   // through `prev` only are not followed.
   void giveChain(Token* head) noexcept;
+  // Gives back a chain whose last token and length the caller knows, without walking it.
+  // REQUIRES: chain.head is null, or chain.count tokens from it along `next` end at chain.last.
+  void giveChain(const Chain& chain) noexcept;
 
   // The number of token records this pool has made so far (free or in use).
   [[nodiscard]] std::size_t capacity() const;
@@ -46,6 +56,7 @@ class TokenPool {
   // array provides them without the cost of initialising every field of every one.
   alignas(Token) std::byte inline_[kInlineTokens * sizeof(Token)];
   Token* free_ = nullptr;
+  Token* freeLast_ = nullptr;  // the last token of the free list, when it is not empty
   std::size_t freeCount_ = 0;
   std::size_t capacity_ = 0;
   std::vector<std::unique_ptr<Token[]>> blocks_;

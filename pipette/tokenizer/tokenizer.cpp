@@ -189,7 +189,7 @@ StringSettings& Tokenizer::DefineStringToken(TokenKey key, std::string_view star
 
 void Tokenizer::freeToken(Token* token) noexcept {
   token->next = nullptr;
-  pool_.giveChain(token);
+  pool_.giveChain(TokenPool::Chain{token, token, 1});
 }
 
 Stream Tokenizer::ParseString(std::string_view str) {
@@ -198,7 +198,8 @@ Stream Tokenizer::ParseString(std::string_view str) {
   const std::int64_t count = scan.count();
   const std::string_view tail = scan.tail();
   const std::int64_t parsed = scan.parsed();
-  return Stream(this, scan.releaseHead(), count, tail, parsed);
+  Token* const last = scan.last();
+  return Stream(this, scan.releaseHead(), last, count, tail, parsed);
 }
 
 Stream Tokenizer::ParseBytes(std::span<const std::byte> str) {

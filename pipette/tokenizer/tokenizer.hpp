@@ -246,10 +246,10 @@ class Tokenizer {
   Tokenizer();
 
   // Tokens taken from and given back to the pool (see token_pool.hpp).
-  [[nodiscard]] Token* allocToken() { return pool_.takeChain(1); }
-  [[nodiscard]] Token* allocTokens(std::size_t count) { return pool_.takeChain(count); }
+  [[nodiscard]] TokenPool::Chain allocTokens(std::size_t count) { return pool_.takeChain(count); }
   void freeToken(Token* token) noexcept;
   void freeChain(Token* head) noexcept { pool_.giveChain(head); }
+  void freeChain(const TokenPool::Chain& chain) noexcept { pool_.giveChain(chain); }
 
   std::string_view storeWord(std::string_view word);
   void defineWords(TokenKey key, const std::string_view* words, std::size_t count);

@@ -1,6 +1,7 @@
 // The stream: the walk to the sentinel and back, Close, moves and the history drop.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -57,6 +58,33 @@ TEST(Stream, CloseGivesTheTokensBackAndIsIdempotent) {
     Stream again = t->ParseString("a b c");
     EXPECT_EQ(again.Len(), 3);
   }
+  EXPECT_EQ(t->PoolCapacity(), capacity);
+}
+
+TEST(Stream, EveryTokenComesBackWhateverTheScansSizeAndHistory) {
+  // Scans of sizes around the pool's blocks, some walked with a history that gives tokens back
+  // one by one, some moved to another stream first: after the first round the pool has all the
+  // records it needs, so a lost or doubly given token would show as growth or as a broken scan.
+  auto t = Tokenizer::New();
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "w ";
+  const auto round = [&] {
+    for (const std::size_t words : {1u, 15u, 16u, 17u, 100u, 300u}) {
+      const std::string_view input(text.data(), 2 * words);
+      Stream s = t->ParseString(input);
+      ASSERT_EQ(s.Len(), static_cast<std::int64_t>(words));
+      if (words % 2 == 0) {
+        s.SetHistorySize(1);
+        while (s.IsValid()) s.GoNext();
+      } else {
+        Stream moved = std::move(s);
+        EXPECT_EQ(moved.Len(), static_cast<std::int64_t>(words));
+      }
+    }
+  };
+  round();
+  const std::size_t capacity = t->PoolCapacity();
+  for (int i = 0; i < 20; ++i) round();
   EXPECT_EQ(t->PoolCapacity(), capacity);
 }
 
