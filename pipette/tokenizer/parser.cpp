@@ -61,7 +61,7 @@ Token* parsing::releaseHead() noexcept {
   return head;
 }
 
-Token* parsing::allocToken() {
+[[gnu::always_inline]] inline Token* parsing::allocToken() {
   if (cache_ == nullptr) {
     const TokenPool::Chain chain = t_.allocTokens(refill_);
     cache_ = chain.head;
@@ -89,7 +89,7 @@ bool parsing::match(std::string_view word) noexcept {
   return true;
 }
 
-void parsing::emmitToken() {
+[[gnu::always_inline]] inline void parsing::emmitToken() {
   token_->prev = ptr_;
   if (ptr_ != nullptr) {
     ptr_->next = token_;
@@ -140,7 +140,7 @@ void parsing::runScan() {
   frames_.pop_back();
 }
 
-void parsing::parseWhitespace() noexcept {
+[[gnu::always_inline]] inline void parsing::parseWhitespace() noexcept {
   const std::size_t start = pos_;
   while (!atEnd() && t_.isSpace_[curr()]) {
     if (curr() == static_cast<unsigned char>(newLine)) ++line_;
@@ -152,7 +152,7 @@ void parsing::parseWhitespace() noexcept {
   }
 }
 
-bool parsing::parseToken() {
+[[gnu::always_inline]] inline bool parsing::parseToken() {
   // The longest word that the input continues with; among equal words the oldest definition,
   // which a list (newest first) meets last. Words of two bytes or more are listed by their first
   // two bytes (with other pairs that hash alike); a word's first eight bytes are compared with
