@@ -161,11 +161,12 @@ void parsing::runScan() {
   const std::size_t left = input_.size() - pos_;
   const char* const in = input_.data() + pos_;
   const std::uint64_t head = inputHead(in, left);
-  const tokenRef* const refs = t_.refs_.data();
+  const tokenRef* const refs = t_.refs_;
+  const std::uint32_t* const links = t_.links_.data();
   const tokenRef* best = nullptr;
   std::size_t bestSize = 0;
   if (left >= 2) {
-    for (std::uint32_t r = t_.index_[pairList(head)]; r != kNoRef; r = refs[r].nextSameByte) {
+    for (std::uint32_t r = t_.index_[pairList(head)]; r != kNoRef; r = links[r]) {
       const tokenRef& ref = refs[r];
       const std::size_t size = ref.length;
       if (size > left || size < bestSize) continue;
@@ -179,7 +180,7 @@ void parsing::runScan() {
     }
   }
   if (best == nullptr) {
-    for (std::uint32_t r = t_.index_[curr()]; r != kNoRef; r = refs[r].nextSameByte) {
+    for (std::uint32_t r = t_.index_[curr()]; r != kNoRef; r = links[r]) {
       best = &refs[r];
     }
     if (best == nullptr) return false;

@@ -104,38 +104,86 @@ std::string_view Tokenizer::storeWord(std::string_view word) {
   return {at, word.size()};
 }
 
+tokenRef* Tokenizer::ownMoreRefs(std::size_t count) {
+  if (borrowed_) {
+    std::memcpy(ownRefs_.reserveMore(refCount_), refs_, refCount_ * sizeof(tokenRef));
+    ownRefs_.setSize(refCount_);
+    borrowed_ = false;
+  }
+  tokenRef* const more = ownRefs_.reserveMore(count);
+  refs_ = ownRefs_.data();
+  return more;
+}
+
+// Puts the words [begin, end) at the front of their lists, in order, as definitions one at a
+// time would put them.
+void Tokenizer::fileWords(std::size_t begin, std::size_t end) {
+  std::uint32_t* const links = links_.reserveMore(end - links_.size()) - links_.size();
+  for (std::size_t i = begin; i < end; ++i) {
+    const std::size_t list = listOf(refs_[i].head, refs_[i].length);
+    links[i] = index_[list];
+    index_[list] = static_cast<std::uint32_t>(i);
+  }
+  links_.setSize(end);
+}
+
 void Tokenizer::defineWords(TokenKey key, const std::string_view* words, std::size_t count) {
   if (key < 1) return;
-  const std::size_t begin = refs_.size();
-  tokenRef* const refs = refs_.reserveMore(count) - begin;
+  const std::size_t begin = refCount_;
+  tokenRef* const refs = ownMoreRefs(count) - begin;
   std::size_t next = begin;
   for (std::size_t i = 0; i < count; ++i) {
     if (words[i].empty() || words[i].size() > kMaxWordSize) continue;
-    const std::string_view word = storeWord(words[i]);
-    refs[next] = makeTokenRef(key, word, 0);
-    const std::size_t list = listOf(refs[next].head, word.size());
-    refs[next].nextSameByte = index_[list];
-    index_[list] = static_cast<std::uint32_t>(next);
-    ++next;
+    refs[next++] = makeTokenRef(key, storeWord(words[i]));
   }
-  refs_.setSize(next);
+  ownRefs_.setSize(next);
+  refCount_ = next;
+  fileWords(begin, next);
   tokens_.push_back(
       WordRange{key, static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(next)});
+}
+
+void Tokenizer::appendStaticWords(TokenKey key, const std::string_view* words, std::size_t count) {
+  const std::size_t begin = refCount_;
+  tokenRef* const refs = ownMoreRefs(count) - begin;
+  std::size_t next = begin;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (words[i].empty() || words[i].size() > kMaxWordSize) continue;
+    refs[next++] = makeTokenRef(key, words[i]);
+  }
+  ownRefs_.setSize(next);
+  refCount_ = next;
+  fileWords(begin, next);
+  tokens_.push_back(
+      WordRange{key, static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(next)});
+}
+
+Tokenizer& Tokenizer::DefineStaticTokens(TokenKey key, std::span<const std::string_view> tokens) {
+  if (key >= 1) appendStaticWords(key, tokens.data(), tokens.size());
+  return *this;
 }
 
 void Tokenizer::appendStaticVocabulary(const tokenRef* words, const std::uint16_t* lists,
                                        std::size_t wordCount, const WordRange* groups,
                                        std::size_t groupCount) {
-  const auto base = static_cast<std::uint32_t>(refs_.size());
-  tokenRef* const refs = refs_.reserveMore(wordCount);
-  std::memcpy(refs, words, wordCount * sizeof(tokenRef));
-  // Each word goes to the front of its list, as a definition one at a time would put it.
+  const auto base = static_cast<std::uint32_t>(refCount_);
+  if (base == 0) {
+    refs_ = words;  // refer to the records; copied only if more words are defined later
+    borrowed_ = true;
+  } else {
+    std::memcpy(ownMoreRefs(wordCount), words, wordCount * sizeof(tokenRef));
+    ownRefs_.setSize(base + wordCount);
+  }
+  refCount_ = base + wordCount;
+  // Each word goes to the front of its list, as a definition one at a time would put it. The
+  // lists were worked out with the records.
+  std::uint32_t* const links = links_.reserveMore(wordCount);
   for (std::uint32_t i = 0; i < wordCount; ++i) {
     const std::size_t list = lists[i];
-    refs[i].nextSameByte = index_[list];
+    links[i] = index_[list];
     index_[list] = base + i;
   }
-  refs_.setSize(base + wordCount);
+  links_.setSize(base + wordCount);
   WordRange* const ranges = tokens_.reserveMore(groupCount);
   std::memcpy(ranges, groups, groupCount * sizeof(WordRange));
   if (base != 0) {
@@ -166,7 +214,7 @@ Tokenizer& Tokenizer::DefineTokens(TokenKey key, const std::vector<std::string>&
 std::span<const tokenRef> Tokenizer::TokensOf(TokenKey key) const noexcept {
   for (std::size_t i = tokens_.size(); i-- > 0;) {
     const WordRange& words = tokens_[i];
-    if (words.key == key) return {refs_.data() + words.begin, words.end - words.begin};
+    if (words.key == key) return {refs_ + words.begin, words.end - words.begin};
   }
   return {};
 }

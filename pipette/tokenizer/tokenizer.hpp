@@ -71,20 +71,16 @@ struct tokenRef {
   const char* bytes;
   std::uint64_t head;  // wordHead of the word
   std::uint32_t length;
-  // Internal to the Tokenizer: the next word with the same first byte, in the scanner's order.
-  std::uint32_t nextSameByte;
 
   [[nodiscard]] std::string_view Token() const noexcept { return {bytes, length}; }
 };
 
 // The record of `word` (non-empty, at most kMaxWordSize bytes) under `key`.
-constexpr tokenRef makeTokenRef(TokenKey key, std::string_view word,
-                                std::uint32_t nextSameByte) noexcept {
-  return tokenRef{key, word.data(), wordHead(word), static_cast<std::uint32_t>(word.size()),
-                  nextSameByte};
+constexpr tokenRef makeTokenRef(TokenKey key, std::string_view word) noexcept {
+  return tokenRef{key, word.data(), wordHead(word), static_cast<std::uint32_t>(word.size())};
 }
 
-// Marks the end of a word list (tokenRef::nextSameByte).
+// Marks the end of a word list (see Tokenizer::links_).
 inline constexpr std::uint32_t kNoRef = UINT32_MAX;
 
 // The scanner's word lists (see Tokenizer::refs_): one for each byte, holding the words of that
@@ -150,7 +146,7 @@ consteval StaticVocabulary<Words, Groups> makeStaticVocabulary(const GroupTable&
     for (const std::string_view word : entry.words) {
       if (word.empty()) continue;
       vocabulary.lists.at(next) = static_cast<std::uint16_t>(listOf(wordHead(word), word.size()));
-      vocabulary.words.at(next++) = makeTokenRef(entry.key, word, kNoRef);
+      vocabulary.words.at(next++) = makeTokenRef(entry.key, word);
     }
     vocabulary.groups.at(group++) =
         WordRange{entry.key, static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(next)};
@@ -195,14 +191,12 @@ class Tokenizer {
   // The same as DefineTokens, but the words are not copied: the configuration refers to them.
   // REQUIRES: the words outlive this configuration (string literals, constant tables). For a
   // vocabulary that is rebuilt often this saves copying every word each time.
-  Tokenizer& DefineStaticTokens(TokenKey key, std::span<const std::string_view> tokens) {
-    if (key >= 1) appendStaticWords(key, tokens.data(), tokens.size());
-    return *this;
-  }
+  Tokenizer& DefineStaticTokens(TokenKey key, std::span<const std::string_view> tokens);
 
   // Defines a vocabulary laid out when the program was compiled (see makeStaticVocabulary): the
   // same as DefineStaticTokens(group.key, group.words) for each of its groups in order, but the
-  // word records are copied in one piece and then filed under their first bytes in one pass.
+  // configuration refers to the word records themselves (copying them only when more words are
+  // defined after them) and files them in one pass.
   // REQUIRES: the vocabulary and its words outlive this configuration. Returns this
   // configuration.
   template <std::size_t Words, std::size_t Groups>
@@ -256,35 +250,29 @@ class Tokenizer {
   void appendStaticVocabulary(const tokenRef* words, const std::uint16_t* lists,
                               std::size_t wordCount, const WordRange* groups,
                               std::size_t groupCount);
-  // DefineStaticTokens' work, kept in the header so that a vocabulary defined in one function
-  // compiles into one tight loop. REQUIRES: key >= 1.
-  void appendStaticWords(TokenKey key, const std::string_view* words, std::size_t count) {
-    tokenRef* out = refs_.reserveMore(count);
-    const auto begin = static_cast<std::uint32_t>(refs_.size());
-    auto next = begin;
-    for (const std::string_view* word = words; word != words + count; ++word) {
-      if (word->empty() || word->size() > kMaxWordSize) continue;
-      const std::size_t list = listOf(wordHead(*word), word->size());
-      *out++ = makeTokenRef(key, *word, index_[list]);
-      index_[list] = next++;
-    }
-    refs_.setSize(next);
-    tokens_.push_back(WordRange{key, begin, next});
-  }
+  void appendStaticWords(TokenKey key, const std::string_view* words, std::size_t count);
+  tokenRef* ownMoreRefs(std::size_t count);
+  void fileWords(std::size_t begin, std::size_t end);
 
-  // The definitions. refs_ holds every word ever defined, in definition order. The words are
-  // filed in intrusive lists through tokenRef::nextSameByte, newest first (defining a word only
-  // puts it at the front of its list): a word of one byte in the list of that byte, a longer
-  // word in the list of its first two bytes (256 lists, pairs that hash alike sharing one; see
-  // listOf). The scanner walks the list of the input's next two bytes and keeps the longest word
-  // that matches (the oldest among equal ones), which is the word a walk sorted longest first
+  // The definitions. refs_ holds every word ever defined, in definition order: the records in
+  // ownRefs_, or those of a static vocabulary as long as it is the only definition (borrowed_),
+  // so that the usual configuration copies none. The words are filed in intrusive lists, index_
+  // holding each list's first word and links_ each word's next one, newest first (defining a
+  // word only puts it at the front of its list): a word of one byte in the list of that byte, a
+  // longer word in the list of its first two bytes (256 lists, pairs that hash alike sharing one;
+  // see listOf). The scanner walks the list of the input's next two bytes and keeps the longest
+  // word that matches (the oldest among equal ones), which is the word a walk sorted longest first
   // would meet first, without sorting anything; only when none matches does it look for a word
   // of one byte. Among the words with the same first byte the longest still wins.
   // tokens_ holds, for each DefineTokens call, its key and the range of its words (the latest
   // call for a key is the one that counts).
 
   std::uint16_t flags_ = 0;
-  InlineBuffer<tokenRef, 128> refs_;
+  const tokenRef* refs_ = nullptr;
+  std::size_t refCount_ = 0;
+  bool borrowed_ = false;
+  InlineBuffer<tokenRef, 16> ownRefs_;
+  InlineBuffer<std::uint32_t, 128> links_;
   InlineBuffer<WordRange, 64> tokens_;
   std::array<std::uint32_t, kWordLists> index_;
   std::vector<std::unique_ptr<char[]>> wordBlocks_;  // the bytes of copied words

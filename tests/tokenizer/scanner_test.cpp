@@ -126,6 +126,15 @@ TEST(Scanner, AStaticVocabularyScansAsItsGroupsDefinedOneByOne) {
   ASSERT_EQ(after->TokensOf(2).size(), 2u);
   EXPECT_EQ(after->TokensOf(2)[1].Token(), "ab");
   EXPECT_EQ(after->TokensOf(3)[0].Token(), "abcd");
+
+  // Words defined after it, and a second copy of it, join it as further definitions would.
+  auto before = Tokenizer::New();
+  before->DefineStaticVocabulary(kVocabulary).DefineTokens(3, {"abcd", "zz"});
+  before->DefineStaticVocabulary(kVocabulary);
+  EXPECT_EQ(scanAll(*before, text), (Tokens{{3, "abcd"}, {1, "ab"}, {2, "x"}, {3, "zz"}}));
+  ASSERT_EQ(before->TokensOf(1).size(), 2u);
+  EXPECT_EQ(before->TokensOf(1)[1].Token(), "ab");
+  EXPECT_EQ(before->TokensOf(3)[1].Token(), "zz");
 }
 
 TEST(Scanner, DefinedWordValuesReferToTheDefinitionsNotToTheInput) {
