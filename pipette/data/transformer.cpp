@@ -41,6 +41,7 @@ Value handleStaticCommand(TokenList tokens) {
     if (arg.key == TokenFloat) return Value::Float64(arg.ValueFloat());
     if (arg.key == TokenInteger) return Value::Int64(arg.ValueInt());
     if (arg.key == TokenString) return Value(arg.ValueUnescapedString());
+    return Value(arg.ValueUnescaped().view());
   }
   std::string joined;
   for (const Token* arg : args) joined.append(arg->ValueUnescaped().view());

@@ -152,15 +152,6 @@ Value& Value::operator=(const Value& other) {
   return *this;
 }
 
-Value& Value::operator=(Value&& other) noexcept {
-  if (this != &other) {
-    release();
-    kind_ = other.kind_;
-    takeFrom(other);
-  }
-  return *this;
-}
-
 std::int64_t Value::asInt64() const noexcept {
   if (isSignedKind(kind_)) return scalar_.i;
   if (isUnsignedKind(kind_)) return static_cast<std::int64_t>(scalar_.u);

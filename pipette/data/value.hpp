@@ -142,7 +142,14 @@ class Value {
   // A moved-from value is nil.
   Value(Value&& other) noexcept : kind_(other.kind_) { takeFrom(other); }
   Value& operator=(const Value& other);
-  Value& operator=(Value&& other) noexcept;
+  Value& operator=(Value&& other) noexcept {
+    if (this != &other) {
+      release();
+      kind_ = other.kind_;
+      takeFrom(other);
+    }
+    return *this;
+  }
   // Containers nested to any depth are destroyed without recursion.
   ~Value() { release(); }
 
