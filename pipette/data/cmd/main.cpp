@@ -24,7 +24,13 @@ int main() {
   for (int i = 0; i < kIterations; ++i) {
     pipette::data::Transformer transformer = pipette::data::NewTransformer(dataset);
     const pipette::data::Result result = transformer.Transform(kPipe);
-    line = pipette::data::to_string(result.value());
+    // A string's text form is its bytes: copied straight into the line, with no string between.
+    const pipette::data::Value& value = result.value();
+    if (value.isString()) {
+      line.assign(value.asString());
+    } else {
+      line = pipette::data::to_string(value);
+    }
     line.push_back('\n');
     if (!pipette::cmd::writeLine(line)) break;
   }
