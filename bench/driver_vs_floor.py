@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """Times the driver against the floor program (the same 100,000 lines by direct calls).
 
-Reports the median wall time of each over RUNS runs, their ratio, and the driver's peak memory.
+Reports the median wall time of each over RUNS runs and their ratio, with standard output sent
+to /dev/null (the cheapest write there is, so the strictest ratio) and to a regular file, and
+the driver's peak memory.
 Usage: python3 bench/driver_vs_floor.py [BUILD_DIR] [RUNS]
 """
 import os
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 
@@ -28,24 +31,29 @@ def main():
     if subprocess.run([driver], capture_output=True).stdout != subprocess.run(
             [floor], capture_output=True).stdout:
         sys.exit("the driver and the floor print different lines")
-    with open(os.devnull, "wb") as null:
+    def median_times(sink):
         # Alternate the two so that both see the same machine load.
         times = {driver: [], floor: []}
         for _ in range(runs):
             for program in (driver, floor):
-                times[program].append(run(program, null))
+                with open(sink, "wb") as out:
+                    times[program].append(run(program, out))
+        return statistics.median(times[driver]), statistics.median(times[floor])
+
+    results = [("/dev/null", median_times(os.devnull))]
+    with tempfile.TemporaryDirectory() as folder:
+        results.append(("a file", median_times(os.path.join(folder, "lines.txt"))))
     # The peak of the driver's own memory, from GNU time: a child of this process would count
     # this process's memory too.
     timed = subprocess.run(["/usr/bin/time", "-f", "%M", driver], stdout=subprocess.DEVNULL,
                            stderr=subprocess.PIPE, text=True, check=True)
     peak = timed.stderr.strip().splitlines()[-1]
-    d = statistics.median(times[driver])
-    f = statistics.median(times[floor])
-    print(f"driver  {d:.3f} s  ({d * 10:.2f} us per line)")
-    print(f"floor   {f:.3f} s  ({f * 10:.2f} us per line)")
-    print(f"ratio   {d / f:.2f}")
+    for sink, (d, f) in results:
+        print(f"output to {sink}:")
+        print(f"  driver  {d:.3f} s  ({d * 10:.2f} us per line)")
+        print(f"  floor   {f:.3f} s  ({f * 10:.2f} us per line)")
+        print(f"  ratio   {d / f:.2f}")
     print(f"driver peak memory {peak} KiB")
-
 
 if __name__ == "__main__":
     main()
