@@ -90,6 +90,9 @@ bool parsing::match(std::string_view word) noexcept {
 }
 
 [[gnu::always_inline]] inline void parsing::emmitToken() {
+  // The next pending token first: if taking it fails (out of memory), nothing has changed, and
+  // the pending token is not at once in the chain and held apart (given back twice).
+  Token* const next = allocToken();
   token_->prev = ptr_;
   if (ptr_ != nullptr) {
     ptr_->next = token_;
@@ -98,7 +101,7 @@ bool parsing::match(std::string_view word) noexcept {
   }
   ptr_ = token_;
   ++n_;
-  token_ = allocToken();
+  token_ = next;
   token_->id = n_;
   token_->line = line_;
 }

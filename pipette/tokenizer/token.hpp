@@ -57,7 +57,8 @@ class UnescapedValue {
 };
 
 // One scanned token. The fields are filled by the scanner; a token handed out by a Stream is
-// read-only to its user. A token that is not in use has every field zero, empty or null.
+// read-only to its user. A token back in its pool keeps whatever its last use left; the scanner
+// sets every field of a token before it hands it out.
 struct Token {
   std::int64_t id = 0;                     // place in the chain: 0, 1, 2, ... in emission order
   TokenKey key = TokenUndef;               // the kind of token, or the key of the defined word
