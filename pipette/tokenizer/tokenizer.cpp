@@ -127,29 +127,15 @@ void Tokenizer::fileWords(std::size_t begin, std::size_t end) {
   links_.setSize(end);
 }
 
-void Tokenizer::defineWords(TokenKey key, const std::string_view* words, std::size_t count) {
+void Tokenizer::defineWords(TokenKey key, const std::string_view* words, std::size_t count,
+                            bool copy) {
   if (key < 1) return;
   const std::size_t begin = refCount_;
   tokenRef* const refs = ownMoreRefs(count) - begin;
   std::size_t next = begin;
   for (std::size_t i = 0; i < count; ++i) {
     if (words[i].empty() || words[i].size() > kMaxWordSize) continue;
-    refs[next++] = makeTokenRef(key, storeWord(words[i]));
-  }
-  ownRefs_.setSize(next);
-  refCount_ = next;
-  fileWords(begin, next);
-  tokens_.push_back(
-      WordRange{key, static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(next)});
-}
-
-void Tokenizer::appendStaticWords(TokenKey key, const std::string_view* words, std::size_t count) {
-  const std::size_t begin = refCount_;
-  tokenRef* const refs = ownMoreRefs(count) - begin;
-  std::size_t next = begin;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (words[i].empty() || words[i].size() > kMaxWordSize) continue;
-    refs[next++] = makeTokenRef(key, words[i]);
+    refs[next++] = makeTokenRef(key, copy ? storeWord(words[i]) : words[i]);
   }
   ownRefs_.setSize(next);
   refCount_ = next;
@@ -159,7 +145,7 @@ void Tokenizer::appendStaticWords(TokenKey key, const std::string_view* words, s
 }
 
 Tokenizer& Tokenizer::DefineStaticTokens(TokenKey key, std::span<const std::string_view> tokens) {
-  if (key >= 1) appendStaticWords(key, tokens.data(), tokens.size());
+  defineWords(key, tokens.data(), tokens.size(), false);
   return *this;
 }
 
@@ -196,18 +182,18 @@ void Tokenizer::appendStaticVocabulary(const tokenRef* words, const std::uint16_
 }
 
 Tokenizer& Tokenizer::DefineTokens(TokenKey key, std::initializer_list<std::string_view> tokens) {
-  defineWords(key, tokens.begin(), tokens.size());
+  defineWords(key, tokens.begin(), tokens.size(), true);
   return *this;
 }
 
 Tokenizer& Tokenizer::DefineTokens(TokenKey key, std::span<const std::string_view> tokens) {
-  defineWords(key, tokens.data(), tokens.size());
+  defineWords(key, tokens.data(), tokens.size(), true);
   return *this;
 }
 
 Tokenizer& Tokenizer::DefineTokens(TokenKey key, const std::vector<std::string>& tokens) {
   std::vector<std::string_view> views(tokens.begin(), tokens.end());
-  defineWords(key, views.data(), views.size());
+  defineWords(key, views.data(), views.size(), true);
   return *this;
 }
 

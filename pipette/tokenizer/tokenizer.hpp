@@ -246,11 +246,11 @@ class Tokenizer {
   void freeChain(const TokenPool::Chain& chain) noexcept { pool_.giveChain(chain); }
 
   std::string_view storeWord(std::string_view word);
-  void defineWords(TokenKey key, const std::string_view* words, std::size_t count);
+  // Defines the words under `key`, copying their bytes when `copy` is set.
+  void defineWords(TokenKey key, const std::string_view* words, std::size_t count, bool copy);
   void appendStaticVocabulary(const tokenRef* words, const std::uint16_t* lists,
                               std::size_t wordCount, const WordRange* groups,
                               std::size_t groupCount);
-  void appendStaticWords(TokenKey key, const std::string_view* words, std::size_t count);
   tokenRef* ownMoreRefs(std::size_t count);
   void fileWords(std::size_t begin, std::size_t end);
 
