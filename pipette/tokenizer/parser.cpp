@@ -40,6 +40,7 @@ std::uint64_t inputHead(const char* in, std::size_t left) noexcept {
 
 parsing::parsing(Tokenizer& t, std::string_view input) : t_(t), input_(input) {
   token_ = allocToken();
+  token_->id = 0;
   token_->line = 1;
 }
 
@@ -72,7 +73,12 @@ Token* parsing::releaseHead() noexcept {
   Token* const token = cache_;
   cache_ = token->next;
   --cacheCount_;
-  *token = Token{};  // the pool hands tokens out as they were left
+  // The pool hands tokens out as they were left. Every rule that emits a token sets its key,
+  // value and offset, and emitting sets its neighbours, id and line; what is left is cleared
+  // here.
+  token->next = nullptr;
+  token->indent = {};
+  token->string = nullptr;
   return token;
 }
 
