@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+#include <array>
+#include <cstring>
 #include <string>
 
 namespace pipette::data {
@@ -72,12 +74,22 @@ EVP_MD_CTX* threadContext() {
   return context.get();
 }
 
+// The two lower-case hexadecimal digits of every byte value, most significant first.
+constexpr std::array<char, 512> kHexPairs = [] {
+  constexpr char kHex[] = "0123456789abcdef";
+  std::array<char, 512> pairs{};
+  for (std::size_t b = 0; b < 256; ++b) {
+    pairs[2 * b] = kHex[b >> 4];
+    pairs[2 * b + 1] = kHex[b & 0x0F];
+  }
+  return pairs;
+}();
+
 std::string toLowerHex(const unsigned char* bytes, std::size_t size) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out(2 * size, '\0');
+  char* const digits = out.data();
   for (std::size_t i = 0; i < size; ++i) {
-    out[2 * i] = kHex[bytes[i] >> 4];
-    out[2 * i + 1] = kHex[bytes[i] & 0x0F];
+    std::memcpy(digits + 2 * i, &kHexPairs[2 * std::size_t{bytes[i]}], 2);
   }
   return out;
 }
