@@ -151,7 +151,7 @@ void parsing::runScan() {
 
 [[gnu::always_inline]] inline void parsing::parseWhitespace() noexcept {
   const std::size_t start = pos_;
-  while (!atEnd() && t_.isSpace_[curr()]) {
+  while (!atEnd() && kIsDefaultWhiteSpace[curr()]) {
     if (curr() == static_cast<unsigned char>(newLine)) ++line_;
     ++pos_;
   }

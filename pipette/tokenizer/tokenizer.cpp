@@ -50,12 +50,11 @@ void Tokenizer::operator delete(void* block, std::size_t size) noexcept {
   ::operator delete(block);
 }
 
-Tokenizer::Tokenizer() : wSpaces_(defaultWhiteSpaces) {
+Tokenizer::Tokenizer() {
   // Every list empty. kNoRef has every bit set, so one byte fill does it (faster than a loop of
   // 32-bit stores).
   static_assert(kNoRef == 0xFFFFFFFF);
   std::memset(index_.data(), 0xFF, sizeof(index_));
-  for (const char c : wSpaces_) isSpace_[static_cast<unsigned char>(c)] = true;
 }
 
 Tokenizer::~Tokenizer() = default;

@@ -50,6 +50,14 @@ inline constexpr char newLine = '\n';
 // The bytes that count as whitespace in a new Tokenizer, in this order.
 inline constexpr std::string_view defaultWhiteSpaces = " \t\n\r";
 
+// For each byte, whether it is one of defaultWhiteSpaces: one constant table that every
+// configuration shares, since none changes its whitespace.
+inline constexpr std::array<bool, 256> kIsDefaultWhiteSpace = [] {
+  std::array<bool, 256> table{};
+  for (const char c : defaultWhiteSpaces) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
 // The first eight bytes of `word` (all of it if shorter) packed into one number, the first byte
 // lowest and missing bytes zero: the scanner compares the start of a word with one operation.
 constexpr std::uint64_t wordHead(std::string_view word) noexcept {
@@ -229,7 +237,7 @@ class Tokenizer {
   }
 
   // The bytes that count as whitespace.
-  [[nodiscard]] std::string_view WhiteSpaces() const noexcept { return wSpaces_; }
+  [[nodiscard]] std::string_view WhiteSpaces() const noexcept { return defaultWhiteSpaces; }
 
   // The number of token records the pool has made so far.
   [[nodiscard]] std::size_t PoolCapacity() const { return pool_.capacity(); }
@@ -283,8 +291,6 @@ class Tokenizer {
   std::size_t inlineSettingsUsed_ = 0;
   std::vector<std::unique_ptr<StringSettings>> moreSettings_;
   InlineBuffer<StringSettings*, 4> quotes_;
-  std::string wSpaces_;
-  std::array<bool, 256> isSpace_{};
   TokenPool pool_;
 };
 
