@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -57,7 +58,10 @@ Tokenizer::Tokenizer() {
   std::memset(index_.data(), 0xFF, sizeof(index_));
 }
 
-Tokenizer::~Tokenizer() = default;
+Tokenizer::~Tokenizer() {
+  auto* const settings = std::launder(reinterpret_cast<StringSettings*>(inlineSettings_));
+  std::destroy(settings, settings + inlineSettingsUsed_);
+}
 
 std::unique_ptr<Tokenizer> Tokenizer::New() {
   return std::unique_ptr<Tokenizer>(new Tokenizer());
@@ -206,16 +210,23 @@ std::span<const tokenRef> Tokenizer::TokensOf(TokenKey key) const noexcept {
 
 StringSettings& Tokenizer::DefineStringToken(TokenKey key, std::string_view startToken,
                                              std::string_view endToken) {
+  const auto make = [&] {
+    return StringSettings{.Key = key,
+                          .StartToken = std::string(startToken),
+                          .EndToken = std::string(endToken),
+                          .EscapeSymbol = 0,
+                          .SpecSymbols = {},
+                          .Injects = {}};
+  };
   StringSettings* defined = nullptr;
-  if (inlineSettingsUsed_ < inlineSettings_.size()) {
-    defined = &inlineSettings_[inlineSettingsUsed_++];
+  if (inlineSettingsUsed_ < kInlineSettings) {
+    void* const room = inlineSettings_ + inlineSettingsUsed_ * sizeof(StringSettings);
+    defined = new (room) StringSettings(make());
+    ++inlineSettingsUsed_;
   } else {
-    moreSettings_.push_back(std::make_unique<StringSettings>());
+    moreSettings_.push_back(std::make_unique<StringSettings>(make()));
     defined = moreSettings_.back().get();
   }
-  defined->Key = key;
-  defined->StartToken = startToken;
-  defined->EndToken = endToken;
   if (!startToken.empty()) quotes_.push_back(defined);
   return *defined;
 }

@@ -287,7 +287,10 @@ class Tokenizer {
   std::size_t wordBlockUsed_ = 0;
   std::size_t wordBlockSize_ = 0;
   // The string kinds: the first few in place, any further ones on the heap.
-  std::array<StringSettings, 2> inlineSettings_;
+  // The first few are made in place as they are defined (a configuration pays only for the
+  // kinds it defines); inlineSettingsUsed_ of them live.
+  static constexpr std::size_t kInlineSettings = 2;
+  alignas(StringSettings) std::byte inlineSettings_[kInlineSettings * sizeof(StringSettings)];
   std::size_t inlineSettingsUsed_ = 0;
   std::vector<std::unique_ptr<StringSettings>> moreSettings_;
   InlineBuffer<StringSettings*, 4> quotes_;

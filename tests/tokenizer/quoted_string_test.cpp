@@ -102,11 +102,14 @@ TEST(QuotedStrings, MultiByteDelimitersAndKindsInDefinitionOrder) {
   t->DefineStringToken(3, "<<", ">>");
   t->DefineStringToken(4, "<", ">");
   t->DefineStringToken(5, "", "x");  // never used
-  EXPECT_EQ(scanAll(*t, "<<a>b>> <c>"), (Tokens{{S, "<<a>b>>"}, {S, "<c>"}}));
+  t->DefineStringToken(6, "'", "'").SetEscapeSymbol('\\');  // beyond the kinds kept in place
+  EXPECT_EQ(scanAll(*t, "<<a>b>> <c> 'd\\'e'"),
+            (Tokens{{S, "<<a>b>>"}, {S, "<c>"}, {S, "'d\\'e'"}}));
   Stream s = t->ParseString("<<a>b>>");
   EXPECT_EQ(s.Current()->string->Key, 3);
   EXPECT_EQ(s.Current()->ValueUnescaped().view(), "a>b");
-  EXPECT_EQ(t->Quotes().size(), 2u);
+  EXPECT_EQ(t->Quotes().size(), 3u);
+  EXPECT_EQ(t->Quotes()[2]->Key, 6);
 }
 
 // Injects: `${` (key 10) opens one, `}` (key 11) closes it.
