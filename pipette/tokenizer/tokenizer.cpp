@@ -167,10 +167,12 @@ void Tokenizer::appendStaticVocabulary(const tokenRef* words, const std::uint16_
   // Each word goes to the front of its list, as a definition one at a time would put it. The
   // lists were worked out with the records.
   std::uint32_t* const links = links_.reserveMore(wordCount);
-  for (std::uint32_t i = 0; i < wordCount; ++i) {
-    const std::size_t list = lists[i];
-    links[i] = index_[list];
-    index_[list] = base + i;
+  std::uint32_t* const index = index_.data();
+#pragma GCC unroll 4
+  for (std::size_t i = 0; i < wordCount; ++i) {
+    std::uint32_t& first = index[lists[i]];
+    links[i] = first;
+    first = base + static_cast<std::uint32_t>(i);
   }
   links_.setSize(base + wordCount);
   WordRange* const ranges = tokens_.reserveMore(groupCount);
