@@ -22,6 +22,7 @@ set(PIPETTE_INSTALLED_HEADERS
   pipette/data/value.hpp
   pipette/data/vocabulary.hpp
   pipette/tokenizer/inline_buffer.hpp
+  pipette/tokenizer/spin_lock.hpp
   pipette/tokenizer/stream.hpp
   pipette/tokenizer/string_settings.hpp
   pipette/tokenizer/token.hpp

@@ -14,8 +14,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "pipette/tokenizer/string_settings.hpp"
@@ -30,15 +32,22 @@ inline constexpr int stageMantissa = 2;     // fraction
 inline constexpr int stagePower = 3;        // exponent
 
 // A stack that keeps its first N elements inline, so that the usual shallow scan allocates
-// nothing for it.
+// nothing for it. The inline room is left uninitialised until an element is pushed into it (a
+// scan is made for every evaluation, and most use one frame of the eight).
 template <class T, std::size_t N>
 class SmallStack {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
  public:
+  SmallStack() noexcept {}  // NOLINT: the inline room is meant to stay uninitialised
+  SmallStack(const SmallStack&) = delete;
+  SmallStack& operator=(const SmallStack&) = delete;
+
   [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
   [[nodiscard]] T& back() noexcept { return size_ <= N ? inline_[size_ - 1] : overflow_.back(); }
   void push_back(const T& item) {
     if (size_ < N) {
-      inline_[size_] = item;
+      new (&inline_[size_]) T(item);
     } else {
       overflow_.push_back(item);
     }
@@ -50,7 +59,9 @@ class SmallStack {
   }
 
  private:
-  std::array<T, N> inline_{};
+  union {
+    T inline_[N];
+  };
   std::vector<T> overflow_;
   std::size_t size_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "pipette/tokenizer/token_pool.hpp"
 
 #include <algorithm>
+#include <mutex>
 
 namespace pipette::tokenizer {
 namespace {

@@ -5,15 +5,15 @@
 // whatever its last use left (or nothing yet): whoever takes a token sets every field before
 // reading one, so neither giving back nor making a block clears anything. The first block lives
 // inside the pool itself, so that a configuration that scans one short text allocates no tokens
-// at all. Every operation is safe for concurrent use: one mutex guards the free list, and each
+// at all. Every operation is safe for concurrent use: one lock guards the free list, and each
 // operation takes it once, whether it moves one token or a whole chain.
 #pragma once
 
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <vector>
 
+#include "pipette/tokenizer/spin_lock.hpp"
 #include "pipette/tokenizer/token.hpp"
 
 namespace pipette::tokenizer {
@@ -51,7 +51,7 @@ class TokenPool {
 
   static constexpr std::size_t kInlineTokens = 16;
 
-  mutable std::mutex mutex_;
+  mutable SpinLock mutex_;
   // Room for the first block. Tokens are plain records (implicit-lifetime types), so this bytes
   // array provides them without the cost of initialising every field of every one.
   alignas(Token) std::byte inline_[kInlineTokens * sizeof(Token)];
