@@ -162,17 +162,20 @@ void parsing::runScan() {
 }
 
 [[gnu::always_inline]] inline bool parsing::parseToken() {
-  // The longest word that the input continues with; among equal words the oldest definition,
-  // which a list (newest first) meets last. Words of two bytes or more are listed by their first
-  // two bytes (with other pairs that hash alike); a word's first eight bytes are compared with
-  // the input's in one operation (see wordHead), any further bytes one by one. Only when no such
-  // word matches can a word of one byte, which is listed by that byte, be the match.
+  // The longest word that the input continues with; among equal words the oldest definition.
+  // Words of two bytes or more are listed by their first two bytes (with other pairs that hash
+  // alike); in a list sorted longest first (equal lengths oldest first) the first word that
+  // matches is the one, in any other the walk goes on to the end. A word's first eight bytes are
+  // compared with the input's in one operation (see wordHead), any further bytes one by one.
+  // Only when no such word matches can a word of one byte, which is listed by that byte, be the
+  // match.
   const std::size_t left = input_.size() - pos_;
   const char* const in = input_.data() + pos_;
   const std::uint64_t head = inputHead(in, left);
   const tokenRef* const refs = t_.refs_;
   const std::uint32_t* const links = t_.links_.data();
-  const tokenRef* best = nullptr;
+  const bool sorted = t_.sortedLists_;
+  std::uint32_t best = kNoRef;
   std::size_t bestSize = 0;
   if (left >= 2) {
     for (std::uint32_t r = t_.index_[pairList(head)]; r != kNoRef; r = links[r]) {
@@ -184,19 +187,22 @@ void parsing::runScan() {
       } else if (head != ref.head || !std::equal(ref.bytes + 8, ref.bytes + size, in + 8)) {
         continue;
       }
-      best = &ref;
+      if (size == bestSize && r > best) continue;  // an equal word defined later
+      best = r;
       bestSize = size;
+      if (sorted) break;
     }
   }
-  if (best == nullptr) {
+  if (best == kNoRef) {
     for (std::uint32_t r = t_.index_[curr()]; r != kNoRef; r = links[r]) {
-      best = &refs[r];
+      if (r < best) best = r;
     }
-    if (best == nullptr) return false;
+    if (best == kNoRef) return false;
     bestSize = 1;
   }
-  token_->key = best->Key;
-  token_->value = best->Token();
+  const tokenRef& word = refs[best];
+  token_->key = word.Key;
+  token_->value = word.Token();
   token_->offset = static_cast<std::int64_t>(pos_);
   pos_ += bestSize;
   emmitToken();

@@ -119,12 +119,16 @@ tokenRef* Tokenizer::ownMoreRefs(std::size_t count) {
 }
 
 // Puts the words [begin, end) at the front of their lists, in order, as definitions one at a
-// time would put them.
+// time would put them. A longer word put in front of one that is not shorter leaves its list
+// unsorted.
 void Tokenizer::fileWords(std::size_t begin, std::size_t end) {
   std::uint32_t* const links = links_.reserveMore(end - links_.size()) - links_.size();
   for (std::size_t i = begin; i < end; ++i) {
-    const std::size_t list = listOf(refs_[i].head, refs_[i].length);
-    links[i] = index_[list];
+    const std::size_t length = refs_[i].length;
+    const std::size_t list = listOf(refs_[i].head, length);
+    const std::uint32_t first = index_[list];
+    if (length > 1 && first != kNoRef && refs_[first].length >= length) sortedLists_ = false;
+    links[i] = first;
     index_[list] = static_cast<std::uint32_t>(i);
   }
   links_.setSize(end);
@@ -152,7 +156,7 @@ Tokenizer& Tokenizer::DefineStaticTokens(TokenKey key, std::span<const std::stri
   return *this;
 }
 
-void Tokenizer::appendStaticVocabulary(const tokenRef* words, const std::uint16_t* lists,
+void Tokenizer::appendStaticVocabulary(const tokenRef* words, const FilingStep* filing,
                                        std::size_t wordCount, const WordRange* groups,
                                        std::size_t groupCount) {
   const auto base = static_cast<std::uint32_t>(refCount_);
@@ -164,15 +168,26 @@ void Tokenizer::appendStaticVocabulary(const tokenRef* words, const std::uint16_
     ownRefs_.setSize(base + wordCount);
   }
   refCount_ = base + wordCount;
-  // Each word goes to the front of its list, as a definition one at a time would put it. The
-  // lists were worked out with the records.
+  // Each word goes to the front of its list, in the order worked out with the records, which
+  // leaves the lists sorted if they were empty before.
+  // Words defined earlier may stand in the way of that order. The usual case, a vocabulary
+  // defined first, has a loop of its own without the offset.
   std::uint32_t* const links = links_.reserveMore(wordCount);
   std::uint32_t* const index = index_.data();
+  if (base == 0) {
 #pragma GCC unroll 4
-  for (std::size_t i = 0; i < wordCount; ++i) {
-    std::uint32_t& first = index[lists[i]];
-    links[i] = first;
-    first = base + static_cast<std::uint32_t>(i);
+    for (std::size_t k = 0; k < wordCount; ++k) {
+      const FilingStep step = filing[k];
+      links[step.word] = index[step.list];
+      index[step.list] = step.word;
+    }
+  } else {
+    sortedLists_ = false;
+    for (std::size_t k = 0; k < wordCount; ++k) {
+      const FilingStep step = filing[k];
+      links[step.word] = index[step.list];
+      index[step.list] = base + step.word;
+    }
   }
   links_.setSize(base + wordCount);
   WordRange* const ranges = tokens_.reserveMore(groupCount);

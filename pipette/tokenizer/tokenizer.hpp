@@ -20,6 +20,7 @@
 // its definitions and streams to its pool: it is handed out as a std::unique_ptr.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -110,13 +111,21 @@ struct WordRange {
   std::uint32_t end;
 };
 
-// A vocabulary laid out at compile time: the record of every word in definition order and the
-// range of each group's records. Only the filing of the words under their first bytes is left
-// for DefineStaticVocabulary to do, each time a configuration is built.
+// One step of filing a static vocabulary: a word (its place among the records) and its list.
+struct FilingStep {
+  std::uint16_t word;
+  std::uint16_t list;  // listOf the word
+};
+
+// A vocabulary laid out at compile time: the record of every word in definition order, the
+// range of each group's records, and the order in which to file the words so that every list of
+// longer words comes out sorted longest first (equal lengths oldest first): shorter words first,
+// and among equal longer words the newest first (each goes to the front of its list). Only the
+// filing itself is left for DefineStaticVocabulary to do, each time a configuration is built.
 template <std::size_t Words, std::size_t Groups>
 struct StaticVocabulary {
   std::array<tokenRef, Words> words{};
-  std::array<std::uint16_t, Words> lists{};  // the list each word is filed in (listOf)
+  std::array<FilingStep, Words> filing{};
   std::array<WordRange, Groups> groups{};
 };
 
@@ -153,13 +162,27 @@ consteval StaticVocabulary<Words, Groups> makeStaticVocabulary(const GroupTable&
     const std::size_t begin = next;
     for (const std::string_view word : entry.words) {
       if (word.empty()) continue;
-      vocabulary.lists.at(next) = static_cast<std::uint16_t>(listOf(wordHead(word), word.size()));
+      vocabulary.filing.at(next) =
+          FilingStep{static_cast<std::uint16_t>(next),
+                     static_cast<std::uint16_t>(listOf(wordHead(word), word.size()))};
       vocabulary.words.at(next++) = makeTokenRef(entry.key, word);
     }
     vocabulary.groups.at(group++) =
         WordRange{entry.key, static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(next)};
   }
   if (next != Words || group != Groups) throw "makeStaticVocabulary: counts do not match";
+  if (Words > UINT16_MAX) throw "makeStaticVocabulary: too many words";
+  // Shorter words first; equal longer words newest first, so that the oldest ends in front of
+  // them. Words of one byte keep definition order (their lists stay newest first, like lists
+  // filed one definition at a time).
+  const auto& words = vocabulary.words;
+  std::sort(vocabulary.filing.begin(), vocabulary.filing.end(),
+            [&words](const FilingStep& a, const FilingStep& b) {
+              const std::uint32_t la = words[a.word].length;
+              const std::uint32_t lb = words[b.word].length;
+              if (la != lb) return la < lb;
+              return la == 1 ? a.word < b.word : a.word > b.word;
+            });
   return vocabulary;
 }
 
@@ -209,7 +232,7 @@ class Tokenizer {
   // configuration.
   template <std::size_t Words, std::size_t Groups>
   Tokenizer& DefineStaticVocabulary(const StaticVocabulary<Words, Groups>& vocabulary) {
-    appendStaticVocabulary(vocabulary.words.data(), vocabulary.lists.data(), Words,
+    appendStaticVocabulary(vocabulary.words.data(), vocabulary.filing.data(), Words,
                            vocabulary.groups.data(), Groups);
     return *this;
   }
@@ -256,7 +279,7 @@ class Tokenizer {
   std::string_view storeWord(std::string_view word);
   // Defines the words under `key`, copying their bytes when `copy` is set.
   void defineWords(TokenKey key, const std::string_view* words, std::size_t count, bool copy);
-  void appendStaticVocabulary(const tokenRef* words, const std::uint16_t* lists,
+  void appendStaticVocabulary(const tokenRef* words, const FilingStep* filing,
                               std::size_t wordCount, const WordRange* groups,
                               std::size_t groupCount);
   tokenRef* ownMoreRefs(std::size_t count);
@@ -265,13 +288,17 @@ class Tokenizer {
   // The definitions. refs_ holds every word ever defined, in definition order: the records in
   // ownRefs_, or those of a static vocabulary as long as it is the only definition (borrowed_),
   // so that the usual configuration copies none. The words are filed in intrusive lists, index_
-  // holding each list's first word and links_ each word's next one, newest first (defining a
-  // word only puts it at the front of its list): a word of one byte in the list of that byte, a
-  // longer word in the list of its first two bytes (256 lists, pairs that hash alike sharing one;
-  // see listOf). The scanner walks the list of the input's next two bytes and keeps the longest
-  // word that matches (the oldest among equal ones), which is the word a walk sorted longest first
-  // would meet first, without sorting anything; only when none matches does it look for a word
-  // of one byte. Among the words with the same first byte the longest still wins.
+  // holding each list's first word and links_ each word's next one: a word of one byte in the
+  // list of that byte, a longer word in the list of its first two bytes (256 lists, pairs that
+  // hash alike sharing one; see listOf). Defining a word puts it at the front of its list; a
+  // static vocabulary is filed in an order worked out at compile time so that its lists come out
+  // sorted longest first (equal lengths oldest first), and sortedLists_ says whether every list
+  // of longer words is still so. The scanner walks the list of the input's next two bytes: in a
+  // sorted list the first word that matches is the one, in any other it keeps the longest that
+  // matches (the oldest among equal ones, by its place among the records). Only when none
+  // matches does it look for a word of one byte (the oldest of that byte). Either way the longest
+  // word with the input's first byte wins, as a walk of those words sorted longest first would
+  // find.
   // tokens_ holds, for each DefineTokens call, its key and the range of its words (the latest
   // call for a key is the one that counts).
 
@@ -279,6 +306,7 @@ class Tokenizer {
   const tokenRef* refs_ = nullptr;
   std::size_t refCount_ = 0;
   bool borrowed_ = false;
+  bool sortedLists_ = true;
   InlineBuffer<tokenRef, 16> ownRefs_;
   InlineBuffer<std::uint32_t, 128> links_;
   InlineBuffer<WordRange, 64> tokens_;

@@ -137,6 +137,42 @@ TEST(Scanner, AStaticVocabularyScansAsItsGroupsDefinedOneByOne) {
   EXPECT_EQ(before->TokensOf(3)[1].Token(), "zz");
 }
 
+namespace {
+// Words of one first pair in every order of length, equal words under several keys, and a word
+// of one byte defined twice.
+constexpr std::string_view kShortFirst[] = {"st", "s", "stat"};
+constexpr std::string_view kMixedLengths[] = {"static", "str", "st", "s"};
+constexpr std::string_view kLongerLater[] = {"strtolower", "stat", "statics"};
+constexpr Group kMixed[] = {{1, kShortFirst}, {2, kMixedLengths}, {3, kLongerLater}};
+constexpr auto kMixedVocabulary =
+    makeStaticVocabulary<staticWordCount(kMixed), staticGroupCount(kMixed)>(kMixed);
+}  // namespace
+
+TEST(Scanner, AVocabularyFiledLongestFirstScansAsOneFiledWordByWord) {
+  // Filed at compile time, the lists come out sorted and the scan takes the first word that
+  // matches; filed a group at a time, they do not, and the scan walks them to the end. Both
+  // must find the longest word, and the oldest among equal ones.
+  auto together = Tokenizer::New();
+  together->DefineStaticVocabulary(kMixedVocabulary);
+  auto apart = Tokenizer::New();
+  for (const Group& g : kMixed) apart->DefineStaticTokens(g.key, g.words);
+  for (const std::string_view text :
+       {"statics", "staticx", "stat", "sta", "st", "s", "strtolower", "strtolowe", "str s st"}) {
+    EXPECT_EQ(scanAll(*together, text), scanAll(*apart, text)) << text;
+  }
+  EXPECT_EQ(scanAll(*together, "stat st s statics"),
+            (Tokens{{1, "stat"}, {1, "st"}, {1, "s"}, {3, "statics"}}));
+  EXPECT_EQ(scanAll(*together, "strtolowe"), (Tokens{{2, "str"}, {TokenKeyword, "tolowe"}}));
+
+  // Words defined one at a time, longest last, keep a list sorted; an equal word after them
+  // does not, and the older one still wins.
+  auto growing = Tokenizer::New();
+  growing->DefineTokens(1, {"ab"}).DefineTokens(2, {"abc"}).DefineTokens(3, {"abcd"});
+  EXPECT_EQ(scanAll(*growing, "abcd abc ab"), (Tokens{{3, "abcd"}, {2, "abc"}, {1, "ab"}}));
+  growing->DefineTokens(4, {"abc", "abcd"});
+  EXPECT_EQ(scanAll(*growing, "abcd abc ab"), (Tokens{{3, "abcd"}, {2, "abc"}, {1, "ab"}}));
+}
+
 TEST(Scanner, DefinedWordValuesReferToTheDefinitionsNotToTheInput) {
   auto t = Tokenizer::New();
   std::string word = "up";
