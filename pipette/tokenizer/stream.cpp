@@ -34,7 +34,7 @@ Stream& Stream::operator=(Stream&& other) noexcept {
   return *this;
 }
 
-Stream& Stream::GoNext() {
+Stream& Stream::goNextOther() {
   if (current_ != nullptr && current_->next != nullptr) {
     current_ = current_->next;
     if (historySize_ != 0 && current_->id - head_->id > historySize_) dropHead();

@@ -50,7 +50,14 @@ class Stream {
   // token as Prev()); a further step from the sentinel returns to it. With a history size other
   // than 0, a token more than that many places behind the current one is given back to the pool.
   // Returns this stream.
-  Stream& GoNext();
+  Stream& GoNext() {
+    // The usual step, onto the next token with every token kept, is inline; the rest is not.
+    if (current_ != nullptr && current_->next != nullptr && historySize_ == 0) {
+      current_ = current_->next;
+      return *this;
+    }
+    return goNextOther();
+  }
 
   // Gives every token of the chain back to the pool and leaves the stream empty. Closing an
   // empty or closed stream does nothing.
@@ -87,6 +94,7 @@ class Stream {
         last_(last),
         wsTail_(wsTail),
         parsed_(parsed) {}
+  Stream& goNextOther();
   void dropHead() noexcept;
 
   Tokenizer* t_ = nullptr;

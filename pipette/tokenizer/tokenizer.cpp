@@ -147,8 +147,20 @@ void Tokenizer::defineWords(TokenKey key, const std::string_view* words, std::si
   ownRefs_.setSize(next);
   refCount_ = next;
   fileWords(begin, next);
-  tokens_.push_back(
-      WordRange{key, static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(next)});
+  *ownMoreGroups(1) =
+      WordRange{key, static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(next)};
+  ownGroups_.setSize(++groupCount_);
+}
+
+WordRange* Tokenizer::ownMoreGroups(std::size_t count) {
+  if (groupsBorrowed_) {
+    std::memcpy(ownGroups_.reserveMore(groupCount_), groups_, groupCount_ * sizeof(WordRange));
+    ownGroups_.setSize(groupCount_);
+    groupsBorrowed_ = false;
+  }
+  WordRange* const more = ownGroups_.reserveMore(count);
+  groups_ = ownGroups_.data();
+  return more;
 }
 
 Tokenizer& Tokenizer::DefineStaticTokens(TokenKey key, std::span<const std::string_view> tokens) {
@@ -190,15 +202,19 @@ void Tokenizer::appendStaticVocabulary(const tokenRef* words, const FilingStep* 
     }
   }
   links_.setSize(base + wordCount);
-  WordRange* const ranges = tokens_.reserveMore(groupCount);
-  std::memcpy(ranges, groups, groupCount * sizeof(WordRange));
-  if (base != 0) {
-    for (std::size_t i = 0; i < groupCount; ++i) {
-      ranges[i].begin += base;
-      ranges[i].end += base;
-    }
+  // The groups too are referred to while they are the only ones (then base is 0 as well).
+  if (groupCount_ == 0) {
+    groups_ = groups;
+    groupsBorrowed_ = true;
+    groupCount_ = groupCount;
+    return;
   }
-  tokens_.setSize(tokens_.size() + groupCount);
+  WordRange* const ranges = ownMoreGroups(groupCount);
+  for (std::size_t i = 0; i < groupCount; ++i) {
+    ranges[i] = WordRange{groups[i].key, groups[i].begin + base, groups[i].end + base};
+  }
+  groupCount_ += groupCount;
+  ownGroups_.setSize(groupCount_);
 }
 
 Tokenizer& Tokenizer::DefineTokens(TokenKey key, std::initializer_list<std::string_view> tokens) {
@@ -218,8 +234,8 @@ Tokenizer& Tokenizer::DefineTokens(TokenKey key, const std::vector<std::string>&
 }
 
 std::span<const tokenRef> Tokenizer::TokensOf(TokenKey key) const noexcept {
-  for (std::size_t i = tokens_.size(); i-- > 0;) {
-    const WordRange& words = tokens_[i];
+  for (std::size_t i = groupCount_; i-- > 0;) {
+    const WordRange& words = groups_[i];
     if (words.key == key) return {refs_ + words.begin, words.end - words.begin};
   }
   return {};

@@ -283,6 +283,7 @@ class Tokenizer {
                               std::size_t wordCount, const WordRange* groups,
                               std::size_t groupCount);
   tokenRef* ownMoreRefs(std::size_t count);
+  WordRange* ownMoreGroups(std::size_t count);
   void fileWords(std::size_t begin, std::size_t end);
 
   // The definitions. refs_ holds every word ever defined, in definition order: the records in
@@ -299,8 +300,9 @@ class Tokenizer {
   // matches does it look for a word of one byte (the oldest of that byte). Either way the longest
   // word with the input's first byte wins, as a walk of those words sorted longest first would
   // find.
-  // tokens_ holds, for each DefineTokens call, its key and the range of its words (the latest
-  // call for a key is the one that counts).
+  // groups_ holds, for each DefineTokens call, its key and the range of its words (the latest
+  // call for a key is the one that counts): those in ownGroups_, or a static vocabulary's own
+  // as long as they are the only ones (groupsBorrowed_).
 
   std::uint16_t flags_ = 0;
   const tokenRef* refs_ = nullptr;
@@ -309,7 +311,10 @@ class Tokenizer {
   bool sortedLists_ = true;
   InlineBuffer<tokenRef, 16> ownRefs_;
   InlineBuffer<std::uint32_t, 128> links_;
-  InlineBuffer<WordRange, 64> tokens_;
+  const WordRange* groups_ = nullptr;
+  std::size_t groupCount_ = 0;
+  bool groupsBorrowed_ = false;
+  InlineBuffer<WordRange, 16> ownGroups_;
   std::array<std::uint32_t, kWordLists> index_;
   std::vector<std::unique_ptr<char[]>> wordBlocks_;  // the bytes of copied words
   std::size_t wordBlockUsed_ = 0;
