@@ -37,6 +37,14 @@ class SpareBlock {
 
 thread_local SpareBlock spareBlock;
 
+// `size`, hidden from the optimiser (see the constructor).
+std::size_t opaqueSize(std::size_t size) noexcept {
+#if defined(__GNUC__)
+  asm("" : "+r"(size));
+#endif
+  return size;
+}
+
 }  // namespace
 
 void* Tokenizer::operator new(std::size_t size) {
@@ -52,10 +60,11 @@ void Tokenizer::operator delete(void* block, std::size_t size) noexcept {
 }
 
 Tokenizer::Tokenizer() {
-  // Every list empty. kNoRef has every bit set, so one byte fill does it (faster than a loop of
-  // 32-bit stores).
+  // Every list empty. kNoRef has every bit set, so one byte fill does it. The size goes through
+  // opaqueSize so that the C library's memset does the fill: compilers expand a fill of a known
+  // size into a string-store instruction whose start-up alone costs more here.
   static_assert(kNoRef == 0xFFFFFFFF);
-  std::memset(index_.data(), 0xFF, sizeof(index_));
+  std::memset(index_.data(), 0xFF, opaqueSize(sizeof(index_)));
 }
 
 Tokenizer::~Tokenizer() {
@@ -243,23 +252,21 @@ std::span<const tokenRef> Tokenizer::TokensOf(TokenKey key) const noexcept {
 
 StringSettings& Tokenizer::DefineStringToken(TokenKey key, std::string_view startToken,
                                              std::string_view endToken) {
-  const auto make = [&] {
-    return StringSettings{.Key = key,
-                          .StartToken = std::string(startToken),
-                          .EndToken = std::string(endToken),
-                          .EscapeSymbol = 0,
-                          .SpecSymbols = {},
-                          .Injects = {}};
-  };
+  // Made with the members' own initialisers and then given its key and tokens: an aggregate
+  // initialisation would first clear the whole record (and a temporary), which costs more than
+  // the rest of the definition.
   StringSettings* defined = nullptr;
   if (inlineSettingsUsed_ < kInlineSettings) {
     void* const room = inlineSettings_ + inlineSettingsUsed_ * sizeof(StringSettings);
-    defined = new (room) StringSettings(make());
+    defined = new (room) StringSettings;
     ++inlineSettingsUsed_;
   } else {
-    moreSettings_.push_back(std::make_unique<StringSettings>(make()));
+    moreSettings_.push_back(std::make_unique_for_overwrite<StringSettings>());
     defined = moreSettings_.back().get();
   }
+  defined->Key = key;
+  defined->StartToken.assign(startToken);
+  defined->EndToken.assign(endToken);
   if (!startToken.empty()) quotes_.push_back(defined);
   return *defined;
 }
