@@ -99,11 +99,7 @@ Value::Value(const Value& other) : kind_(other.kind_) {
 
 void Value::releaseContent() noexcept {
   if (holdsContainer()) releaseNested();
-  if (holdsString()) {
-    string_.~basic_string();
-  } else {
-    shared_.~shared_ptr();
-  }
+  shared_.~shared_ptr();
 }
 
 // Destroys nested containers without recursion: before a container that a value alone owns goes,

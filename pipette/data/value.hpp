@@ -237,11 +237,17 @@ class Value {
   }
   // Ends the content's life and leaves the value nil.
   void release() noexcept {
-    if (kind_ >= Kind::String) releaseContent();  // String and every kind after it own content
+    // A string, the usual result of a command, is destroyed here; every kind after it holds a
+    // shared content.
+    if (kind_ == Kind::String) {
+      string_.~basic_string();
+    } else if (kind_ > Kind::String) {
+      releaseContent();
+    }
     kind_ = Kind::Nil;
     scalar_ = Scalar{};
   }
-  // release()'s work for a string or a shared content.
+  // release()'s work for a shared content.
   void releaseContent() noexcept;
   void releaseNested() noexcept;
 
