@@ -24,16 +24,23 @@ constexpr std::uint64_t kHeadMask[9] = {0,
                                         0xFFFFFFFFFFFFFF,
                                         0xFFFFFFFFFFFFFFFF};
 
-// The next bytes of the input (`left` of them) packed as wordHead packs a word.
-std::uint64_t inputHead(const char* in, std::size_t left) noexcept {
+// The bytes of `input` from `pos` on (at least one) packed as wordHead packs a word: the eight
+// bytes there in one load, or, near the end of an input of eight bytes or more, its last eight
+// shifted down to those left.
+std::uint64_t inputHead(std::string_view input, std::size_t pos) noexcept {
+  const std::size_t left = input.size() - pos;
   if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t head = 0;
     if (left >= 8) {
-      std::uint64_t head = 0;
-      std::memcpy(&head, in, 8);
+      std::memcpy(&head, input.data() + pos, 8);
       return head;
     }
+    if (input.size() >= 8 && left != 0) {
+      std::memcpy(&head, input.data() + input.size() - 8, 8);
+      return head >> (8 * (8 - left));
+    }
   }
-  return wordHead(std::string_view(in, left));
+  return wordHead(input.substr(pos));
 }
 
 }  // namespace
@@ -150,14 +157,21 @@ void parsing::runScan() {
 }
 
 [[gnu::always_inline]] inline void parsing::parseWhitespace() noexcept {
+  // On locals: the line counter's stores could otherwise alias the input's size and position.
   const std::size_t start = pos_;
-  while (!atEnd() && kIsDefaultWhiteSpace[curr()]) {
-    if (curr() == static_cast<unsigned char>(newLine)) ++line_;
-    ++pos_;
+  const std::size_t size = input_.size();
+  const char* const data = input_.data();
+  std::size_t pos = start;
+  std::int64_t line = line_;
+  while (pos < size && kIsDefaultWhiteSpace[static_cast<unsigned char>(data[pos])]) {
+    if (data[pos] == newLine) ++line;
+    ++pos;
   }
-  if (pos_ != start) {
-    token_->line = line_;
-    token_->indent = input_.substr(start, pos_ - start);
+  if (pos != start) {
+    pos_ = pos;
+    line_ = line;
+    token_->line = line;
+    token_->indent = std::string_view(data + start, pos - start);
   }
 }
 
@@ -171,7 +185,7 @@ void parsing::runScan() {
   // match.
   const std::size_t left = input_.size() - pos_;
   const char* const in = input_.data() + pos_;
-  const std::uint64_t head = inputHead(in, left);
+  const std::uint64_t head = inputHead(input_, pos_);
   const tokenRef* const refs = t_.refs_;
   const std::uint32_t* const links = t_.links_.data();
   const bool sorted = t_.sortedLists_;

@@ -68,6 +68,11 @@ TEST(Scanner, WordsOfOneByteTwoBytesAndMoreThanEightBytesMatchExactly) {
       {"abcdefghi", {{3, "abcdefgh"}, {TokenKeyword, "i"}}},
       {"abcdefgh", {{3, "abcdefgh"}}},
       {"abcdefg", {{1, "ab"}, {TokenKeyword, "cdefg"}}},
+      // The last bytes of an input of eight bytes or more
+      {"abcdefgh ab", {{3, "abcdefgh"}, {1, "ab"}}},
+      {"abcdefgh bCd", {{3, "abcdefgh"}, {1, "bCd"}}},
+      {"abcdefgh bC", {{3, "abcdefgh"}, {1, "b"}, {TokenKeyword, "C"}}},
+      {"abcdefgh\tb", {{3, "abcdefgh"}, {1, "b"}}},
   };
   for (const auto& c : cases) EXPECT_EQ(scanAll(*t, c.input), c.expected) << c.input;
 }
