@@ -52,14 +52,20 @@ parsing::parsing(Tokenizer& t, std::string_view input) : t_(t), input_(input) {
 }
 
 parsing::~parsing() {
-  // The pending token and the unused cache go back in one chain; so does the emitted chain if
-  // nobody took it (an exception left the scan).
-  token_->next = cache_;
-  if (cache_ != nullptr) {
-    t_.freeChain(TokenPool::Chain{token_, cacheLast_, cacheCount_ + 1});
-  } else {
-    t_.freeChain(TokenPool::Chain{token_, token_, 1});
+  // The pending token, the unused run and the unused cache go back in one chain; so does the
+  // emitted chain if nobody took it (an exception left the scan).
+  TokenPool::Chain spare{token_, token_, 1};
+  for (Token* t = run_; t != runEnd_; ++t) {
+    spare.last->next = t;
+    spare.last = t;
+    ++spare.count;
   }
+  spare.last->next = cache_;
+  if (cache_ != nullptr) {
+    spare.last = cacheLast_;
+    spare.count += cacheCount_;
+  }
+  t_.freeChain(spare);
   if (head_ != nullptr) t_.freeChain(head_);
 }
 
@@ -69,17 +75,32 @@ Token* parsing::releaseHead() noexcept {
   return head;
 }
 
-[[gnu::always_inline]] inline Token* parsing::allocToken() {
-  if (cache_ == nullptr) {
+// Takes more tokens from the pool: the never-used ones side by side while there are any, then
+// chains of them, each twice the size of the last.
+void parsing::refill() {
+  const TokenPool::Run run = t_.pool_.takeFresh(refill_);
+  if (run.count != 0) {
+    run_ = run.first;
+    runEnd_ = run.first + run.count;
+  } else {
     const TokenPool::Chain chain = t_.allocTokens(refill_);
     cache_ = chain.head;
     cacheLast_ = chain.last;
     cacheCount_ = chain.count;
-    refill_ = std::min(refill_ * 2, kMaxRefill);
   }
-  Token* const token = cache_;
-  cache_ = token->next;
-  --cacheCount_;
+  refill_ = std::min(refill_ * 2, kMaxRefill);
+}
+
+[[gnu::always_inline]] inline Token* parsing::allocToken() {
+  if (run_ == runEnd_ && cache_ == nullptr) refill();
+  Token* token = nullptr;
+  if (run_ != runEnd_) {
+    token = run_++;
+  } else {
+    token = cache_;
+    cache_ = token->next;
+    --cacheCount_;
+  }
   // The pool hands tokens out as they were left. Every rule that emits a token sets its key,
   // value and offset, and emitting sets its neighbours, id and line; what is left is cleared
   // here.

@@ -108,6 +108,7 @@ class parsing {
   bool match(std::string_view word) noexcept;
   void emmitToken();
   [[nodiscard]] Token* allocToken();
+  void refill();
 
   // The two kinds of frame, each run until it ends or pushes a nested frame.
   void runScan();
@@ -132,8 +133,11 @@ class parsing {
   std::int64_t n_ = 0;
   std::string_view tail_;
   SmallStack<Frame, 8> frames_;
-  // Free tokens taken from the pool in one go, linked through `next`: the first, the last and
-  // how many (so that they go back without a walk).
+  // Free tokens taken from the pool in one go: a run of never-used ones side by side
+  // [run_, runEnd_), or a chain linked through `next` with its first, its last and how many (so
+  // that it goes back without a walk).
+  Token* run_ = nullptr;
+  Token* runEnd_ = nullptr;
   Token* cache_ = nullptr;
   Token* cacheLast_ = nullptr;
   std::size_t cacheCount_ = 0;

@@ -12,15 +12,31 @@ constexpr std::size_t kFirstBlock = 16;
 
 }  // namespace
 
-TokenPool::TokenPool() noexcept {
-  Token* const tokens = reinterpret_cast<Token*>(inline_);
-  for (std::size_t i = 0; i < kInlineTokens; ++i) {
-    tokens[i].next = free_;
-    free_ = &tokens[i];
+TokenPool::TokenPool() noexcept
+    : fresh_(reinterpret_cast<Token*>(inline_)),
+      freshCount_(kInlineTokens),
+      capacity_(kInlineTokens) {}
+
+TokenPool::Run TokenPool::takeFresh(std::size_t most) noexcept {
+  std::lock_guard lock(mutex_);
+  const std::size_t count = std::min(most, freshCount_);
+  Token* const first = fresh_;
+  fresh_ += count;
+  freshCount_ -= count;
+  return Run{first, count};
+}
+
+// Puts the tokens never handed out on the free list.
+void TokenPool::linkFreshLocked() noexcept {
+  if (freshCount_ == 0) return;
+  if (free_ == nullptr) freeLast_ = fresh_;
+  for (std::size_t i = 0; i < freshCount_; ++i) {
+    fresh_[i].next = free_;
+    free_ = &fresh_[i];
   }
-  freeLast_ = &tokens[0];
-  freeCount_ = kInlineTokens;
-  capacity_ = kInlineTokens;
+  freeCount_ += freshCount_;
+  fresh_ += freshCount_;
+  freshCount_ = 0;
 }
 
 void TokenPool::growLocked(std::size_t atLeast) {
@@ -38,6 +54,7 @@ void TokenPool::growLocked(std::size_t atLeast) {
 
 TokenPool::Chain TokenPool::takeChain(std::size_t count) {
   std::lock_guard lock(mutex_);
+  if (freeCount_ < count) linkFreshLocked();
   if (freeCount_ < count) growLocked(count - freeCount_);
   Token* const head = free_;
   freeCount_ -= count;

@@ -5,7 +5,8 @@
 // whatever its last use left (or nothing yet): whoever takes a token sets every field before
 // reading one, so neither giving back nor making a block clears anything. The first block lives
 // inside the pool itself, so that a configuration that scans one short text allocates no tokens
-// at all. Every operation is safe for concurrent use: one lock guards the free list, and each
+// at all; its tokens are handed out side by side as they come (takeFresh), without being linked
+// first, until they are all out. Every operation is safe for concurrent use: one lock guards the free list, and each
 // operation takes it once, whether it moves one token or a whole chain.
 #pragma once
 
@@ -36,6 +37,15 @@ class TokenPool {
   // the pool has too few.
   [[nodiscard]] Chain takeChain(std::size_t count);
 
+  // Up to `most` tokens that were never handed out, side by side in memory and not linked:
+  // [first, first + count). Nothing (count 0) once the pool's first block is handed out. Their
+  // fields are to be set before use, as with takeChain.
+  struct Run {
+    Token* first = nullptr;
+    std::size_t count = 0;
+  };
+  [[nodiscard]] Run takeFresh(std::size_t most) noexcept;
+
   // Gives back every token from `head` along `next` (the whole chain). Tokens that are linked
   // through `prev` only are not followed.
   void giveChain(Token* head) noexcept;
@@ -48,6 +58,7 @@ class TokenPool {
 
  private:
   void growLocked(std::size_t atLeast);
+  void linkFreshLocked() noexcept;
 
   static constexpr std::size_t kInlineTokens = 16;
 
@@ -55,6 +66,8 @@ class TokenPool {
   // Room for the first block. Tokens are plain records (implicit-lifetime types), so this bytes
   // array provides them without the cost of initialising every field of every one.
   alignas(Token) std::byte inline_[kInlineTokens * sizeof(Token)];
+  Token* fresh_ = nullptr;  // the tokens of the first block never handed out, in a row
+  std::size_t freshCount_ = 0;
   Token* free_ = nullptr;
   Token* freeLast_ = nullptr;  // the last token of the free list, when it is not empty
   std::size_t freeCount_ = 0;

@@ -61,6 +61,20 @@ TEST(Stream, CloseGivesTheTokensBackAndIsIdempotent) {
   EXPECT_EQ(t->PoolCapacity(), capacity);
 }
 
+TEST(Stream, TheFirstScanGivesBackTheTokensItTookButDidNotUse) {
+  // A new configuration's first scan takes the pool's first block whole; the fifteen tokens of
+  // the second scan (and its pending one) fit in that block only if the first gave back all it
+  // did not use.
+  auto t = Tokenizer::New();
+  const std::size_t capacity = t->PoolCapacity();
+  { Stream one = t->ParseString("a"); }
+  {
+    Stream fifteen = t->ParseString("a b c d e f g h i j k l m n o");
+    EXPECT_EQ(fifteen.Len(), 15);
+  }
+  EXPECT_EQ(t->PoolCapacity(), capacity);
+}
+
 TEST(Stream, EveryTokenComesBackWhateverTheScansSizeAndHistory) {
   // Scans of sizes around the pool's blocks, some walked with a history that gives tokens back
   // one by one, some moved to another stream first: after the first round the pool has all the
