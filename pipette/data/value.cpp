@@ -98,7 +98,9 @@ Value::Value(const Value& other) : kind_(other.kind_) {
 }
 
 void Value::releaseContent() noexcept {
-  if (holdsContainer()) releaseNested();
+  // Only a container that this value alone holds goes now; another holder keeps it (and its
+  // nested containers) alive, so dropping the reference is all there is to do.
+  if (holdsContainer() && shared_.use_count() == 1) releaseNested();
   shared_.~shared_ptr();
 }
 

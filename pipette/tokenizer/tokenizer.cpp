@@ -252,9 +252,8 @@ std::span<const tokenRef> Tokenizer::TokensOf(TokenKey key) const noexcept {
 
 StringSettings& Tokenizer::DefineStringToken(TokenKey key, std::string_view startToken,
                                              std::string_view endToken) {
-  // Made with the members' own initialisers and then given its key and tokens: an aggregate
-  // initialisation would first clear the whole record (and a temporary), which costs more than
-  // the rest of the definition.
+  // Made with the members' own initialisers, then given its key and tokens: an aggregate
+  // initialisation would first clear the whole record, which costs more than the rest.
   StringSettings* defined = nullptr;
   if (inlineSettingsUsed_ < kInlineSettings) {
     void* const room = inlineSettings_ + inlineSettingsUsed_ * sizeof(StringSettings);
@@ -265,8 +264,8 @@ StringSettings& Tokenizer::DefineStringToken(TokenKey key, std::string_view star
     defined = moreSettings_.back().get();
   }
   defined->Key = key;
-  defined->StartToken.assign(startToken);
-  defined->EndToken.assign(endToken);
+  defined->StartToken = std::string(startToken);
+  defined->EndToken = std::string(endToken);
   if (!startToken.empty()) quotes_.push_back(defined);
   return *defined;
 }
