@@ -138,23 +138,29 @@ Result Transformer::tokenize(std::string_view pipe) {
   const auto parser = initTokenizer();
   tokenizer::Stream stream = parser->ParseString(pipe);
 
-  // Group the tokens into commands: `|` ends one (even an empty one), `:` is dropped.
+  // Group the tokens into commands: `|` ends one (even an empty one), `:` is dropped. There
+  // are at most as many tokens as the stream has, and one command more than that.
+  const auto scanned = static_cast<std::size_t>(stream.Len());
   tokenizer::InlineBuffer<const Token*, 32> tokens;
-  tokens.reserveMore(static_cast<std::size_t>(stream.Len()));
+  const Token** const kept = tokens.reserveMore(scanned);
   tokenizer::InlineBuffer<CommandRange, 16> commands;
+  CommandRange* const ranges = commands.reserveMore(scanned + 1);
+  std::uint32_t keptCount = 0;
+  std::uint32_t rangeCount = 0;
   std::uint32_t begin = 0;
   while (stream.IsValid()) {
     const Token* token = stream.Current();
     stream.GoNext();
     if (token->key == PipeSymbol) {
-      const auto end = static_cast<std::uint32_t>(tokens.size());
-      commands.push_back({begin, end});
-      begin = end;
+      ranges[rangeCount++] = CommandRange{begin, keptCount};
+      begin = keptCount;
     } else if (token->key != PipeCmdDelimiter) {
-      tokens.push_back(token);
+      kept[keptCount++] = token;
     }
   }
-  if (tokens.size() > begin) commands.push_back({begin, static_cast<std::uint32_t>(tokens.size())});
+  if (keptCount > begin) ranges[rangeCount++] = CommandRange{begin, keptCount};
+  tokens.setSize(keptCount);
+  commands.setSize(rangeCount);
 
   // The current value: the dataset itself until a command yields one of its own (so that no
   // copy of the dataset is made for nothing), then `current`.
@@ -205,7 +211,9 @@ Result Transformer::tokenize(std::string_view pipe) {
       if (!found) errors_.push_back(indexNotFound(key));
       current = std::move(next);
     } else {
-      Result step = dispatch(command, *in);
+      // A string, the usual current value, goes to its handler without the switch on kinds.
+      Result step =
+          in->isString() ? handleStrings(command, in->asString()) : dispatch(command, *in);
       if (!step.ok()) return step;
       current = std::move(step).value();
     }
