@@ -8,11 +8,12 @@
 // it and back, with every reading of every token taken, and closed twice; then the same input
 // is scanned again on the same configuration, which must give the same tokens from recycled
 // records without the pool growing, and once more with a history size that drops old tokens
-// during the walk.
+// during the walk. The pipe vocabulary must also scan as the same groups defined one by one.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -224,11 +225,28 @@ void scanWith(Tokenizer& t, std::string_view input, bool hasInjects) {
   walkWithHistory(t, input, 1 + static_cast<std::int64_t>(input.size() % 3));
 }
 
+// The pipe vocabulary defined one group at a time, as initTokenizer's steps would without its
+// compile-time layout: its word lists are filed unsorted, so the scanner walks them to the end
+// instead of stopping at the first word that matches.
+std::unique_ptr<Tokenizer> pipeGroupsOneByOne() {
+  auto t = Tokenizer::New();
+  t->AllowKeywordUnderscore().AllowNumbersInKeyword();
+  for (const pipette::data::CommandGroup& group : pipette::data::commandGroups()) {
+    t->DefineTokens(group.key, group.words);
+  }
+  t->DefineStringToken(pipette::data::PipeQuote, "\"", "\"")
+      .SetEscapeSymbol(pipette::tokenizer::BackSlash);
+  return t;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   scanWith(*pipette::data::initTokenizer(), input, false);
+  check(scanAndWalk(*pipette::data::initTokenizer(), input, false, false) ==
+            scanAndWalk(*pipeGroupsOneByOne(), input, false, false),
+        "the pipe vocabulary scans alike however its lists are filed");
   scanWith(*Tokenizer::New(), input, false);
   scanWith(*richTokenizer(true), input, true);
   scanWith(*richTokenizer(false), input, true);
