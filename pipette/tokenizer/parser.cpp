@@ -43,6 +43,15 @@ std::uint64_t inputHead(std::string_view input, std::size_t pos) noexcept {
   return wordHead(input.substr(pos));
 }
 
+// Whether the bytes of `word` past its first eight equal those of `in` (both `size` long). The
+// tails of words are short, so a plain loop beats a call to memcmp.
+bool sameTail(const char* word, const char* in, std::size_t size) noexcept {
+  for (std::size_t i = 8; i < size; ++i) {
+    if (word[i] != in[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 parsing::parsing(Tokenizer& t, std::string_view input) : t_(t), input_(input) {
@@ -219,7 +228,7 @@ void parsing::runScan() {
       if (size > left || size < bestSize) continue;
       if (size <= 8) {
         if (((head ^ ref.head) & kHeadMask[size]) != 0) continue;
-      } else if (head != ref.head || !std::equal(ref.bytes + 8, ref.bytes + size, in + 8)) {
+      } else if (head != ref.head || !sameTail(ref.bytes, in, size)) {
         continue;
       }
       if (size == bestSize && r > best) continue;  // an equal word defined later
