@@ -1,6 +1,7 @@
 #include "pipette/tokenizer/parser.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -254,27 +255,43 @@ void parsing::runScan() {
 }
 
 bool parsing::parseKeyword() {
-  const bool underscore = (t_.flags_ & fAllowKeywordUnderscore) != 0;
-  const bool digits = (t_.flags_ & fAllowNumberInKeyword) != 0;
-  const std::size_t start = pos_;
-  while (!atEnd()) {
-    const unsigned char b = curr();
-    std::size_t size = 1;
-    bool accepted = false;
-    if (b < 0x80) {
-      accepted = isAsciiLetter(b) || (underscore && b == '_') ||
-                 (digits && pos_ != start && isNumberByte(b));
-    } else {
-      const Utf8Char c = decodeUtf8(input_, pos_);
-      accepted = c.valid && isLetter(c.code);
-      size = c.size;
+  // What each ASCII byte may be in a keyword: a letter anywhere, `_` anywhere with the
+  // underscore flag, a digit after the first byte with the digit flag. On locals, as in
+  // parseWhitespace.
+  constexpr std::uint8_t kLetter = 1;
+  constexpr std::uint8_t kUnderscore = 2;
+  constexpr std::uint8_t kDigit = 4;
+  static constexpr std::array<std::uint8_t, 128> kKeywordByte = [] {
+    std::array<std::uint8_t, 128> table{};
+    for (unsigned b = 0; b < 128; ++b) {
+      if (isAsciiLetter(static_cast<unsigned char>(b))) table[b] = kLetter;
+      if (isNumberByte(static_cast<unsigned char>(b))) table[b] = kDigit;
     }
-    if (!accepted) break;
-    pos_ += size;
+    table['_'] = kUnderscore;
+    return table;
+  }();
+  const std::uint8_t first =
+      kLetter | ((t_.flags_ & fAllowKeywordUnderscore) != 0 ? kUnderscore : 0);
+  const std::uint8_t later = first | ((t_.flags_ & fAllowNumberInKeyword) != 0 ? kDigit : 0);
+  const std::size_t start = pos_;
+  const std::size_t size = input_.size();
+  const char* const data = input_.data();
+  std::size_t pos = start;
+  while (pos < size) {
+    const auto b = static_cast<unsigned char>(data[pos]);
+    if (b < 0x80) {
+      if ((kKeywordByte[b] & (pos == start ? first : later)) == 0) break;
+      ++pos;
+    } else {
+      const Utf8Char c = decodeUtf8(input_, pos);
+      if (!c.valid || !isLetter(c.code)) break;
+      pos += c.size;
+    }
   }
-  if (pos_ == start) return false;
+  if (pos == start) return false;
+  pos_ = pos;
   token_->key = TokenKeyword;
-  token_->value = input_.substr(start, pos_ - start);
+  token_->value = std::string_view(data + start, pos - start);
   token_->offset = static_cast<std::int64_t>(start);
   emmitToken();
   return true;
