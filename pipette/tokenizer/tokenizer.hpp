@@ -154,6 +154,7 @@ constexpr std::size_t staticGroupCount(const GroupTable& groups) {
 // The counts must be those two; any other is a compile error.
 template <std::size_t Words, std::size_t Groups, class GroupTable>
 consteval StaticVocabulary<Words, Groups> makeStaticVocabulary(const GroupTable& groups) {
+  static_assert(Words <= UINT16_MAX, "a static vocabulary holds at most 65535 words");
   StaticVocabulary<Words, Groups> vocabulary;
   std::size_t next = 0;
   std::size_t group = 0;
@@ -171,7 +172,6 @@ consteval StaticVocabulary<Words, Groups> makeStaticVocabulary(const GroupTable&
         WordRange{entry.key, static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(next)};
   }
   if (next != Words || group != Groups) throw "makeStaticVocabulary: counts do not match";
-  if (Words > UINT16_MAX) throw "makeStaticVocabulary: too many words";
   // Shorter words first; equal longer words newest first, so that the oldest ends in front of
   // them. Words of one byte keep definition order (their lists stay newest first, like lists
   // filed one definition at a time).
