@@ -2,8 +2,8 @@
 """Times the driver against the floor program (the same 100,000 lines by direct calls).
 
 Reports the median wall time of each over RUNS runs and their ratio, with standard output sent
-to /dev/null (the cheapest write there is, so the strictest ratio) and to a regular file, and
-the driver's peak memory.
+to /dev/null (the cheapest write there is, so the strictest ratio), to a regular file and into
+a pipe that cat reads, and the driver's peak memory.
 Usage: python3 bench/driver_vs_floor.py [BUILD_DIR] [RUNS]
 """
 import os
@@ -17,6 +17,16 @@ import time
 def run(program, out):
     start = time.perf_counter()
     subprocess.run([program], stdout=out, check=True)
+    return time.perf_counter() - start
+
+
+def run_into_pipe(program):
+    """The program's time with its output read through a pipe by cat, until cat has it all."""
+    start = time.perf_counter()
+    reader = subprocess.Popen(["cat"], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
+    subprocess.run([program], stdout=reader.stdin, check=True)
+    reader.stdin.close()
+    reader.wait()
     return time.perf_counter() - start
 
 
@@ -36,6 +46,9 @@ def main():
         times = {driver: [], floor: []}
         for _ in range(runs):
             for program in (driver, floor):
+                if sink is None:
+                    times[program].append(run_into_pipe(program))
+                    continue
                 with open(sink, "wb") as out:
                     times[program].append(run(program, out))
         return statistics.median(times[driver]), statistics.median(times[floor])
@@ -43,6 +56,7 @@ def main():
     results = [("/dev/null", median_times(os.devnull))]
     with tempfile.TemporaryDirectory() as folder:
         results.append(("a file", median_times(os.path.join(folder, "lines.txt"))))
+    results.append(("a pipe (read by cat)", median_times(None)))
     # The peak of the driver's own memory, from GNU time: a child of this process would count
     # this process's memory too.
     timed = subprocess.run(["/usr/bin/time", "-f", "%M", driver], stdout=subprocess.DEVNULL,
