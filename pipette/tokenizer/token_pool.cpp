@@ -18,7 +18,7 @@ TokenPool::TokenPool() noexcept
       capacity_(kInlineTokens) {}
 
 TokenPool::Run TokenPool::takeFresh(std::size_t most) noexcept {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(lock_);
   const std::size_t count = std::min(most, freshCount_);
   Token* const first = fresh_;
   fresh_ += count;
@@ -53,7 +53,7 @@ void TokenPool::growLocked(std::size_t atLeast) {
 }
 
 TokenPool::Chain TokenPool::takeChain(std::size_t count) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(lock_);
   if (freeCount_ < count) linkFreshLocked();
   if (freeCount_ < count) growLocked(count - freeCount_);
   Token* const head = free_;
@@ -81,7 +81,7 @@ void TokenPool::giveChain(Token* head) noexcept {
 
 void TokenPool::giveChain(const Chain& chain) noexcept {
   if (chain.head == nullptr) return;
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(lock_);
   if (free_ == nullptr) freeLast_ = chain.last;
   chain.last->next = free_;
   free_ = chain.head;
@@ -89,7 +89,7 @@ void TokenPool::giveChain(const Chain& chain) noexcept {
 }
 
 std::size_t TokenPool::capacity() const {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(lock_);
   return capacity_;
 }
 

@@ -6,8 +6,9 @@
 // reading one, so neither giving back nor making a block clears anything. The first block lives
 // inside the pool itself, so that a configuration that scans one short text allocates no tokens
 // at all; its tokens are handed out side by side as they come (takeFresh), without being linked
-// first, until they are all out. Every operation is safe for concurrent use: one lock guards the free list, and each
-// operation takes it once, whether it moves one token or a whole chain.
+// first, until they are all out. Every operation is safe for concurrent use: one lock guards the
+// free list and the first block, and each operation takes it once, whether it moves one token or
+// a whole chain.
 #pragma once
 
 #include <cstddef>
@@ -62,7 +63,7 @@ class TokenPool {
 
   static constexpr std::size_t kInlineTokens = 16;
 
-  mutable SpinLock mutex_;
+  mutable SpinLock lock_;
   // Room for the first block. Tokens are plain records (implicit-lifetime types), so this bytes
   // array provides them without the cost of initialising every field of every one.
   alignas(Token) std::byte inline_[kInlineTokens * sizeof(Token)];
