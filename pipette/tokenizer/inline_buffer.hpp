@@ -1,4 +1,5 @@
-// inline_buffer.hpp: a growable array of plain records that keeps its first N in place.
+// inline_buffer.hpp: a growable array of plain records that keeps its first N in place, and one
+// that refers to constant records until more are added.
 //
 // Internal to pipette, not part of the public interface. A configuration is rebuilt for every
 // pipe evaluation, so its tables live inside the Tokenizer object itself as long as they fit:
@@ -62,6 +63,51 @@ class InlineBuffer {
   T* data_ = inline_.data();
   std::size_t size_ = 0;
   std::size_t capacity_ = N;
+};
+
+// A run of plain records that refers to records kept elsewhere (a constant table) for as long
+// as nothing is added to them, and copies them into an InlineBuffer of its own once something
+// is: a configuration built often from constant tables copies none of them.
+template <class T, std::size_t N>
+class BorrowingBuffer {
+ public:
+  BorrowingBuffer() = default;
+  BorrowingBuffer(const BorrowingBuffer&) = delete;
+  BorrowingBuffer& operator=(const BorrowingBuffer&) = delete;
+
+  [[nodiscard]] std::size_t size() const noexcept { return size_; }
+  [[nodiscard]] const T* data() const noexcept { return data_; }
+  [[nodiscard]] const T& operator[](std::size_t i) const noexcept { return data_[i]; }
+
+  // Refers to `records` instead of holding any. REQUIRES: size() is 0, and the records stay
+  // unchanged and alive for as long as this buffer refers to them.
+  void borrow(const T* records, std::size_t count) noexcept {
+    data_ = records;
+    size_ = count;
+    borrowed_ = true;
+  }
+  // Room for `count` more records after the current ones; borrowed records are copied first.
+  T* reserveMore(std::size_t count) {
+    if (borrowed_) {
+      std::copy(data_, data_ + size_, own_.reserveMore(size_));
+      own_.setSize(size_);
+      borrowed_ = false;
+    }
+    T* const more = own_.reserveMore(count);
+    data_ = own_.data();
+    return more;
+  }
+  // REQUIRES: the records up to `size` were written after reserveMore.
+  void setSize(std::size_t size) noexcept {
+    own_.setSize(size);
+    size_ = size;
+  }
+
+ private:
+  const T* data_ = nullptr;
+  std::size_t size_ = 0;
+  bool borrowed_ = false;
+  InlineBuffer<T, N> own_;
 };
 
 }  // namespace pipette::tokenizer

@@ -217,7 +217,7 @@ void parsing::runScan() {
   const std::size_t left = input_.size() - pos_;
   const char* const in = input_.data() + pos_;
   const std::uint64_t head = inputHead(input_, pos_);
-  const tokenRef* const refs = t_.refs_;
+  const tokenRef* const refs = t_.refs_.data();
   const std::uint32_t* const links = t_.links_.data();
   const bool sorted = t_.sortedLists_;
   std::uint32_t best = kNoRef;

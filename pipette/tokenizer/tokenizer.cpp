@@ -116,17 +116,6 @@ std::string_view Tokenizer::storeWord(std::string_view word) {
   return {at, word.size()};
 }
 
-tokenRef* Tokenizer::ownMoreRefs(std::size_t count) {
-  if (borrowed_) {
-    std::memcpy(ownRefs_.reserveMore(refCount_), refs_, refCount_ * sizeof(tokenRef));
-    ownRefs_.setSize(refCount_);
-    borrowed_ = false;
-  }
-  tokenRef* const more = ownRefs_.reserveMore(count);
-  refs_ = ownRefs_.data();
-  return more;
-}
-
 // Puts the words [begin, end) at the front of their lists, in order, as definitions one at a
 // time would put them. A longer word put in front of one that is not shorter leaves its list
 // unsorted.
@@ -146,30 +135,18 @@ void Tokenizer::fileWords(std::size_t begin, std::size_t end) {
 void Tokenizer::defineWords(TokenKey key, const std::string_view* words, std::size_t count,
                             bool copy) {
   if (key < 1) return;
-  const std::size_t begin = refCount_;
-  tokenRef* const refs = ownMoreRefs(count) - begin;
+  const std::size_t begin = refs_.size();
+  tokenRef* const refs = refs_.reserveMore(count) - begin;
   std::size_t next = begin;
   for (std::size_t i = 0; i < count; ++i) {
     if (words[i].empty() || words[i].size() > kMaxWordSize) continue;
     refs[next++] = makeTokenRef(key, copy ? storeWord(words[i]) : words[i]);
   }
-  ownRefs_.setSize(next);
-  refCount_ = next;
+  refs_.setSize(next);
   fileWords(begin, next);
-  *ownMoreGroups(1) =
+  *groups_.reserveMore(1) =
       WordRange{key, static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(next)};
-  ownGroups_.setSize(++groupCount_);
-}
-
-WordRange* Tokenizer::ownMoreGroups(std::size_t count) {
-  if (groupsBorrowed_) {
-    std::memcpy(ownGroups_.reserveMore(groupCount_), groups_, groupCount_ * sizeof(WordRange));
-    ownGroups_.setSize(groupCount_);
-    groupsBorrowed_ = false;
-  }
-  WordRange* const more = ownGroups_.reserveMore(count);
-  groups_ = ownGroups_.data();
-  return more;
+  groups_.setSize(groups_.size() + 1);
 }
 
 Tokenizer& Tokenizer::DefineStaticTokens(TokenKey key, std::span<const std::string_view> tokens) {
@@ -180,15 +157,13 @@ Tokenizer& Tokenizer::DefineStaticTokens(TokenKey key, std::span<const std::stri
 void Tokenizer::appendStaticVocabulary(const tokenRef* words, const FilingStep* filing,
                                        std::size_t wordCount, const WordRange* groups,
                                        std::size_t groupCount) {
-  const auto base = static_cast<std::uint32_t>(refCount_);
+  const auto base = static_cast<std::uint32_t>(refs_.size());
   if (base == 0) {
-    refs_ = words;  // refer to the records; copied only if more words are defined later
-    borrowed_ = true;
+    refs_.borrow(words, wordCount);  // copied only if more words are defined later
   } else {
-    std::memcpy(ownMoreRefs(wordCount), words, wordCount * sizeof(tokenRef));
-    ownRefs_.setSize(base + wordCount);
+    std::memcpy(refs_.reserveMore(wordCount), words, wordCount * sizeof(tokenRef));
+    refs_.setSize(base + wordCount);
   }
-  refCount_ = base + wordCount;
   // Each word goes to the front of its list, in the order worked out with the records, which
   // leaves the lists sorted if they were empty before.
   // Words defined earlier may stand in the way of that order. The usual case, a vocabulary
@@ -212,18 +187,16 @@ void Tokenizer::appendStaticVocabulary(const tokenRef* words, const FilingStep* 
   }
   links_.setSize(base + wordCount);
   // The groups too are referred to while they are the only ones (then base is 0 as well).
-  if (groupCount_ == 0) {
-    groups_ = groups;
-    groupsBorrowed_ = true;
-    groupCount_ = groupCount;
+  if (groups_.size() == 0) {
+    groups_.borrow(groups, groupCount);
     return;
   }
-  WordRange* const ranges = ownMoreGroups(groupCount);
+  const std::size_t before = groups_.size();
+  WordRange* const ranges = groups_.reserveMore(groupCount);
   for (std::size_t i = 0; i < groupCount; ++i) {
     ranges[i] = WordRange{groups[i].key, groups[i].begin + base, groups[i].end + base};
   }
-  groupCount_ += groupCount;
-  ownGroups_.setSize(groupCount_);
+  groups_.setSize(before + groupCount);
 }
 
 Tokenizer& Tokenizer::DefineTokens(TokenKey key, std::initializer_list<std::string_view> tokens) {
@@ -243,9 +216,9 @@ Tokenizer& Tokenizer::DefineTokens(TokenKey key, const std::vector<std::string>&
 }
 
 std::span<const tokenRef> Tokenizer::TokensOf(TokenKey key) const noexcept {
-  for (std::size_t i = groupCount_; i-- > 0;) {
+  for (std::size_t i = groups_.size(); i-- > 0;) {
     const WordRange& words = groups_[i];
-    if (words.key == key) return {refs_ + words.begin, words.end - words.begin};
+    if (words.key == key) return {refs_.data() + words.begin, words.end - words.begin};
   }
   return {};
 }

@@ -282,13 +282,11 @@ class Tokenizer {
   void appendStaticVocabulary(const tokenRef* words, const FilingStep* filing,
                               std::size_t wordCount, const WordRange* groups,
                               std::size_t groupCount);
-  tokenRef* ownMoreRefs(std::size_t count);
-  WordRange* ownMoreGroups(std::size_t count);
   void fileWords(std::size_t begin, std::size_t end);
 
-  // The definitions. refs_ holds every word ever defined, in definition order: the records in
-  // ownRefs_, or those of a static vocabulary as long as it is the only definition (borrowed_),
-  // so that the usual configuration copies none. The words are filed in intrusive lists, index_
+  // The definitions. refs_ holds every word ever defined, in definition order: its own copies,
+  // or the records of a static vocabulary as long as it is the only definition, so that the
+  // usual configuration copies none. The words are filed in intrusive lists, index_
   // holding each list's first word and links_ each word's next one: a word of one byte in the
   // list of that byte, a longer word in the list of its first two bytes (256 lists, pairs that
   // hash alike sharing one; see listOf). Defining a word puts it at the front of its list; a
@@ -301,20 +299,14 @@ class Tokenizer {
   // word with the input's first byte wins, as a walk of those words sorted longest first would
   // find.
   // groups_ holds, for each DefineTokens call, its key and the range of its words (the latest
-  // call for a key is the one that counts): those in ownGroups_, or a static vocabulary's own
-  // as long as they are the only ones (groupsBorrowed_).
+  // call for a key is the one that counts): its own, or a static vocabulary's as long as they
+  // are the only ones.
 
   std::uint16_t flags_ = 0;
-  const tokenRef* refs_ = nullptr;
-  std::size_t refCount_ = 0;
-  bool borrowed_ = false;
+  BorrowingBuffer<tokenRef, 16> refs_;
   bool sortedLists_ = true;
-  InlineBuffer<tokenRef, 16> ownRefs_;
   InlineBuffer<std::uint32_t, 128> links_;
-  const WordRange* groups_ = nullptr;
-  std::size_t groupCount_ = 0;
-  bool groupsBorrowed_ = false;
-  InlineBuffer<WordRange, 16> ownGroups_;
+  BorrowingBuffer<WordRange, 16> groups_;
   std::array<std::uint32_t, kWordLists> index_;
   std::vector<std::unique_ptr<char[]>> wordBlocks_;  // the bytes of copied words
   std::size_t wordBlockUsed_ = 0;
