@@ -165,9 +165,9 @@ void Tokenizer::appendStaticVocabulary(const tokenRef* words, const FilingStep* 
     refs_.setSize(base + wordCount);
   }
   // Each word goes to the front of its list, in the order worked out with the records, which
-  // leaves the lists sorted if they were empty before.
-  // Words defined earlier may stand in the way of that order. The usual case, a vocabulary
-  // defined first, has a loop of its own without the offset.
+  // leaves the lists sorted if they were empty before; words defined earlier may stand in the
+  // way of that order. The usual case, a vocabulary defined first, has a loop of its own
+  // without the offset.
   std::uint32_t* const links = links_.reserveMore(wordCount);
   std::uint32_t* const index = index_.data();
   if (base == 0) {

@@ -169,6 +169,12 @@ TEST(Scanner, AVocabularyFiledLongestFirstScansAsOneFiledWordByWord) {
             (Tokens{{1, "stat"}, {1, "st"}, {1, "s"}, {3, "statics"}}));
   EXPECT_EQ(scanAll(*together, "strtolowe"), (Tokens{{2, "str"}, {TokenKeyword, "tolowe"}}));
 
+  // A word defined after the vocabulary goes to the front of a sorted list it does not fit: an
+  // equal word of the vocabulary still wins, and so do the longer ones behind it.
+  together->DefineTokens(9, {"st", "stat"});
+  EXPECT_EQ(scanAll(*together, "st stat statics"),
+            (Tokens{{1, "st"}, {1, "stat"}, {3, "statics"}}));
+
   // Words defined one at a time, longest last, keep a list sorted; an equal word after them
   // does not, and the older one still wins.
   auto growing = Tokenizer::New();
