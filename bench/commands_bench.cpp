@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "pipette/data/json_reader.hpp"
+#include "pipette/data/text/json_reader.hpp"
 #include "pipette/data/transformer.hpp"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "pipette/data/cmd/write_line.hpp"
-#include "pipette/data/digest.hpp"
-#include "pipette/data/unicode.hpp"
+#include "pipette/data/text/digest.hpp"
+#include "pipette/data/text/unicode.hpp"
 
 namespace {
 

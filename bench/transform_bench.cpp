@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "pipette/data/digest.hpp"
+#include "pipette/data/text/digest.hpp"
 #include "pipette/data/transformer.hpp"
-#include "pipette/data/unicode.hpp"
+#include "pipette/data/text/unicode.hpp"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "pipette/data/json_reader.hpp"
-#include "pipette/data/quote.hpp"
+#include "pipette/data/text/json_reader.hpp"
+#include "pipette/data/text/quote.hpp"
 
 namespace pipette::cli {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "cli/exit_status.hpp"
 #include "cli/line_reader.hpp"
-#include "pipette/data/json_reader.hpp"
+#include "pipette/data/text/json_reader.hpp"
 #include "pipette/data/transformer.hpp"
 
 namespace pipette::cli {

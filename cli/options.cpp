@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "pipette/data/quote.hpp"
+#include "pipette/data/text/quote.hpp"
 
 namespace pipette::cli {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "pipette/data/json_writer.hpp"
-#include "pipette/data/quote.hpp"
+#include "pipette/data/text/json_writer.hpp"
+#include "pipette/data/text/quote.hpp"
 #include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::cli {

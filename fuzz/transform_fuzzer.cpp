@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "fuzz/check.hpp"
-#include "pipette/data/json_writer.hpp"
+#include "pipette/data/text/json_writer.hpp"
 #include "pipette/data/limits.hpp"
 #include "pipette/data/result.hpp"
 #include "pipette/data/transformer.hpp"

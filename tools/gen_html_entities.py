@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes pipette/data/html_entities_table.cpp: the HTML standard's named character references.
+"""Writes pipette/data/text/html_entities_table.cpp: the HTML standard's named character references.
 
 The table comes from Python's html.entities.html5 (2,231 names, with and without the closing
 semicolon). Each entry holds a name without its leading ampersand and the UTF-8 bytes of the one
@@ -8,7 +8,7 @@ range of names that begin with each ASCII byte, so that html_entities.hpp can fi
 name at a position with a few binary searches and no allocation.
 
 Usage: python3 tools/gen_html_entities.py [OUTPUT]
-OUTPUT defaults to pipette/data/html_entities_table.cpp beside this script's folder.
+OUTPUT defaults to pipette/data/text/html_entities_table.cpp beside this script's folder.
 """
 
 import html.entities
@@ -29,7 +29,7 @@ def c_bytes(text: str) -> str:
 def main() -> None:
     root = pathlib.Path(__file__).resolve().parent.parent
     output = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else (
-        root / "pipette" / "data" / "html_entities_table.cpp")
+        root / "pipette" / "data" / "text" / "html_entities_table.cpp")
 
     entities = sorted(html.entities.html5.items())
     if len(entities) != EXPECTED_COUNT:
@@ -54,7 +54,7 @@ def main() -> None:
         "// The HTML standard's named character references, taken from Python's html.entities.html5",
         "// and sorted by name; html_entities.hpp describes the layout.",
         "// clang-format off",
-        '#include "pipette/data/html_entities.hpp"',
+        '#include "pipette/data/text/html_entities.hpp"',
         "",
         "namespace pipette::data {",
         "",

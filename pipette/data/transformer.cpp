@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "pipette/data/handlers.hpp"
-#include "pipette/data/number_parse.hpp"
+#include "pipette/data/internal/command.hpp"
+#include "pipette/data/text/number_parse.hpp"
 #include "pipette/data/vocabulary.hpp"
 #include "pipette/tokenizer/inline_buffer.hpp"
 #include "pipette/tokenizer/stream.hpp"

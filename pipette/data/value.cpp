@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "pipette/data/limits.hpp"
-#include "pipette/data/number_format.hpp"
+#include "pipette/data/text/number_format.hpp"
 
 namespace pipette::data {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "pipe_helpers.hpp"
-#include "pipette/data/base64.hpp"
+#include "pipette/data/text/base64.hpp"
 
 namespace pipette::data {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "pipe_helpers.hpp"
-#include "pipette/data/digest.hpp"
+#include "pipette/data/text/digest.hpp"
 
 namespace pipette::data {
 namespace {

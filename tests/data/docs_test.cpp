@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "pipette/data/json_reader.hpp"
+#include "pipette/data/text/json_reader.hpp"
 #include "pipette/data/limits.hpp"
 #include "pipette/data/transformer.hpp"
 #include "pipette/data/vocabulary.hpp"

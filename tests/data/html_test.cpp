@@ -6,8 +6,8 @@
 #include <string>
 
 #include "pipe_helpers.hpp"
-#include "pipette/data/html.hpp"
-#include "pipette/data/html_entities.hpp"
+#include "pipette/data/text/html.hpp"
+#include "pipette/data/text/html_entities.hpp"
 
 namespace pipette::data {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "pipe_helpers.hpp"
-#include "pipette/data/handlers.hpp"
+#include "pipette/data/internal/command.hpp"
 #include "pipette/data/vocabulary.hpp"
 #include "pipette/tokenizer/token.hpp"
 

@@ -1,6 +1,6 @@
 // The JSON reader: kinds, objects, strings with invalid UTF-8, every error with its offset, the
 // nesting limit, long texts, and the dataset form with its int64/float64 split.
-#include "pipette/data/json_reader.hpp"
+#include "pipette/data/text/json_reader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "pipe_helpers.hpp"
-#include "pipette/data/json_writer.hpp"
+#include "pipette/data/text/json_writer.hpp"
 #include "pipette/data/limits.hpp"
 
 namespace pipette::data {

@@ -1,6 +1,6 @@
 // The JSON writer: every string escape, invalid UTF-8, numbers of every kind, lists and maps,
 // the nesting limit and every error.
-#include "pipette/data/json_writer.hpp"
+#include "pipette/data/text/json_writer.hpp"
 
 #include <gtest/gtest.h>
 

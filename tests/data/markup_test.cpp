@@ -4,7 +4,7 @@
 #include <string>
 
 #include "pipe_helpers.hpp"
-#include "pipette/data/markup.hpp"
+#include "pipette/data/text/markup.hpp"
 
 namespace pipette::data {
 namespace {

@@ -1,6 +1,6 @@
 // Numbers as decimal text: integers, and floats in the plain layout of tostring and the shortest
 // layout of tojson and the default text form, at both float widths.
-#include "pipette/data/number_format.hpp"
+#include "pipette/data/text/number_format.hpp"
 
 #include <gtest/gtest.h>
 

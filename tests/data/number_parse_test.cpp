@@ -1,6 +1,6 @@
 // The number and boolean parser: the texts each reading accepts with their values, the texts it
 // rejects with their whole messages, and inputs of any size.
-#include "pipette/data/number_parse.hpp"
+#include "pipette/data/text/number_parse.hpp"
 
 #include <gtest/gtest.h>
 

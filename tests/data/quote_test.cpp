@@ -1,6 +1,6 @@
 // Quoting input text in error messages: printable ASCII is copied, the quotation mark and the
 // backslash are escaped, and every other byte is written as a named or \x escape.
-#include "pipette/data/quote.hpp"
+#include "pipette/data/text/quote.hpp"
 
 #include <gtest/gtest.h>
 

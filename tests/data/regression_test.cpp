@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "pipe_helpers.hpp"
-#include "pipette/data/json_reader.hpp"
+#include "pipette/data/text/json_reader.hpp"
 #include "pipette/data/limits.hpp"
 
 namespace pipette::data {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "pipette/data/unicode.hpp"
+#include "pipette/data/text/unicode.hpp"
 #include "pipette/tokenizer/utf8.hpp"
 #include "tests/data/pipe_helpers.hpp"
 

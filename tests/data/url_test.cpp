@@ -4,7 +4,7 @@
 #include <string>
 
 #include "pipe_helpers.hpp"
-#include "pipette/data/url.hpp"
+#include "pipette/data/text/url.hpp"
 
 namespace pipette::data {
 namespace {

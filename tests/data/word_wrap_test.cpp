@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "pipette/data/util.hpp"
+#include "pipette/data/text/word_wrap.hpp"
 
 namespace pipette::data {
 namespace {

@@ -1,10 +1,10 @@
 // The encoding commands of strings: URL, Base64 and HTML escaping and unescaping, and the
 // removal of markup. None reads an argument; surplus arguments are ignored.
-#include "pipette/data/base64.hpp"
-#include "pipette/data/html.hpp"
-#include "pipette/data/markup.hpp"
-#include "pipette/data/string_handlers.hpp"
-#include "pipette/data/url.hpp"
+#include "pipette/data/text/base64.hpp"
+#include "pipette/data/text/html.hpp"
+#include "pipette/data/text/markup.hpp"
+#include "pipette/data/commands/string_handlers.hpp"
+#include "pipette/data/text/url.hpp"
 #include "pipette/data/vocabulary.hpp"
 
 namespace pipette::data {

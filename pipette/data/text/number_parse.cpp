@@ -1,4 +1,4 @@
-#include "pipette/data/number_parse.hpp"
+#include "pipette/data/text/number_parse.hpp"
 
 #include <array>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "pipette/data/quote.hpp"
+#include "pipette/data/text/quote.hpp"
 #include "pipette/tokenizer/float_text.hpp"
 
 namespace pipette::data {

@@ -1,4 +1,4 @@
-#include "pipette/data/string_handlers.hpp"
+#include "pipette/data/commands/string_handlers.hpp"
 #include "pipette/data/vocabulary.hpp"
 
 namespace pipette::data {

@@ -1,4 +1,4 @@
-#include "pipette/data/quote.hpp"
+#include "pipette/data/text/quote.hpp"
 
 namespace pipette::data {
 

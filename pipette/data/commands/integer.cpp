@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "pipette/data/handlers.hpp"
-#include "pipette/data/number_format.hpp"
-#include "pipette/data/scalar_commands.hpp"
+#include "pipette/data/internal/command.hpp"
+#include "pipette/data/text/number_format.hpp"
+#include "pipette/data/commands/scalar_commands.hpp"
 #include "pipette/data/vocabulary.hpp"
 #include "pipette/tokenizer/utf8.hpp"
 

@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "pipette/data/limits.hpp"
-#include "pipette/data/string_handlers.hpp"
-#include "pipette/data/unicode.hpp"
+#include "pipette/data/commands/string_handlers.hpp"
+#include "pipette/data/text/unicode.hpp"
 #include "pipette/data/vocabulary.hpp"
 #include "pipette/tokenizer/utf8.hpp"
 

@@ -1,11 +1,11 @@
 #include "pipette/data/limits.hpp"
-#include "pipette/data/html.hpp"
+#include "pipette/data/text/html.hpp"
 
 #include <array>
 #include <cstdint>
 #include <string>
 
-#include "pipette/data/html_entities.hpp"
+#include "pipette/data/text/html_entities.hpp"
 #include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::data {

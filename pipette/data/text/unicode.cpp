@@ -1,4 +1,4 @@
-#include "pipette/data/unicode.hpp"
+#include "pipette/data/text/unicode.hpp"
 
 #include <utf8proc.h>
 

@@ -1,9 +1,9 @@
-#include "pipette/data/json_prepared_text.hpp"
+#include "pipette/data/text/json_prepared_text.hpp"
 
 #include <cstdint>
 
-#include "pipette/data/number_format.hpp"
-#include "pipette/data/quote.hpp"
+#include "pipette/data/text/number_format.hpp"
+#include "pipette/data/text/quote.hpp"
 #include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::data::json {

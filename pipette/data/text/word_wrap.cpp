@@ -1,9 +1,9 @@
-#include "pipette/data/util.hpp"
+#include "pipette/data/text/word_wrap.hpp"
 
 #include <cstddef>
 #include <limits>
 
-#include "pipette/data/unicode.hpp"
+#include "pipette/data/text/unicode.hpp"
 #include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::data {

@@ -6,9 +6,9 @@
 // carry no value in parentheses, where the boolean one does.
 #include <string_view>
 
-#include "pipette/data/handlers.hpp"
-#include "pipette/data/json_writer.hpp"
-#include "pipette/data/scalar_commands.hpp"
+#include "pipette/data/internal/command.hpp"
+#include "pipette/data/text/json_writer.hpp"
+#include "pipette/data/commands/scalar_commands.hpp"
 #include "pipette/data/vocabulary.hpp"
 
 namespace pipette::data {

@@ -3,7 +3,7 @@
 // The HTML standard's named character references, taken from Python's html.entities.html5
 // and sorted by name; html_entities.hpp describes the layout.
 // clang-format off
-#include "pipette/data/html_entities.hpp"
+#include "pipette/data/text/html_entities.hpp"
 
 namespace pipette::data {
 

@@ -6,10 +6,10 @@
 // six bytes per byte of the value, so only a value of more than 170 MiB can reach it).
 #include <string>
 
-#include "pipette/data/json_reader.hpp"
-#include "pipette/data/json_writer.hpp"
+#include "pipette/data/text/json_reader.hpp"
+#include "pipette/data/text/json_writer.hpp"
 #include "pipette/data/limits.hpp"
-#include "pipette/data/string_handlers.hpp"
+#include "pipette/data/commands/string_handlers.hpp"
 #include "pipette/data/vocabulary.hpp"
 
 namespace pipette::data {

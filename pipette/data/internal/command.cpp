@@ -1,4 +1,4 @@
-#include "pipette/data/handlers.hpp"
+#include "pipette/data/internal/command.hpp"
 
 namespace pipette::data {
 

@@ -1,4 +1,4 @@
-#include "pipette/data/number_format.hpp"
+#include "pipette/data/text/number_format.hpp"
 
 #include <charconv>
 #include <cmath>

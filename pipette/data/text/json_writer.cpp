@@ -1,4 +1,4 @@
-#include "pipette/data/json_writer.hpp"
+#include "pipette/data/text/json_writer.hpp"
 
 #include <cmath>
 #include <optional>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "pipette/data/limits.hpp"
-#include "pipette/data/number_format.hpp"
+#include "pipette/data/text/number_format.hpp"
 #include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::data {

@@ -1,4 +1,4 @@
-#include "pipette/data/markup.hpp"
+#include "pipette/data/text/markup.hpp"
 
 namespace pipette::data {
 

@@ -1,4 +1,4 @@
-#include "pipette/data/digest.hpp"
+#include "pipette/data/text/digest.hpp"
 
 #include <openssl/evp.h>
 

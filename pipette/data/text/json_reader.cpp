@@ -10,7 +10,7 @@
 //     into the offset of the fault in the caller's text: the byte that could not be read, or the
 //     start of the complete token that could not stand there, found by walking the tokens again
 //     from the start (only on failure, and linear).
-#include "pipette/data/json_reader.hpp"
+#include "pipette/data/text/json_reader.hpp"
 
 #include <cstdint>
 #include <limits>
@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "pipette/data/json_prepared_text.hpp"
+#include "pipette/data/text/json_prepared_text.hpp"
 #include "pipette/data/limits.hpp"
 
 namespace pipette::data {

@@ -9,7 +9,7 @@
 
 #include <string_view>
 
-#include "pipette/data/handlers.hpp"
+#include "pipette/data/internal/command.hpp"
 
 namespace pipette::data {
 

@@ -1,7 +1,7 @@
 // tointeger, tofloat, tonumber and tobool on strings: the whole value read by the one number and
 // boolean parser (number_parse.hpp), whose error is the command's. No argument is read.
-#include "pipette/data/number_parse.hpp"
-#include "pipette/data/string_handlers.hpp"
+#include "pipette/data/text/number_parse.hpp"
+#include "pipette/data/commands/string_handlers.hpp"
 #include "pipette/data/vocabulary.hpp"
 
 namespace pipette::data {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "pipette/data/handlers.hpp"
+#include "pipette/data/internal/command.hpp"
 
 namespace pipette::data {
 

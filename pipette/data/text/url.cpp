@@ -1,9 +1,9 @@
-#include "pipette/data/url.hpp"
+#include "pipette/data/text/url.hpp"
 
 #include <array>
 #include <string>
 
-#include "pipette/data/quote.hpp"
+#include "pipette/data/text/quote.hpp"
 
 namespace pipette::data {
 namespace {

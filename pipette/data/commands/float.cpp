@@ -12,11 +12,11 @@
 #include <string>
 #include <string_view>
 
-#include "pipette/data/handlers.hpp"
-#include "pipette/data/json_writer.hpp"
-#include "pipette/data/number_format.hpp"
-#include "pipette/data/number_parse.hpp"
-#include "pipette/data/scalar_commands.hpp"
+#include "pipette/data/internal/command.hpp"
+#include "pipette/data/text/json_writer.hpp"
+#include "pipette/data/text/number_format.hpp"
+#include "pipette/data/text/number_parse.hpp"
+#include "pipette/data/commands/scalar_commands.hpp"
 #include "pipette/data/vocabulary.hpp"
 
 namespace pipette::data {
