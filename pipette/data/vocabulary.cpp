@@ -1,6 +1,10 @@
 #include "pipette/data/vocabulary.hpp"
 
 #include <array>
+#include <cstdint>
+
+#include "pipette/data/commands/commands.hpp"
+#include "pipette/data/internal/command_table.hpp"
 
 namespace pipette::data {
 namespace {
@@ -61,76 +65,200 @@ constexpr W kSplit[] = {"split"};
 constexpr W kReplace[] = {"replace"};
 constexpr W kJoin[] = {"join"};
 
-constexpr W kEvaluator = "evaluator";
-constexpr W kString = "string";
-constexpr W kNumbers = "integer, float";
-constexpr W kConversions = "string, integer, float, boolean";
+// The arguments of the commands that take any.
+using A = Argument;
+constexpr std::string_view kPadTypes[] = {"left", "right", "both"};
+constexpr A kStaticArgs[] = {{"TEXT", ArgKind::FreeText, true}};
+constexpr A kIndexArgs[] = {{"KEY", ArgKind::Text}};
+constexpr A kAffixArgs[] = {{"TEXT", ArgKind::Text}};
+constexpr A kEmptyArgs[] = {{"IF_EMPTY", ArgKind::Text, true},
+                            {"IF_NOT_EMPTY", ArgKind::Text, true}};
+constexpr A kEqualsArgs[] = {{"VALUE", ArgKind::Literal},
+                             {"IF_EQUAL", ArgKind::Text, true},
+                             {"IF_DIFFERENT", ArgKind::Text, true}};
+constexpr A kSplitArgs[] = {{"SEPARATOR", ArgKind::Text}};
+constexpr A kReplaceArgs[] = {{"SEARCH", ArgKind::Text}, {"REPLACEMENT", ArgKind::Text}};
+constexpr A kPadArgs[] = {{"LENGTH", ArgKind::Integer},
+                          {"PAD", ArgKind::Text, true, "\" \""},
+                          {"TYPE", ArgKind::Word, true, "right", kPadTypes}};
+constexpr A kRepeatArgs[] = {{"COUNT", ArgKind::Integer}};
+constexpr A kSubstringArgs[] = {{"START", ArgKind::Integer}, {"LENGTH", ArgKind::Integer, true}};
+constexpr A kWordwrapArgs[] = {{"WIDTH", ArgKind::Integer},
+                               {"BREAK", ArgKind::Text, true, "\"\\n\""}};
+constexpr A kRoundArgs[] = {{"PRECISION", ArgKind::Number, true, "0"}};
+constexpr A kAddArgs[] = {{"ADDEND", ArgKind::Number}};
+constexpr A kSubtractArgs[] = {{"SUBTRAHEND", ArgKind::Number}};
+constexpr A kMultiplyArgs[] = {{"FACTOR", ArgKind::Number}};
+constexpr A kDivideArgs[] = {{"DIVISOR", ArgKind::Number}};
+constexpr std::span<const A> kNone;
 
-constexpr std::array<CommandGroup, 53> kGroups = {{
-    {PipeSymbol, "PipeSymbol", kPipe, kEvaluator},
-    {PipeCmdDelimiter, "PipeCmdDelimiter", kDelimiter, kEvaluator},
-    {PipeCmdStatic, "PipeCmdStatic", kStatic, kEvaluator},
-    {PipeCmdIndex, "PipeCmdIndex", kIndex, kEvaluator},
-    {PipeReflectionIsNil, "PipeReflectionIsNil", kIsNil, kEvaluator},
-    {PipeCmdNop, "PipeCmdNop", kNop, kString},
-    {PipeCmdEquals, "PipeCmdEquals", kEquals, "string, integer, float, boolean, nil"},
-    {PipeCmdEmpty, "PipeCmdEmpty", kEmpty, kString},
-    {PipeCmdNot, "PipeCmdNot", kNot, "boolean"},
-    {PipeCmdToInteger, "PipeCmdToInteger", kToInteger, kConversions},
-    {PipeCmdToString, "PipeCmdToString", kToString, kConversions},
-    {PipeCmdToFloat, "PipeCmdToFloat", kToFloat, kConversions},
-    {PipeCmdToBoolean, "PipeCmdToBoolean", kToBoolean, kConversions},
-    {PipeCmdToNumber, "PipeCmdToNumber", kToNumber, kConversions},
-    {PipeCmdToJSON, "PipeCmdToJSON", kToJSON, "string, integer, float, boolean, nil, map"},
-    {PipeCmdFromJSON, "PipeCmdFromJSON", kFromJSON, kString},
-    {PipeCmdToUpper, "PipeCmdToUpper", kToUpper, kString},
-    {PipeCmdToLower, "PipeCmdToLower", kToLower, kString},
-    {PipeCmdChar, "PipeCmdChar", kChar, "integer"},
-    {PipeCmdFloor, "PipeCmdFloor", kFloor, "float"},
-    {PipeCmdCeil, "PipeCmdCeil", kCeil, "float"},
-    {PipeCmdRound, "PipeCmdRound", kRound, "float"},
-    {PipeCmdAdd, "PipeCmdAdd", kAdd, kNumbers},
-    {PipeCmdSubtract, "PipeCmdSubtract", kSubtract, kNumbers},
-    {PipeCmdMultiply, "PipeCmdMultiply", kMultiply, kNumbers},
-    {PipeCmdDivide, "PipeCmdDivide", kDivide, kNumbers},
-    {PipeCmdModulo, "PipeCmdModulo", kModulo, "integer"},
-    {PipeCmdUrlEncode, "PipeCmdUrlEncode", kUrlEncode, kString},
-    {PipeCmdUrlDecode, "PipeCmdUrlDecode", kUrlDecode, kString},
-    {PipeCmdRawUrlEncode, "PipeCmdRawUrlEncode", kRawUrlEncode, kString},
-    {PipeCmdUCFirst, "PipeCmdUCFirst", kUCFirst, kString},
-    {PipeCmdUCWords, "PipeCmdUCWords", kUCWords, kString},
-    {PipeCmdLength, "PipeCmdLength", kLength, kString},
-    {PipeCmdBase64Encode, "PipeCmdBase64Encode", kBase64Encode, kString},
-    {PipeCmdBase64Decode, "PipeCmdBase64Decode", kBase64Decode, kString},
-    {PipeCmdHTMLSpecialChars, "PipeCmdHTMLSpecialChars", kHTMLSpecialChars, kString},
-    {PipeCmdHTMLEntityEncode, "PipeCmdHTMLEntityEncode", kHTMLEntityEncode, kString},
-    {PipeCmdHTMLEntityDecode, "PipeCmdHTMLEntityDecode", kHTMLEntityDecode, kString},
-    {PipeCmdPlaintext, "PipeCmdPlaintext", kPlaintext, kString},
-    {PipeCmdTrim, "PipeCmdTrim", kTrim, kString},
-    {PipeCmdMD5, "PipeCmdMD5", kMD5, kString},
-    {PipeCmdSHA1, "PipeCmdSHA1", kSHA1, kString},
-    {PipeCmdSHA256, "PipeCmdSHA256", kSHA256, kString},
-    {PipeCmdStringPad, "PipeCmdStringPad", kStringPad, kString},
-    {PipeCmdStringRepeat, "PipeCmdStringRepeat", kStringRepeat, kString},
-    {PipeCmdReverse, "PipeCmdReverse", kReverse, kString},
-    {PipeCmdSubstring, "PipeCmdSubstring", kSubstring, kString},
-    {PipeCmdWordwrap, "PipeCmdWordwrap", kWordwrap, kString},
-    {PipeCmdPrefix, "PipeCmdPrefix", kPrefix, kString},
-    {PipeCmdSuffix, "PipeCmdSuffix", kSuffix, kString},
-    {PipeCmdSplit, "PipeCmdSplit", kSplit, kString},
-    {PipeCmdReplace, "PipeCmdReplace", kReplace, kString},
-    {PipeCmdJoin, "PipeCmdJoin", kJoin, "none"},
+using C = BuiltinCommand;
+using F = KindFunctions;
+constexpr CommandRole kStructure = CommandRole::Structure;
+constexpr CommandRole kEvaluator = CommandRole::Evaluator;
+
+// One string function.
+constexpr F onString(StringCommand f) { return F{.string = f}; }
+// The conversions, served by strings, integers, floats and booleans.
+constexpr F conversion(StringCommand s, IntegerCommand i, FloatCommand f, BooleanCommand b) {
+  return F{.string = s, .integer = i, .floating = f, .boolean = b};
+}
+// The arithmetic, served by integers and floats.
+constexpr F arithmetic(IntegerCommand i, FloatCommand f) { return F{.integer = i, .floating = f}; }
+
+// Every built-in command, in the order the vocabulary defines its words.
+constexpr std::array<C, 53> kCommands = {{
+    {PipeSymbol, "PipeSymbol", kPipe, kNone, {}, kStructure},
+    {PipeCmdDelimiter, "PipeCmdDelimiter", kDelimiter, kNone, {}, kStructure},
+    {PipeCmdStatic, "PipeCmdStatic", kStatic, kStaticArgs, {}, kEvaluator},
+    {PipeCmdIndex, "PipeCmdIndex", kIndex, kIndexArgs, {}, kEvaluator},
+    {PipeReflectionIsNil, "PipeReflectionIsNil", kIsNil, kNone, {}, kEvaluator},
+    {PipeCmdNop, "PipeCmdNop", kNop, kNone, onString(stringUnchanged)},
+    {PipeCmdEquals, "PipeCmdEquals", kEquals, kEqualsArgs,
+     F{.string = stringEquals,
+       .integer = integerEquals,
+       .floating = floatEquals,
+       .boolean = booleanEquals,
+       .nil = nilEquals}},
+    {PipeCmdEmpty, "PipeCmdEmpty", kEmpty, kEmptyArgs, onString(stringEmpty)},
+    {PipeCmdNot, "PipeCmdNot", kNot, kNone, F{.boolean = booleanNot}},
+    {PipeCmdToInteger, "PipeCmdToInteger", kToInteger, kNone,
+     conversion(stringToInteger, integerToInteger, floatToInteger, booleanToInteger)},
+    {PipeCmdToString, "PipeCmdToString", kToString, kNone,
+     conversion(stringUnchanged, integerToString, floatToString, booleanToString)},
+    {PipeCmdToFloat, "PipeCmdToFloat", kToFloat, kNone,
+     conversion(stringToFloat, integerToFloat, floatToFloat, booleanToFloat)},
+    {PipeCmdToBoolean, "PipeCmdToBoolean", kToBoolean, kNone,
+     conversion(stringToBoolean, integerToBoolean, floatToBoolean, booleanToBoolean)},
+    {PipeCmdToNumber, "PipeCmdToNumber", kToNumber, kNone,
+     conversion(stringToFloat, integerToFloat, floatToFloat, booleanToInteger)},
+    {PipeCmdToJSON, "PipeCmdToJSON", kToJSON, kNone,
+     F{.string = stringToJSON,
+       .integer = integerToString,
+       .floating = floatToJSON,
+       .boolean = booleanToString,
+       .nil = nilToJSON,
+       .map = mapToJSONCommand}},
+    {PipeCmdFromJSON, "PipeCmdFromJSON", kFromJSON, kNone, onString(stringFromJSON)},
+    {PipeCmdToUpper, "PipeCmdToUpper", kToUpper, kNone, onString(stringToUpper)},
+    {PipeCmdToLower, "PipeCmdToLower", kToLower, kNone, onString(stringToLower)},
+    {PipeCmdChar, "PipeCmdChar", kChar, kNone, F{.integer = integerChar}},
+    {PipeCmdFloor, "PipeCmdFloor", kFloor, kNone, F{.floating = floatFloor}},
+    {PipeCmdCeil, "PipeCmdCeil", kCeil, kNone, F{.floating = floatCeil}},
+    {PipeCmdRound, "PipeCmdRound", kRound, kRoundArgs, F{.floating = floatRound}},
+    {PipeCmdAdd, "PipeCmdAdd", kAdd, kAddArgs, arithmetic(integerAdd, floatAdd)},
+    {PipeCmdSubtract, "PipeCmdSubtract", kSubtract, kSubtractArgs,
+     arithmetic(integerSubtract, floatSubtract)},
+    {PipeCmdMultiply, "PipeCmdMultiply", kMultiply, kMultiplyArgs,
+     arithmetic(integerMultiply, floatMultiply)},
+    {PipeCmdDivide, "PipeCmdDivide", kDivide, kDivideArgs, arithmetic(integerDivide, floatDivide)},
+    {PipeCmdModulo, "PipeCmdModulo", kModulo, kDivideArgs, F{.integer = integerModulo}},
+    {PipeCmdUrlEncode, "PipeCmdUrlEncode", kUrlEncode, kNone, onString(stringUrlEncode)},
+    {PipeCmdUrlDecode, "PipeCmdUrlDecode", kUrlDecode, kNone, onString(stringUrlDecode)},
+    {PipeCmdRawUrlEncode, "PipeCmdRawUrlEncode", kRawUrlEncode, kNone,
+     onString(stringRawUrlEncode)},
+    {PipeCmdUCFirst, "PipeCmdUCFirst", kUCFirst, kNone, onString(stringUpperFirst)},
+    {PipeCmdUCWords, "PipeCmdUCWords", kUCWords, kNone, onString(stringUpperWords)},
+    {PipeCmdLength, "PipeCmdLength", kLength, kNone, onString(stringLength)},
+    {PipeCmdBase64Encode, "PipeCmdBase64Encode", kBase64Encode, kNone,
+     onString(stringBase64Encode)},
+    {PipeCmdBase64Decode, "PipeCmdBase64Decode", kBase64Decode, kNone,
+     onString(stringBase64Decode)},
+    {PipeCmdHTMLSpecialChars, "PipeCmdHTMLSpecialChars", kHTMLSpecialChars, kNone,
+     onString(stringHTMLSpecialChars)},
+    {PipeCmdHTMLEntityEncode, "PipeCmdHTMLEntityEncode", kHTMLEntityEncode, kNone,
+     onString(stringHTMLUnescape)},
+    {PipeCmdHTMLEntityDecode, "PipeCmdHTMLEntityDecode", kHTMLEntityDecode, kNone,
+     onString(stringHTMLUnescape)},
+    {PipeCmdPlaintext, "PipeCmdPlaintext", kPlaintext, kNone, onString(stringPlaintext)},
+    {PipeCmdTrim, "PipeCmdTrim", kTrim, kNone, onString(stringTrim)},
+    {PipeCmdMD5, "PipeCmdMD5", kMD5, kNone, onString(stringMD5)},
+    {PipeCmdSHA1, "PipeCmdSHA1", kSHA1, kNone, onString(stringSHA1)},
+    {PipeCmdSHA256, "PipeCmdSHA256", kSHA256, kNone, onString(stringSHA256)},
+    {PipeCmdStringPad, "PipeCmdStringPad", kStringPad, kPadArgs, onString(stringPad)},
+    {PipeCmdStringRepeat, "PipeCmdStringRepeat", kStringRepeat, kRepeatArgs,
+     onString(stringRepeat)},
+    {PipeCmdReverse, "PipeCmdReverse", kReverse, kNone, onString(stringReverse)},
+    {PipeCmdSubstring, "PipeCmdSubstring", kSubstring, kSubstringArgs, onString(stringSubstring)},
+    {PipeCmdWordwrap, "PipeCmdWordwrap", kWordwrap, kWordwrapArgs, onString(stringWordWrap)},
+    {PipeCmdPrefix, "PipeCmdPrefix", kPrefix, kAffixArgs, onString(stringPrefix)},
+    {PipeCmdSuffix, "PipeCmdSuffix", kSuffix, kAffixArgs, onString(stringSuffix)},
+    {PipeCmdSplit, "PipeCmdSplit", kSplit, kSplitArgs, onString(stringSplit)},
+    {PipeCmdReplace, "PipeCmdReplace", kReplace, kReplaceArgs, onString(stringReplace)},
+    {PipeCmdJoin, "PipeCmdJoin", kJoin, kNone, {}},
 }};
 
-// The groups laid out once, when the program is compiled; initTokenizer still files every word
+// The "served by" text of a row, built when the program is compiled.
+struct ServedBy {
+  std::array<char, 48> bytes{};
+  std::size_t size = 0;
+
+  constexpr void append(std::string_view text) {
+    if (size > 0) {
+      bytes.at(size++) = ',';
+      bytes.at(size++) = ' ';
+    }
+    for (const char c : text) bytes.at(size++) = c;
+  }
+};
+
+constexpr ServedBy servedBy(const C& command) {
+  ServedBy text;
+  if (command.role != CommandRole::Functions) {
+    text.append("evaluator");
+    return text;
+  }
+  const F& f = command.serve;
+  if (f.string) text.append("string");
+  if (f.integer) text.append("integer");
+  if (f.floating) text.append("float");
+  if (f.boolean) text.append("boolean");
+  if (f.nil) text.append("nil");
+  if (f.map) text.append("map");
+  if (!f.any()) text.append("none");
+  return text;
+}
+
+constexpr std::array<ServedBy, kCommands.size()> kServedBy = [] {
+  std::array<ServedBy, kCommands.size()> texts{};
+  for (std::size_t i = 0; i < kCommands.size(); ++i) texts[i] = servedBy(kCommands[i]);
+  return texts;
+}();
+
+constexpr std::array<CommandGroup, kCommands.size()> kGroups = [] {
+  std::array<CommandGroup, kCommands.size()> groups{};
+  for (std::size_t i = 0; i < kCommands.size(); ++i) {
+    groups[i] = CommandGroup{kCommands[i].key, kCommands[i].constant, kCommands[i].words,
+                             std::string_view(kServedBy[i].bytes.data(), kServedBy[i].size)};
+  }
+  return groups;
+}();
+
+// The words laid out once, when the program is compiled; initTokenizer still files every word
 // afresh for each configuration it builds.
 constexpr auto kVocabulary =
-    tokenizer::makeStaticVocabulary<tokenizer::staticWordCount(kGroups),
-                                    tokenizer::staticGroupCount(kGroups)>(kGroups);
+    tokenizer::makeStaticVocabulary<tokenizer::staticWordCount(kCommands),
+                                    tokenizer::staticGroupCount(kCommands)>(kCommands);
 
 }  // namespace
 
 std::span<const CommandGroup> commandGroups() noexcept { return kGroups; }
+
+std::span<const BuiltinCommand> builtinCommands() noexcept { return kCommands; }
+
+constexpr std::array<const BuiltinCommand*, kLastBuiltinKey + 1> kBuiltinCommandOfKey = [] {
+  static_assert(PipeCmdModulo == kLastBuiltinKey);
+  std::array<const BuiltinCommand*, kLastBuiltinKey + 1> rows{};
+  for (const BuiltinCommand& command : kCommands) {
+    rows[static_cast<std::size_t>(command.key)] = &command;
+  }
+  return rows;
+}();
+
+std::string_view servedByText(const BuiltinCommand& command) noexcept {
+  const auto index = static_cast<std::size_t>(&command - kCommands.data());
+  return kGroups[index].servedBy;
+}
 
 std::unique_ptr<tokenizer::Tokenizer> initTokenizer() {
   auto parser = tokenizer::Tokenizer::New();

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "pipe_helpers.hpp"
-#include "pipette/data/internal/command.hpp"
+#include "pipette/data/internal/command_table.hpp"
 #include "pipette/data/vocabulary.hpp"
 #include "pipette/tokenizer/token.hpp"
 
@@ -215,7 +215,7 @@ tokenizer::Token makeToken(TokenKey key, std::string_view text) {
 
 // The two divisions that a signed machine division cannot make, INT64_MIN / -1 and
 // INT64_MIN % -1, need a divisor of -1, which no pipe text can spell; the handler is called
-// directly with a float token holding it.
+// function is called through the command table with a float token holding it.
 TEST(IntegerDivision, ByMinusOneWrapsInsteadOfTrapping) {
   const tokenizer::Token minusOne = makeToken(tokenizer::TokenFloat, "-1.0");
   ASSERT_EQ(minusOne.ValueInt(), -1);
@@ -234,7 +234,8 @@ TEST(IntegerDivision, ByMinusOneWrapsInsteadOfTrapping) {
       {moduloTokens, kMin, 0},    {moduloTokens, kMax, 0},     {moduloTokens, -7, 0},
   };
   for (const Case& c : cases) {
-    const Result r = handleInteger(TokenList(c.tokens, 2), c.value);
+    const TokenList tokens(c.tokens, 2);
+    const Result r = findBuiltinCommand(tokens[0]->key)->serve.integer(tokens, c.value);
     ASSERT_TRUE(r.ok()) << r.message();
     EXPECT_EQ(r.value(), Value::Int64(c.expected)) << c.value;
   }

@@ -6,10 +6,9 @@
 // carry no value in parentheses, where the boolean one does.
 #include <string_view>
 
-#include "pipette/data/internal/command.hpp"
+#include "pipette/data/commands/commands.hpp"
 #include "pipette/data/text/json_writer.hpp"
 #include "pipette/data/commands/scalar_commands.hpp"
-#include "pipette/data/vocabulary.hpp"
 
 namespace pipette::data {
 namespace {
@@ -36,41 +35,24 @@ Result compareNil(TokenList tokens) {
 
 }  // namespace
 
-Result handleBoolean(TokenList tokens, bool currentValue) {
-  switch (tokens[0]->key) {
-    case PipeCmdEquals:
-      return compareBoolean(tokens, currentValue);
-    case PipeCmdNot:
-      return Value(!currentValue);
-    case PipeCmdToInteger:
-    case PipeCmdToNumber:
-      return Value::Int(currentValue ? 1 : 0);
-    case PipeCmdToString:
-    case PipeCmdToJSON:
-      return Value(booleanText(currentValue));
-    case PipeCmdToFloat:
-      return Value(currentValue ? 1.0 : 0.0);
-    case PipeCmdToBoolean:
-      return Value(currentValue);
-    default:
-      return invalidCommand(tokens, "boolean", booleanText(currentValue));
-  }
-}
+Result booleanEquals(TokenList tokens, bool value) { return compareBoolean(tokens, value); }
 
-Result handleNil(TokenList tokens) {
-  switch (tokens[0]->key) {
-    case PipeCmdEquals:
-      return compareNil(tokens);
-    case PipeCmdToJSON:
-      return Value("null");
-    default:
-      return invalidCommand(tokens, "nil");
-  }
-}
+Result booleanNot(TokenList /*tokens*/, bool value) { return Value(!value); }
 
-Result handleMap(TokenList tokens, const AnyMap& currentValue) {
-  if (tokens[0]->key == PipeCmdToJSON) return mapToJSON(currentValue);
-  return invalidCommand(tokens, "map");
-}
+// tointeger and tonumber.
+Result booleanToInteger(TokenList /*tokens*/, bool value) { return Value::Int(value ? 1 : 0); }
+
+// tostring and tojson.
+Result booleanToString(TokenList /*tokens*/, bool value) { return Value(booleanText(value)); }
+
+Result booleanToFloat(TokenList /*tokens*/, bool value) { return Value(value ? 1.0 : 0.0); }
+
+Result booleanToBoolean(TokenList /*tokens*/, bool value) { return Value(value); }
+
+Result nilEquals(TokenList tokens) { return compareNil(tokens); }
+
+Result nilToJSON(TokenList /*tokens*/) { return Value("null"); }
+
+Result mapToJSONCommand(TokenList /*tokens*/, const AnyMap& value) { return mapToJSON(value); }
 
 }  // namespace pipette::data

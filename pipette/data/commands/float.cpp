@@ -12,12 +12,11 @@
 #include <string>
 #include <string_view>
 
-#include "pipette/data/internal/command.hpp"
+#include "pipette/data/commands/commands.hpp"
 #include "pipette/data/text/json_writer.hpp"
 #include "pipette/data/text/number_format.hpp"
 #include "pipette/data/text/number_parse.hpp"
 #include "pipette/data/commands/scalar_commands.hpp"
-#include "pipette/data/vocabulary.hpp"
 
 namespace pipette::data {
 namespace {
@@ -101,38 +100,39 @@ Result divide(TokenList tokens, double value) {
 
 }  // namespace
 
-Result handleFloat(TokenList tokens, double currentValue) {
-  switch (tokens[0]->key) {
-    case PipeCmdRound:
-      return roundValue(tokens, currentValue);
-    case PipeCmdEquals:
-      return compare(tokens, currentValue);
-    case PipeCmdToInteger:
-      return toInteger(currentValue);
-    case PipeCmdToString:
-      return Value(formatFloat(currentValue, FloatLayout::kPlain));
-    case PipeCmdToFloat:
-    case PipeCmdToNumber:
-      return Value(currentValue);
-    case PipeCmdToBoolean:
-      return Value(currentValue != 0);
-    case PipeCmdToJSON:
-      return toJSON(Value(currentValue));
-    case PipeCmdFloor:
-      return Value(std::floor(currentValue));
-    case PipeCmdCeil:
-      return Value(std::ceil(currentValue));
-    case PipeCmdAdd:
-      return arithmetic(tokens, currentValue, "add", [](double a, double b) { return a + b; });
-    case PipeCmdSubtract:
-      return arithmetic(tokens, currentValue, "subtract", [](double a, double b) { return a - b; });
-    case PipeCmdMultiply:
-      return arithmetic(tokens, currentValue, "multiply", [](double a, double b) { return a * b; });
-    case PipeCmdDivide:
-      return divide(tokens, currentValue);
-    default:
-      return invalidCommand(tokens, "float", formatFloat(currentValue, FloatLayout::kPlain));
-  }
+Result floatRound(TokenList tokens, double value) { return roundValue(tokens, value); }
+
+Result floatEquals(TokenList tokens, double value) { return compare(tokens, value); }
+
+Result floatToInteger(TokenList /*tokens*/, double value) { return toInteger(value); }
+
+Result floatToString(TokenList /*tokens*/, double value) {
+  return Value(formatFloat(value, FloatLayout::kPlain));
 }
+
+// tofloat and tonumber.
+Result floatToFloat(TokenList /*tokens*/, double value) { return Value(value); }
+
+Result floatToBoolean(TokenList /*tokens*/, double value) { return Value(value != 0); }
+
+Result floatToJSON(TokenList /*tokens*/, double value) { return toJSON(Value(value)); }
+
+Result floatFloor(TokenList /*tokens*/, double value) { return Value(std::floor(value)); }
+
+Result floatCeil(TokenList /*tokens*/, double value) { return Value(std::ceil(value)); }
+
+Result floatAdd(TokenList tokens, double value) {
+  return arithmetic(tokens, value, "add", [](double a, double b) { return a + b; });
+}
+
+Result floatSubtract(TokenList tokens, double value) {
+  return arithmetic(tokens, value, "subtract", [](double a, double b) { return a - b; });
+}
+
+Result floatMultiply(TokenList tokens, double value) {
+  return arithmetic(tokens, value, "multiply", [](double a, double b) { return a * b; });
+}
+
+Result floatDivide(TokenList tokens, double value) { return divide(tokens, value); }
 
 }  // namespace pipette::data

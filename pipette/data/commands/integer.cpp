@@ -10,10 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "pipette/data/internal/command.hpp"
+#include "pipette/data/commands/commands.hpp"
 #include "pipette/data/text/number_format.hpp"
 #include "pipette/data/commands/scalar_commands.hpp"
-#include "pipette/data/vocabulary.hpp"
 #include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::data {
@@ -80,35 +79,42 @@ Result division(TokenList tokens, std::int64_t value, std::string_view command,
 
 }  // namespace
 
-Result handleInteger(TokenList tokens, std::int64_t currentValue) {
-  switch (tokens[0]->key) {
-    case PipeCmdEquals:
-      return compare(tokens, currentValue);
-    case PipeCmdToInteger:
-      return Value::Int64(currentValue);
-    case PipeCmdToString:
-    case PipeCmdToJSON:
-      return Value(formatInteger(currentValue));
-    case PipeCmdToFloat:
-    case PipeCmdToNumber:
-      return Value(static_cast<double>(currentValue));
-    case PipeCmdToBoolean:
-      return Value(currentValue != 0);
-    case PipeCmdChar:
-      return character(currentValue);
-    case PipeCmdAdd:
-      return arithmetic(tokens, currentValue, "add", wrappingAdd);
-    case PipeCmdSubtract:
-      return arithmetic(tokens, currentValue, "subtract", wrappingSubtract);
-    case PipeCmdMultiply:
-      return arithmetic(tokens, currentValue, "multiply", wrappingMultiply);
-    case PipeCmdDivide:
-      return division(tokens, currentValue, "divide", truncatedQuotient);
-    case PipeCmdModulo:
-      return division(tokens, currentValue, "modulo", truncatedRemainder);
-    default:
-      return invalidCommand(tokens, "integer", formatInteger(currentValue));
-  }
+Result integerEquals(TokenList tokens, std::int64_t value) { return compare(tokens, value); }
+
+Result integerToInteger(TokenList /*tokens*/, std::int64_t value) { return Value::Int64(value); }
+
+// tostring and tojson.
+Result integerToString(TokenList /*tokens*/, std::int64_t value) {
+  return Value(formatInteger(value));
+}
+
+// tofloat and tonumber.
+Result integerToFloat(TokenList /*tokens*/, std::int64_t value) {
+  return Value(static_cast<double>(value));
+}
+
+Result integerToBoolean(TokenList /*tokens*/, std::int64_t value) { return Value(value != 0); }
+
+Result integerChar(TokenList /*tokens*/, std::int64_t value) { return character(value); }
+
+Result integerAdd(TokenList tokens, std::int64_t value) {
+  return arithmetic(tokens, value, "add", wrappingAdd);
+}
+
+Result integerSubtract(TokenList tokens, std::int64_t value) {
+  return arithmetic(tokens, value, "subtract", wrappingSubtract);
+}
+
+Result integerMultiply(TokenList tokens, std::int64_t value) {
+  return arithmetic(tokens, value, "multiply", wrappingMultiply);
+}
+
+Result integerDivide(TokenList tokens, std::int64_t value) {
+  return division(tokens, value, "divide", truncatedQuotient);
+}
+
+Result integerModulo(TokenList tokens, std::int64_t value) {
+  return division(tokens, value, "modulo", truncatedRemainder);
 }
 
 }  // namespace pipette::data

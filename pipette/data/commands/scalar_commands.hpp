@@ -1,8 +1,8 @@
-// scalar_commands.hpp: the pieces that the integer, float, boolean and nil handlers share.
+// scalar_commands.hpp: the pieces that the equals commands of every kind share.
 //
-// Internal to pipette, not part of the public interface. These handlers answer a missing
-// argument with the same texts and build the result of their equals command the same way; the
-// pieces live here so that the texts cannot drift apart.
+// Internal to pipette, not part of the public interface. The integer, float, boolean and nil
+// commands answer a missing comparand with the same text, and every kind builds the result of
+// equals the same way; the pieces live here so that the texts cannot drift apart.
 #pragma once
 
 #include <string>

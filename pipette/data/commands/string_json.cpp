@@ -9,8 +9,7 @@
 #include "pipette/data/text/json_reader.hpp"
 #include "pipette/data/text/json_writer.hpp"
 #include "pipette/data/limits.hpp"
-#include "pipette/data/commands/string_handlers.hpp"
-#include "pipette/data/vocabulary.hpp"
+#include "pipette/data/commands/commands.hpp"
 
 namespace pipette::data {
 namespace {
@@ -27,15 +26,10 @@ Result encodeJSONString(std::string_view value) {
 
 }  // namespace
 
-Result handleStringJSON(TokenList tokens, std::string_view value) {
-  switch (tokens[0]->key) {
-    case PipeCmdToJSON:
-      return encodeJSONString(value);
-    case PipeCmdFromJSON:
-      return parseJSON(value);
-    default:
-      return invalidStringCommand(tokens, value);
-  }
+Result stringToJSON(TokenList /*tokens*/, std::string_view value) {
+  return encodeJSONString(value);
 }
+
+Result stringFromJSON(TokenList /*tokens*/, std::string_view value) { return parseJSON(value); }
 
 }  // namespace pipette::data

@@ -20,9 +20,8 @@
 #include <string_view>
 
 #include "pipette/data/limits.hpp"
-#include "pipette/data/commands/string_handlers.hpp"
+#include "pipette/data/commands/commands.hpp"
 #include "pipette/data/text/word_wrap.hpp"
-#include "pipette/data/vocabulary.hpp"
 #include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::data {
@@ -258,23 +257,18 @@ Result wrapWords(TokenList tokens, std::string_view value) {
 
 }  // namespace
 
-Result handleStringLayout(TokenList tokens, std::string_view value) {
-  switch (tokens[0]->key) {
-    case PipeCmdSplit:
-      return split(tokens, value);
-    case PipeCmdReplace:
-      return replace(tokens, value);
-    case PipeCmdStringPad:
-      return pad(tokens, value);
-    case PipeCmdStringRepeat:
-      return repeat(tokens, value);
-    case PipeCmdSubstring:
-      return substring(tokens, value);
-    case PipeCmdWordwrap:
-      return wrapWords(tokens, value);
-    default:
-      return invalidStringCommand(tokens, value);
-  }
+Result stringSplit(TokenList tokens, std::string_view value) { return split(tokens, value); }
+
+Result stringReplace(TokenList tokens, std::string_view value) { return replace(tokens, value); }
+
+Result stringPad(TokenList tokens, std::string_view value) { return pad(tokens, value); }
+
+Result stringRepeat(TokenList tokens, std::string_view value) { return repeat(tokens, value); }
+
+Result stringSubstring(TokenList tokens, std::string_view value) {
+  return substring(tokens, value);
 }
+
+Result stringWordWrap(TokenList tokens, std::string_view value) { return wrapWords(tokens, value); }
 
 }  // namespace pipette::data

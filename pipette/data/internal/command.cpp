@@ -18,8 +18,7 @@ Error invalidCommand(TokenList tokens, std::string_view kindName, std::string_vi
   return error;
 }
 
-// A list of values serves no command; the message names strings, as it always has.
-Result handleArray(TokenList tokens, const List& /*array*/) {
+Error invalidListCommand(TokenList tokens) {
   return Error{std::string(tokens[0]->ValueString()) + " is not a valid command for string"};
 }
 

@@ -1,10 +1,10 @@
-// handlers.hpp: the command handlers, one per kind of current value.
+// command.hpp: what every command function is handed, and the errors they share.
 //
-// Internal to pipette, not part of the public interface. The evaluator (transformer.cpp) hands
-// every command except static, index and isnull to the handler for the kind of the current
-// value. A handler recognises its command by the key of the first token of the TokenList, never
-// by its text, reads its arguments from the following tokens, and returns a new Value or an
-// error. Handlers keep no state and change neither the tokens nor the value they are given.
+// Internal to pipette, not part of the public interface. The evaluator hands every command except
+// static, index and isnull to the function that the command table (command_table.hpp) names for
+// the command's key and the kind of the current value. A command function reads its arguments
+// from the tokens after the command word and returns a new Value or an error; it keeps no state
+// and changes neither the tokens nor the value it is given.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,10 @@ using TokenList = std::span<const tokenizer::Token* const>;
 [[nodiscard]] Error invalidCommand(TokenList tokens, std::string_view kindName,
                                    std::string_view value);
 
+// The rejection of every command on a list of values: the command word as written and
+// " is not a valid command for string" (the list names strings, as it always has).
+[[nodiscard]] Error invalidListCommand(TokenList tokens);
+
 // The error of a command that needs an argument and has none: "missing argument for ",
 // `command`, " command". The command is named by its first word, whichever word was written
 // (`+` without an argument reports "missing argument for add command").
@@ -43,13 +47,5 @@ using TokenList = std::span<const tokenizer::Token* const>;
   message += " command";
   return Error{std::move(message)};
 }
-
-[[nodiscard]] Result handleStrings(TokenList tokens, std::string_view currentValue);
-[[nodiscard]] Result handleInteger(TokenList tokens, std::int64_t currentValue);
-[[nodiscard]] Result handleFloat(TokenList tokens, double currentValue);
-[[nodiscard]] Result handleBoolean(TokenList tokens, bool currentValue);
-[[nodiscard]] Result handleNil(TokenList tokens);
-[[nodiscard]] Result handleMap(TokenList tokens, const AnyMap& currentValue);
-[[nodiscard]] Result handleArray(TokenList tokens, const List& array);
 
 }  // namespace pipette::data

@@ -1,0 +1,82 @@
+// The string commands that add to the value or trim it: prefix, suffix and trim.
+//
+// trim removes the White_Space characters (unicode.hpp) at both ends; a byte that begins no
+// valid UTF-8 sequence is no white space and stops the trimming there.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "pipette/data/commands/commands.hpp"
+#include "pipette/data/text/unicode.hpp"
+#include "pipette/tokenizer/utf8.hpp"
+
+namespace pipette::data {
+namespace {
+
+using tokenizer::decodeUtf8;
+using tokenizer::Utf8Char;
+
+[[nodiscard]] bool isContinuationByte(char b) noexcept {
+  return (static_cast<unsigned char>(b) & 0xC0) == 0x80;
+}
+
+// The length of the white space at the start of `value`.
+std::size_t leadingWhiteSpace(std::string_view value) noexcept {
+  std::size_t pos = 0;
+  while (pos < value.size()) {
+    const Utf8Char ch = decodeUtf8(value, pos);
+    if (!isWhiteSpace(ch.code)) break;
+    pos += ch.size;
+  }
+  return pos;
+}
+
+// The length of `value` without the white space at its end. Walking backwards is sound because
+// every byte that is no continuation byte (0x80..0xBF) starts a character in a forward walk: a
+// valid sequence is a lead byte and continuation bytes, and an invalid character is one byte.
+std::size_t withoutTrailingWhiteSpace(std::string_view value) noexcept {
+  std::size_t end = value.size();
+  while (end > 0) {
+    std::size_t start = end - 1;
+    while (start > 0 && end - start < 4 && isContinuationByte(value[start])) --start;
+    const Utf8Char ch = decodeUtf8(value.substr(0, end), start);
+    if (start + ch.size != end || !isWhiteSpace(ch.code)) break;
+    end = start;
+  }
+  return end;
+}
+
+std::string trimWhiteSpace(std::string_view value) {
+  const std::size_t begin = leadingWhiteSpace(value);
+  const std::string_view rest = value.substr(begin);
+  return std::string(rest.substr(0, withoutTrailingWhiteSpace(rest)));
+}
+
+Result joinAffix(TokenList tokens, std::string_view value, bool before) {
+  const TokenList args = arguments(tokens);
+  if (args.empty()) {
+    return missingArgument(before ? "prefix" : "suffix");
+  }
+  const tokenizer::UnescapedValue affix = args[0]->ValueUnescaped();
+  std::string out;
+  out.reserve(value.size() + affix.size());
+  out.append(before ? affix.view() : value);
+  out.append(before ? value : affix.view());
+  return Value(std::move(out));
+}
+
+}  // namespace
+
+Result stringTrim(TokenList /*tokens*/, std::string_view value) {
+  return Value(trimWhiteSpace(value));
+}
+
+Result stringPrefix(TokenList tokens, std::string_view value) {
+  return joinAffix(tokens, value, true);
+}
+
+Result stringSuffix(TokenList tokens, std::string_view value) {
+  return joinAffix(tokens, value, false);
+}
+
+}  // namespace pipette::data

@@ -1,0 +1,269 @@
+#include "pipette/data/internal/evaluator.hpp"
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "pipette/data/text/number_format.hpp"
+#include "pipette/data/text/number_parse.hpp"
+#include "pipette/data/vocabulary.hpp"
+#include "pipette/tokenizer/token.hpp"
+
+namespace pipette::data {
+namespace {
+
+using tokenizer::Token;
+using tokenizer::TokenFloat;
+using tokenizer::TokenInteger;
+using tokenizer::TokenString;
+
+// The index text of an index command: its one argument, unescaped.
+Result indexText(TokenList tokens) {
+  if (tokens.size() != 2) return Error{"invalid index command"};
+  return Value(tokens[1]->ValueUnescapedString());
+}
+
+Error indexNotFound(std::string_view index) {
+  return Error{"index not found: " + std::string(index)};
+}
+
+// The position `index` names in a list of `size` elements, or an error when `index` is no
+// decimal integer. `found` says whether the position lies inside the list; one outside is not
+// found, like a nil element.
+Result listPosition(std::string_view index, std::size_t size, bool& found) {
+  Result parsed = parseInteger(index);
+  if (!parsed.ok()) return parsed;
+  const std::int64_t position = parsed.value().asInt64();
+  found = position >= 0 && static_cast<std::uint64_t>(position) < size;
+  return parsed;
+}
+
+// index: a map's value under the key, or a list's element at the position. A value found in a
+// map or a list of values is borrowed, not copied.
+std::optional<Error> applyIndex(const Step& step, CurrentValue& current,
+                                std::vector<Error>& warnings) {
+  Result computed;
+  if (step.constant == nullptr) {
+    computed = indexText(step.tokens);
+    if (!computed.ok()) return computed.error();
+  }
+  const std::string_view key = (step.constant ? *step.constant : computed.value()).asString();
+  const Value& in = current.get();
+  const Value* found = nullptr;
+  if (in.isAnyMap()) {
+    const AnyMap& map = in.asAnyMap();
+    if (const auto it = map.find(key); it != map.end()) found = &it->second;
+  } else if (in.isMap()) {
+    const Map& map = in.asMap();
+    if (const auto it = map.find(key); it != map.end()) found = &it->second;
+  } else if (in.isStrings()) {
+    const Strings& list = in.asStrings();
+    bool inside = false;
+    Result position = listPosition(key, list.size(), inside);
+    if (!position.ok()) return position.error();
+    if (inside) {
+      current.set(Value(list[static_cast<std::size_t>(position.value().asInt64())]));
+      return std::nullopt;
+    }
+  } else if (in.isList()) {
+    const List& list = in.asList();
+    bool inside = false;
+    Result position = listPosition(key, list.size(), inside);
+    if (!position.ok()) return position.error();
+    if (inside) {
+      const Value& element = list[static_cast<std::size_t>(position.value().asInt64())];
+      if (!element.isNil()) found = &element;
+    }
+  } else {
+    return Error{"invalid index command"};
+  }
+  if (found != nullptr) {
+    current.borrow(*found);
+  } else {
+    warnings.push_back(indexNotFound(key));
+    current.set(Value());
+  }
+  return std::nullopt;
+}
+
+// Hands a command to the function that its row names for the kind of `in`.
+Result runFunction(const KindFunctions& serve, TokenList tokens, const Value& in) {
+  switch (in.kind()) {
+    case Kind::String:
+      if (serve.string) return serve.string(tokens, in.asString());
+      break;
+    case Kind::Int:
+    case Kind::Int8:
+    case Kind::Int16:
+    case Kind::Int32:
+    case Kind::Int64:
+    // An unsigned value above the int64 range wraps to a negative one (two's complement).
+    case Kind::Uint:
+    case Kind::Uint8:
+    case Kind::Uint16:
+    case Kind::Uint32:
+    case Kind::Uint64:
+      if (serve.integer) return serve.integer(tokens, in.asInt64());
+      break;
+    case Kind::Float32:
+    case Kind::Float64:
+      if (serve.floating) return serve.floating(tokens, in.asDouble());
+      break;
+    case Kind::Bool:
+      if (serve.boolean) return serve.boolean(tokens, in.asBool());
+      break;
+    case Kind::Nil:
+      if (serve.nil) return serve.nil(tokens);
+      break;
+    case Kind::Map:
+      if (serve.map) {
+        // The map commands serve maps with keys of any kind: the same entries, each key a
+        // string.
+        AnyMap converted;
+        for (const auto& [key, value] : in.asMap()) {
+          converted.emplace_hint(converted.end(), key, value);
+        }
+        return serve.map(tokens, converted);
+      }
+      break;
+    case Kind::AnyMap:
+      if (serve.map) return serve.map(tokens, in.asAnyMap());
+      break;
+    default:
+      break;
+  }
+  return rejection(tokens, in);
+}
+
+}  // namespace
+
+void groupCommands(tokenizer::Stream& stream, GroupedCommands& out) {
+  // At most as many tokens as the stream has, and one command more than that.
+  const auto scanned = static_cast<std::size_t>(stream.Len());
+  const Token** const kept = out.tokens.reserveMore(scanned);
+  CommandRange* const ranges = out.commands.reserveMore(scanned + 1);
+  std::uint32_t keptCount = 0;
+  std::uint32_t rangeCount = 0;
+  std::uint32_t begin = 0;
+  while (stream.IsValid()) {
+    const Token* token = stream.Current();
+    stream.GoNext();
+    if (token->key == PipeSymbol) {
+      ranges[rangeCount++] = CommandRange{begin, keptCount};
+      begin = keptCount;
+    } else if (token->key != PipeCmdDelimiter) {
+      kept[keptCount++] = token;
+    }
+  }
+  if (keptCount > begin) ranges[rangeCount++] = CommandRange{begin, keptCount};
+  out.tokens.setSize(keptCount);
+  out.commands.setSize(rangeCount);
+}
+
+Value staticValue(TokenList tokens) {
+  const TokenList args = arguments(tokens);
+  if (args.size() == 1) {
+    const Token& arg = *args[0];
+    if (arg.key == TokenFloat) return Value::Float64(arg.ValueFloat());
+    if (arg.key == TokenInteger) return Value::Int64(arg.ValueInt());
+    if (arg.key == TokenString) return Value(arg.ValueUnescapedString());
+    return Value(arg.ValueUnescaped().view());
+  }
+  std::string joined;
+  for (const Token* arg : args) joined.append(arg->ValueUnescaped().view());
+  return Value(std::move(joined));
+}
+
+Error rejection(TokenList tokens, const Value& value) {
+  switch (value.kind()) {
+    case Kind::String:
+      return invalidCommand(tokens, "string", value.asString());
+    case Kind::Float32:
+    case Kind::Float64:
+      return invalidCommand(tokens, "float", formatFloat(value.asDouble(), FloatLayout::kPlain));
+    case Kind::Bool:
+      return invalidCommand(tokens, "boolean", value.asBool() ? "true" : "false");
+    case Kind::Nil:
+      return invalidCommand(tokens, "nil");
+    case Kind::Map:
+    case Kind::AnyMap:
+      return invalidCommand(tokens, "map");
+    case Kind::List:
+      return invalidListCommand(tokens);
+    case Kind::Strings:
+    case Kind::Other:
+      return Error{"invalid type"};
+    default:
+      return invalidCommand(tokens, "integer", formatInteger(value.asInt64()));
+  }
+}
+
+namespace {
+
+// Carries out one command on `current`. Returns false, with the error in `failure`, when the
+// command ends the evaluation.
+inline bool applyCommand(const Step& step, CurrentValue& current, std::vector<Error>& warnings,
+                         Result& failure) {
+  const TokenList tokens = step.tokens;
+  const BuiltinCommand* const builtin = step.builtin;
+  if (builtin != nullptr && builtin->role == CommandRole::Evaluator) {
+    if (builtin->key == PipeCmdIndex) {
+      std::optional<Error> error = applyIndex(step, current, warnings);
+      if (!error) return true;
+      failure = Result(std::move(*error));
+      return false;
+    }
+    if (builtin->key == PipeCmdStatic) {
+      current.set(step.constant ? Value(*step.constant) : staticValue(tokens));
+    } else {
+      current.set(Value(current.get().isNil()));
+    }
+    return true;
+  }
+  const Value& in = current.get();
+  // A string, the usual current value, goes to its function without the switch on kinds.
+  const StringCommand onString = builtin != nullptr ? builtin->serve.string : nullptr;
+  Result result = in.isString() && onString ? onString(tokens, in.asString())
+                  : builtin != nullptr     ? runFunction(builtin->serve, tokens, in)
+                                           : Result(rejection(tokens, in));
+  if (!result.ok()) {
+    failure = std::move(result);
+    return false;
+  }
+  current.set(std::move(result).value());
+  return true;
+}
+
+}  // namespace
+
+Result evaluateGrouped(const GroupedCommands& grouped, const Value& dataset,
+                       std::vector<Error>& warnings) {
+  CurrentValue current(dataset);
+  Result failure;
+  for (const CommandRange& range : grouped.commands) {
+    if (range.begin == range.end) continue;
+    Step step;
+    step.tokens = grouped.tokensOf(range);
+    step.builtin = findBuiltinCommand(step.tokens[0]->key);
+    if (!applyCommand(step, current, warnings, failure)) return failure;
+  }
+  return std::move(current).take();
+}
+
+Result evaluateSteps(std::span<const Step> steps, const Value& dataset,
+                     std::vector<Error>& warnings, std::vector<std::uint32_t>& warningSteps,
+                     std::size_t& failedStep) {
+  CurrentValue current(dataset);
+  Result failure;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const std::size_t before = warnings.size();
+    if (!applyCommand(steps[i], current, warnings, failure)) {
+      failedStep = i;
+      return failure;
+    }
+    if (warnings.size() != before) warningSteps.push_back(static_cast<std::uint32_t>(i));
+  }
+  return std::move(current).take();
+}
+
+}  // namespace pipette::data

@@ -1,0 +1,111 @@
+// evaluator.hpp: carrying out the commands of a pipe, one after another.
+//
+// Internal to pipette, not part of the public interface. Transform (transformer.cpp) and compiled
+// pipes (pipe.cpp) both evaluate through these steps, so that both give the same results and
+// messages:
+//   1. groupCommands: the scanned tokens cut into commands at `|`, each `:` dropped;
+//   2. for each command, applyCommand: static, index and isnull by the evaluator itself, every
+//      other command by the function that the command's row names for the current value's kind,
+//      or the kind's rejection;
+//   3. the current value at the end is the result; the first error ends the evaluation.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "pipette/data/internal/command.hpp"
+#include "pipette/data/internal/command_table.hpp"
+#include "pipette/data/result.hpp"
+#include "pipette/data/value.hpp"
+#include "pipette/tokenizer/inline_buffer.hpp"
+#include "pipette/tokenizer/stream.hpp"
+
+namespace pipette::data {
+
+class UserCommand;
+
+// One command of a pipe, ready to run.
+struct Step {
+  TokenList tokens;  // the command word first; never empty
+  // The built-in row of the command word's key; null for a user's command, and for a first token
+  // that is no command word (which every kind rejects).
+  const BuiltinCommand* builtin = nullptr;
+  // A compiled pipe works out what never changes once: the value of static, the key of index.
+  // Null where the evaluator is to work it out from the tokens.
+  const Value* constant = nullptr;
+  // A user's command (commands.hpp) and its arguments, read once when the pipe was compiled.
+  const UserCommand* user = nullptr;
+  std::span<const Value> arguments;
+};
+
+// One command of a grouped pipe: a range of its token array.
+struct CommandRange {
+  std::uint32_t begin;
+  std::uint32_t end;
+};
+
+// The commands of a scanned pipe: `|` ends one (even an empty one, which evaluation skips), `:`
+// is dropped, and each command's tokens are kept in pipe order. The buffers keep a short pipe's
+// commands in place, so that Transform allocates nothing for them.
+struct GroupedCommands {
+  tokenizer::InlineBuffer<const tokenizer::Token*, 32> tokens;
+  tokenizer::InlineBuffer<CommandRange, 16> commands;
+
+  [[nodiscard]] TokenList tokensOf(const CommandRange& range) const noexcept {
+    return {tokens.data() + range.begin, range.end - range.begin};
+  }
+};
+// Walks `stream` to its end. REQUIRES: `out` is empty.
+void groupCommands(tokenizer::Stream& stream, GroupedCommands& out);
+
+// The value flowing through a pipe. It starts as the dataset and stays a reference to the
+// dataset, or to a value inside it that index found, until a command makes a value of its own:
+// an evaluation only reads the dataset, never copies it and never changes a reference count
+// that other evaluations share.
+class CurrentValue {
+ public:
+  explicit CurrentValue(const Value& dataset) noexcept : in_(&dataset) {}
+  CurrentValue(const CurrentValue&) = delete;
+  CurrentValue& operator=(const CurrentValue&) = delete;
+
+  [[nodiscard]] const Value& get() const noexcept { return *in_; }
+  // REQUIRES: `value` outlives this object or the next set() (a value of the dataset, or one
+  // inside the value this object holds).
+  void borrow(const Value& value) noexcept { in_ = &value; }
+  void set(Value&& value) noexcept {
+    own_ = std::move(value);
+    in_ = &own_;
+  }
+  // The value at the end of the evaluation, as a value of its own.
+  [[nodiscard]] Value take() && { return in_ == &own_ ? std::move(own_) : *in_; }
+
+ private:
+  const Value* in_;
+  Value own_;
+};
+
+// Evaluates the commands of a grouped scan over `dataset`, as Transform does: each command's row
+// looked up by the key of its first token, the first error returned with a nil value, a failed
+// index lookup appending "index not found: KEY" to `warnings` and going on with nil. Never throws
+// but std::bad_alloc (and std::length_error), which the caller turns into "out of memory".
+[[nodiscard]] Result evaluateGrouped(const GroupedCommands& grouped, const Value& dataset,
+                                     std::vector<Error>& warnings);
+
+// Evaluates prepared steps over `dataset`, as evaluateGrouped evaluates the same commands. On an
+// error `failedStep` is the failing step's place in `steps`. Each warning's step is appended to
+// `warningSteps`, so that a caller can tell which command recorded it.
+[[nodiscard]] Result evaluateSteps(std::span<const Step> steps, const Value& dataset,
+                                   std::vector<Error>& warnings,
+                                   std::vector<std::uint32_t>& warningSteps,
+                                   std::size_t& failedStep);
+
+// The value of a static command: one number or quoted string as it stands, anything else joined
+// into a string.
+[[nodiscard]] Value staticValue(TokenList tokens);
+
+// The rejection of a command that the kind of `value` does not serve, in that kind's words.
+[[nodiscard]] Error rejection(TokenList tokens, const Value& value);
+
+}  // namespace pipette::data
