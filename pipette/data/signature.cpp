@@ -12,6 +12,7 @@ std::string_view to_string(ArgKind kind) noexcept {
     case ArgKind::Integer:
       return "integer";
     case ArgKind::Number:
+    case ArgKind::NumberText:
       return "number";
     case ArgKind::Word:
       return "word";

@@ -25,13 +25,14 @@ enum class ArgKind : std::uint8_t {
   Text,      // any one token, read as the text it stands for (a quoted string without quotes)
   Integer,   // an integer literal
   Number,    // an integer or a float literal
+  NumberText,  // a number read from its text: a number literal, or a quoted string holding one
   Word,      // any one token read as text, naming one of the argument's choices
   Literal,   // any one token, read as its own kind: an integer, a float, or else a text
   FreeText,  // any number of tokens, joined (the static command); only as the last argument
 };
 
-// The kind's name as messages and documentation write it: "text", "integer", "number", "word",
-// "value", "text".
+// The kind's name as messages and documentation write it: "text", "integer", "number" (also for
+// NumberText), "word", "value", "text".
 [[nodiscard]] std::string_view to_string(ArgKind kind) noexcept;
 
 // One argument of a command.

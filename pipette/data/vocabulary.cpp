@@ -85,7 +85,7 @@ constexpr A kRepeatArgs[] = {{"COUNT", ArgKind::Integer}};
 constexpr A kSubstringArgs[] = {{"START", ArgKind::Integer}, {"LENGTH", ArgKind::Integer, true}};
 constexpr A kWordwrapArgs[] = {{"WIDTH", ArgKind::Integer},
                                {"BREAK", ArgKind::Text, true, "\"\\n\""}};
-constexpr A kRoundArgs[] = {{"PRECISION", ArgKind::Number, true, "0"}};
+constexpr A kRoundArgs[] = {{"PRECISION", ArgKind::NumberText, true, "0"}};
 constexpr A kAddArgs[] = {{"ADDEND", ArgKind::Number}};
 constexpr A kSubtractArgs[] = {{"SUBTRAHEND", ArgKind::Number}};
 constexpr A kMultiplyArgs[] = {{"FACTOR", ArgKind::Number}};

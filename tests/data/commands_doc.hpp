@@ -6,6 +6,7 @@
 //   ```pipe
 //   dataset: {"name": "AtEst"}      optional: the dataset, a JSON object as pipette -d reads it
 //   index:name | strtolower         the pipe
+//   compile: error: MESSAGE         optional, any number: what compiling the pipe reports
 //   warning: index not found: x     optional, any number: the errors the evaluation records
 //   string atest                    the outcome as testing::describe writes it; it may go on over
 //   ```                             more lines, and a kind alone stands for an empty text
@@ -27,6 +28,7 @@ struct DocExample {
   bool hasDataset = false;
   std::string dataset;
   std::string pipe;
+  std::vector<std::string> diagnostics;  // "error: MESSAGE" or "warning: MESSAGE"
   std::vector<std::string> warnings;
   std::string outcome;
 };
@@ -93,6 +95,10 @@ inline DocExample readExample(int line, const std::vector<std::string>& block) {
     ++i;
   }
   if (i < block.size()) ex.pipe = block[i++];
+  while (i < block.size() && startsWith(block[i], "compile: ")) {
+    ex.diagnostics.push_back(block[i].substr(9));
+    ++i;
+  }
   while (i < block.size() && startsWith(block[i], "warning: ")) {
     ex.warnings.push_back(block[i].substr(9));
     ++i;

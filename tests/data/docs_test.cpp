@@ -13,6 +13,7 @@
 
 #include "pipette/data/text/json_reader.hpp"
 #include "pipette/data/limits.hpp"
+#include "pipette/data/pipe.hpp"
 #include "pipette/data/transformer.hpp"
 #include "pipette/data/vocabulary.hpp"
 #include "tests/data/commands_doc.hpp"
@@ -59,6 +60,32 @@ TEST(CommandsDoc, EveryExampleHasTheOutcomeItShows) {
     EXPECT_EQ(testing::describe(t.Transform(ex.pipe)), ex.outcome);
     std::vector<std::string> recorded;
     for (const Error& e : t.errors()) recorded.push_back(e.message);
+    EXPECT_EQ(recorded, ex.warnings);
+  }
+}
+
+// Compiling each example gives exactly the diagnostics it shows; one that compiles gives, over its
+// dataset, the same outcome and failed lookups on the compiled path as on Transform's.
+TEST(CommandsDoc, EveryExampleCompilesAsItShows) {
+  for (const DocExample& ex : commandsDoc().examples) {
+    SCOPED_TRACE(::testing::Message() << "docs/commands.md:" << ex.line << ": " << ex.pipe);
+    const Compilation compiled = Compile(ex.pipe);
+    std::vector<std::string> diagnostics;
+    for (const Diagnostic& d : compiled.diagnostics) {
+      diagnostics.push_back(std::string(to_string(d.severity)) + ": " + d.message);
+    }
+    EXPECT_EQ(diagnostics, ex.diagnostics);
+    if (!compiled.ok()) continue;
+    Value dataset = AnyMap{};
+    if (ex.hasDataset) {
+      const Result parsed = parseJSONDataset(ex.dataset);
+      ASSERT_TRUE(parsed.ok()) << parsed.message();
+      dataset = parsed.value();
+    }
+    const Evaluation evaluation = compiled.pipe->Evaluate(dataset);
+    EXPECT_EQ(testing::describe(evaluation.result), ex.outcome);
+    std::vector<std::string> recorded;
+    for (const Diagnostic& w : evaluation.warnings) recorded.push_back(w.message);
     EXPECT_EQ(recorded, ex.warnings);
   }
 }

@@ -1,0 +1,64 @@
+// command_set.hpp: an immutable set of commands and the lexer configuration that scans them.
+//
+// Internal to pipette, not part of the public interface. Compiling a pipe scans it with a set's
+// configuration and looks each command word's key up in the set. The built-in set is made once,
+// on first use, and never destroyed, so that it serves from static destructors and at exit too;
+// a caller's set (commands.hpp) is a copy of the built-in rows with the caller's own commands
+// after them. A set is never changed once made: any number of compilations on any threads share
+// it, and a compiled pipe keeps the set it was compiled against alive.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "pipette/data/internal/command_table.hpp"
+#include "pipette/data/signature.hpp"
+#include "pipette/tokenizer/tokenizer.hpp"
+
+namespace pipette::data {
+
+class UserCommand;
+
+class CommandSet {
+ public:
+  // One command of the set.
+  struct Entry {
+    tokenizer::TokenKey key = 0;
+    std::span<const std::string_view> words;
+    std::span<const Argument> arguments;
+    const BuiltinCommand* builtin = nullptr;  // a built-in row, or null for a user's command
+    const UserCommand* user = nullptr;        // a user's command, or null for a built-in one
+  };
+
+  // The built-in commands alone. Throws std::bad_alloc when the first call cannot make the set
+  // (a later call tries again).
+  [[nodiscard]] static const std::shared_ptr<const CommandSet>& builtin();
+
+  CommandSet(const CommandSet&) = delete;
+  CommandSet& operator=(const CommandSet&) = delete;
+  ~CommandSet();
+
+  // The configuration that scans the set's words. Scans may run on several threads at once; the
+  // configuration itself is never changed after the set is made.
+  [[nodiscard]] tokenizer::Tokenizer& scanner() const noexcept { return *scanner_; }
+
+  // The command of `key`, or null (keys of no command, and the structural `|` and `:`).
+  [[nodiscard]] const Entry* find(tokenizer::TokenKey key) const noexcept;
+
+  // Every command: the built-in ones in the vocabulary's order, then the users' in the order of
+  // their definition. The structural `|` and `:` are not among them.
+  [[nodiscard]] std::span<const Entry> entries() const noexcept { return entries_; }
+
+ private:
+  friend class Commands;
+  CommandSet();
+
+  std::unique_ptr<tokenizer::Tokenizer> scanner_;
+  std::vector<Entry> entries_;
+  std::vector<std::size_t> entryOfKey_;  // index into entries_ + 1, 0 for none
+};
+
+}  // namespace pipette::data

@@ -1,0 +1,435 @@
+// The compiler of pipes: one scan, the commands grouped as Transform groups them, every command
+// checked against its command set, and the steps that evaluation runs made once.
+//
+// The checks, per command:
+//   1. every quoted string is terminated;
+//   2. the command word is a word of the set, standing alone: a word run together with a
+//      following keyword or number (`md55`, `strtolowr` = `str` + `tolowr`) is one unknown word,
+//      with the closest known word as a hint. A word of symbols only (`+`, `-`, `?`) may be
+//      followed straight by its argument (`+1`);
+//   3. a command that no kind of value serves (join) is refused;
+//   4. unless the command takes free text (static), every argument is one token: tokens run
+//      together (`index:address` = `add` + `ress`) are refused with a hint to quote them, and a
+//      `-` or `+` before a number where a number is expected says that numbers carry no sign;
+//   5. the arguments' count and literal kinds match the command's signature.
+// A zero byte ends the scan, so a pipe that holds one is refused too.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pipette/data/internal/compiled_pipe.hpp"
+#include "pipette/data/internal/suggest.hpp"
+#include "pipette/data/text/number_parse.hpp"
+#include "pipette/data/vocabulary.hpp"
+#include "pipette/tokenizer/stream.hpp"
+
+namespace pipette::data {
+namespace {
+
+using tokenizer::Token;
+using tokenizer::TokenFloat;
+using tokenizer::TokenInteger;
+using tokenizer::TokenString;
+
+// The longest piece of the pipe that a message quotes whole.
+constexpr std::size_t kMaxQuoted = 48;
+
+[[nodiscard]] std::size_t startOf(const Token& t) noexcept {
+  return static_cast<std::size_t>(t.offset);
+}
+[[nodiscard]] std::size_t endOf(const Token& t) noexcept { return startOf(t) + t.value.size(); }
+
+// Nothing (no white space, no `:`) stands between the two tokens.
+[[nodiscard]] bool touching(const Token& a, const Token& b) noexcept {
+  return startOf(b) == endOf(a);
+}
+
+[[nodiscard]] bool isNumber(const Token& t) noexcept {
+  return t.key == TokenInteger || t.key == TokenFloat;
+}
+
+// A number literal, or a quoted string whose text reads as a float.
+[[nodiscard]] bool holdsNumber(const Token& t) {
+  return isNumber(t) || (t.key == TokenString && parseFloat(t.ValueUnescaped().view()).ok());
+}
+
+// A defined word of symbols only, such as `+` or `?`.
+[[nodiscard]] bool isSymbolWord(const Token& t) noexcept {
+  if (t.key < 1) return false;
+  return std::none_of(t.value.begin(), t.value.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
+           b == '_' || b >= 0x80;
+  });
+}
+
+// Whether a quoted string token ends with its closing quote (the scanner runs an unterminated
+// one to the end of the input).
+[[nodiscard]] bool isTerminated(const Token& t) noexcept {
+  const std::string_view v = t.value;
+  const tokenizer::StringSettings* kind = t.string;
+  if (kind == nullptr) return true;
+  const std::string_view start = kind->StartToken;
+  const std::string_view end = kind->EndToken;
+  if (v.size() < start.size() + end.size()) return false;
+  std::size_t pos = start.size();
+  while (pos < v.size()) {
+    if (kind->EscapeSymbol != 0 && v[pos] == kind->EscapeSymbol) {
+      pos += 2;
+      continue;
+    }
+    if (v.substr(pos, end.size()) == end) return pos + end.size() == v.size();
+    ++pos;
+  }
+  return false;
+}
+
+// `text` in single quotes for a message; a long text is cut (at a character boundary) and
+// marked with "...".
+std::string quoted(std::string_view text) {
+  std::string out = "'";
+  if (text.size() <= kMaxQuoted) {
+    out += text;
+  } else {
+    std::size_t cut = kMaxQuoted;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    out += text.substr(0, cut);
+    out += "...";
+  }
+  out += '\'';
+  return out;
+}
+
+// `text` as a quoted string argument: in double quotes, `"` and `\` escaped.
+std::string asQuotedArgument(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+// The tokens of one command, `|` and `:` left out, with the pipe text they stand in.
+class CommandChecker {
+ public:
+  CommandChecker(const CommandSet& set, std::string_view text, std::span<const Token* const> tokens,
+                 std::size_t number, std::vector<Diagnostic>& diagnostics)
+      : set_(set), text_(text), tokens_(tokens), number_(number), diagnostics_(diagnostics) {}
+
+  // Checks the command; returns its entry in the set, or null when it has an error.
+  const CommandSet::Entry* check() {
+    const bool quotesOk = checkQuotes();
+    const CommandSet::Entry* entry = checkWord();
+    if (entry == nullptr || !checkServed(*entry)) return nullptr;
+    if (isFreeText(entry->arguments)) return quotesOk ? entry : nullptr;
+    if (!checkUnits(*entry) || !checkCount(*entry) || !checkKinds(*entry)) return nullptr;
+    return quotesOk ? entry : nullptr;
+  }
+
+ private:
+  void report(Severity severity, std::string message, std::size_t first, std::size_t last) {
+    const std::size_t begin = startOf(*tokens_[first]);
+    diagnostics_.push_back(Diagnostic{severity, std::move(message), begin,
+                                      endOf(*tokens_[last]) - begin, number_});
+  }
+  void error(std::string message, std::size_t first, std::size_t last) {
+    report(Severity::Error, std::move(message), first, last);
+  }
+
+  // The pipe text of tokens first to last.
+  [[nodiscard]] std::string_view textOf(std::size_t first, std::size_t last) const {
+    const std::size_t begin = startOf(*tokens_[first]);
+    return text_.substr(begin, endOf(*tokens_[last]) - begin);
+  }
+
+  // The last token of the run that starts at `first`: the tokens that touch one another, quoted
+  // strings left out (a quoted string is always its own argument).
+  [[nodiscard]] std::size_t runEnd(std::size_t first) const {
+    std::size_t last = first;
+    if (tokens_[first]->key == TokenString) return last;
+    while (last + 1 < tokens_.size() && tokens_[last + 1]->key != TokenString &&
+           touching(*tokens_[last], *tokens_[last + 1])) {
+      ++last;
+    }
+    return last;
+  }
+
+  static bool isFreeText(std::span<const Argument> arguments) {
+    return !arguments.empty() && arguments.front().kind == ArgKind::FreeText;
+  }
+
+  [[nodiscard]] std::string_view word() const { return tokens_[0]->value; }
+
+  bool checkQuotes() {
+    bool ok = true;
+    for (std::size_t i = 0; i < tokens_.size(); ++i) {
+      if (tokens_[i]->key == TokenString && !isTerminated(*tokens_[i])) {
+        error("unterminated quoted string", i, i);
+        ok = false;
+      }
+    }
+    return ok;
+  }
+
+  const CommandSet::Entry* checkWord() {
+    const Token& first = *tokens_[0];
+    const std::size_t last = isSymbolWord(first) ? 0 : runEnd(0);
+    if (last == 0 && first.key != TokenString) {
+      if (const CommandSet::Entry* entry = set_.find(first.key)) {
+        words_ = 1;
+        return entry;
+      }
+    }
+    const std::string_view typed = textOf(0, last);
+    std::string message = "unknown command " + quoted(typed);
+    if (first.key != TokenString) {
+      const std::string_view hint = closestKnownWord(typed);
+      if (!hint.empty()) message += "; did you mean " + quoted(hint) + "?";
+    }
+    error(std::move(message), 0, last);
+    return nullptr;
+  }
+
+  [[nodiscard]] std::string_view closestKnownWord(std::string_view typed) const {
+    std::vector<std::string_view> words;
+    for (const CommandSet::Entry& entry : set_.entries()) {
+      words.insert(words.end(), entry.words.begin(), entry.words.end());
+    }
+    return closestWord(typed, words);
+  }
+
+  bool checkServed(const CommandSet::Entry& entry) {
+    if (entry.builtin == nullptr || entry.builtin->role != CommandRole::Functions ||
+        entry.builtin->serve.any()) {
+      return true;
+    }
+    error(quoted(word()) + " is served by no kind of value", 0, 0);
+    return false;
+  }
+
+  // Splits the arguments into runs of touching tokens; each run must be one token.
+  bool checkUnits(const CommandSet::Entry& entry) {
+    bool ok = true;
+    for (std::size_t first = words_; first < tokens_.size();) {
+      const std::size_t last = runEnd(first);
+      if (last != first) {
+        error(runTogether(entry, first, last), first, last);
+        ok = false;
+      }
+      units_.push_back(first);
+      first = last + 1;
+    }
+    return ok;
+  }
+
+  // The message for the tokens first to last, which touch one another.
+  std::string runTogether(const CommandSet::Entry& entry, std::size_t first, std::size_t last) {
+    const Token& sign = *tokens_[first];
+    const std::size_t place = units_.size();
+    const bool numberExpected = place < entry.arguments.size() &&
+                                (entry.arguments[place].kind == ArgKind::Integer ||
+                                 entry.arguments[place].kind == ArgKind::Number ||
+                                 entry.arguments[place].kind == ArgKind::NumberText);
+    if (numberExpected && last == first + 1 && isNumber(*tokens_[last]) &&
+        (sign.value == "-" || sign.value == "+")) {
+      const std::string_view number = tokens_[last]->value;
+      std::string message = "numbers carry no sign: " + quoted(textOf(first, last)) +
+                            " reads as the word " + quoted(sign.value) + " and the number " +
+                            std::string(number);
+      const bool negative = sign.value == "-";
+      if (entry.key == PipeCmdAdd && negative) {
+        message += "; to subtract " + std::string(number) + ", write 'subtract:" +
+                   std::string(number) + "'";
+      } else if (entry.key == PipeCmdSubtract && negative) {
+        message += "; to add " + std::string(number) + ", write 'add:" + std::string(number) + "'";
+      } else if (entry.arguments[place].kind == ArgKind::NumberText) {
+        message += "; quote it: " + asQuotedArgument(textOf(first, last));
+      } else if (!negative) {
+        message += "; write " + quoted(number);
+      } else {
+        message += "; a negative number cannot be written as an argument";
+      }
+      return message;
+    }
+    std::string pieces;
+    for (std::size_t i = first; i <= last; ++i) {
+      if (i > first) pieces += i == last ? " and " : ", ";
+      pieces += quoted(tokens_[i]->value);
+    }
+    const std::string_view text = textOf(first, last);
+    std::string message = quoted(text) + " is not one argument: it reads as " + pieces;
+    if (text.size() <= kMaxQuoted) message += "; quote it: " + asQuotedArgument(text);
+    return message;
+  }
+
+  bool checkCount(const CommandSet::Entry& entry) {
+    const std::size_t given = units_.size();
+    const std::size_t required = requiredArguments(entry.arguments);
+    const std::size_t most = maximumArguments(entry.arguments);
+    const std::string signature = signatureText(word(), entry.arguments);
+    if (given < required) {
+      const Argument& missing = entry.arguments[given];
+      error("missing argument " + std::string(missing.name) + " for " + quoted(word()) + " (" +
+                signature + ")",
+            0, tokens_.size() - 1);
+      return false;
+    }
+    if (given > most) {
+      std::string message = "too many arguments for " + quoted(word());
+      message += most == 0 ? " (it takes none)" : " (" + signature + ")";
+      error(std::move(message), units_[most], tokens_.size() - 1);
+      return false;
+    }
+    return true;
+  }
+
+  bool checkKinds(const CommandSet::Entry& entry) {
+    bool ok = true;
+    for (std::size_t place = 0; place < units_.size(); ++place) {
+      const Argument& argument = entry.arguments[place];
+      const std::size_t at = units_[place];
+      const Token& token = *tokens_[at];
+      const bool fits = argument.kind == ArgKind::Integer      ? token.key == TokenInteger
+                        : argument.kind == ArgKind::Number     ? isNumber(token)
+                        : argument.kind == ArgKind::NumberText ? holdsNumber(token)
+                                                               : true;
+      if (!fits) {
+        error(std::string(argument.name) + " of " + quoted(word()) + " must be " +
+                  (argument.kind == ArgKind::Integer ? "an integer" : "a number") + ", not " +
+                  quoted(token.value),
+              at, at);
+        ok = false;
+      } else if (argument.kind == ArgKind::Word && !argument.choices.empty()) {
+        checkChoice(argument, at);
+      }
+    }
+    return ok;
+  }
+
+  void checkChoice(const Argument& argument, std::size_t at) {
+    const std::string text = tokens_[at]->ValueUnescapedString();
+    const auto& choices = argument.choices;
+    if (std::find(choices.begin(), choices.end(), text) != choices.end()) return;
+    std::string known;
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+      if (i > 0) known += i + 1 == choices.size() ? " or " : ", ";
+      known += choices[i];
+    }
+    std::string message = quoted(text) + " is not a " + std::string(argument.name) + " of " +
+                          quoted(word()) + " (" + known + ")";
+    if (!argument.defaultText.empty()) {
+      message += "; it reads as " + std::string(argument.defaultText);
+    }
+    report(Severity::Warning, std::move(message), at, at);
+  }
+
+  const CommandSet& set_;
+  std::string_view text_;
+  std::span<const Token* const> tokens_;
+  std::size_t number_;
+  std::vector<Diagnostic>& diagnostics_;
+  std::size_t words_ = 1;           // the tokens of the command word
+  std::vector<std::size_t> units_;  // the first token of each argument
+};
+
+// The scan copied into `pipe`: every token, with the chain's links cleared.
+void copyTokens(CompiledPipe& pipe, tokenizer::Stream& stream) {
+  pipe.tokens.reserve(static_cast<std::size_t>(stream.Len()));
+  for (; stream.IsValid(); stream.GoNext()) {
+    Token copy = *stream.Current();
+    copy.prev = nullptr;
+    copy.next = nullptr;
+    pipe.tokens.push_back(copy);
+  }
+}
+
+// The commands of the copied tokens, grouped as Transform groups them: each command's tokens
+// (without `|` and `:`) one after another in `pipe.lists`, and the range of each non-empty one.
+std::vector<CommandRange> groupTokens(CompiledPipe& pipe) {
+  std::vector<CommandRange> commands;
+  pipe.lists.reserve(pipe.tokens.size());
+  std::uint32_t begin = 0;
+  for (const Token& token : pipe.tokens) {
+    if (token.key == PipeSymbol) {
+      const auto end = static_cast<std::uint32_t>(pipe.lists.size());
+      if (end > begin) commands.push_back(CommandRange{begin, end});
+      begin = end;
+    } else if (token.key != PipeCmdDelimiter) {
+      pipe.lists.push_back(&token);
+    }
+  }
+  const auto end = static_cast<std::uint32_t>(pipe.lists.size());
+  if (end > begin) commands.push_back(CommandRange{begin, end});
+  return commands;
+}
+
+}  // namespace
+
+Compilation compilePipe(std::string_view text, const std::shared_ptr<const CommandSet>& commands) {
+  auto pipe = std::make_shared<CompiledPipe>();
+  pipe->text = text;
+  pipe->commands = commands;
+  {
+    tokenizer::Stream stream = commands->scanner().ParseString(pipe->text);
+    copyTokens(*pipe, stream);
+    const auto parsed = static_cast<std::size_t>(stream.Parsed());
+    if (parsed < pipe->text.size()) {
+      Compilation failed;
+      failed.diagnostics.push_back(Diagnostic{
+          Severity::Error, "zero byte in the pipe: nothing after it is read", parsed, 1, 0});
+      return failed;
+    }
+  }
+  const std::vector<CommandRange> ranges = groupTokens(*pipe);
+  std::vector<Diagnostic> diagnostics;
+  std::vector<const CommandSet::Entry*> entries;
+  bool failed = false;
+  for (std::size_t i = 0; i < ranges.size(); ++i) {
+    const std::span<const Token* const> tokens(pipe->lists.data() + ranges[i].begin,
+                                               ranges[i].end - ranges[i].begin);
+    const CommandSet::Entry* entry =
+        CommandChecker(*commands, pipe->text, tokens, i + 1, diagnostics).check();
+    failed = failed || entry == nullptr;
+    entries.push_back(entry);
+  }
+  std::stable_sort(diagnostics.begin(), diagnostics.end(),
+                   [](const Diagnostic& a, const Diagnostic& b) { return a.offset < b.offset; });
+  Compilation compilation;
+  if (failed) {
+    compilation.diagnostics = std::move(diagnostics);
+    return compilation;
+  }
+
+  // The steps, and what they never need to work out again.
+  pipe->constants.reserve(ranges.size());
+  pipe->steps.reserve(ranges.size());
+  pipe->spans.reserve(ranges.size());
+  for (std::size_t i = 0; i < ranges.size(); ++i) {
+    Step step;
+    step.tokens = TokenList(pipe->lists.data() + ranges[i].begin, ranges[i].end - ranges[i].begin);
+    step.builtin = entries[i]->builtin;
+    step.user = entries[i]->user;
+    if (step.builtin != nullptr && step.builtin->key == PipeCmdStatic) {
+      pipe->constants.push_back(staticValue(step.tokens));
+      step.constant = &pipe->constants.back();
+    } else if (step.builtin != nullptr && step.builtin->key == PipeCmdIndex) {
+      pipe->constants.push_back(Value(step.tokens[1]->ValueUnescapedString()));
+      step.constant = &pipe->constants.back();
+    }
+    pipe->steps.push_back(step);
+    const Token& first = *step.tokens.front();
+    pipe->spans.push_back(
+        CompiledPipe::Span{startOf(first), endOf(*step.tokens.back()) - startOf(first)});
+  }
+  pipe->warnings = diagnostics;
+  compilation.diagnostics = std::move(diagnostics);
+  compilation.pipe = CompileAccess::make(std::move(pipe));
+  return compilation;
+}
+
+}  // namespace pipette::data

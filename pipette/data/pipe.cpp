@@ -1,0 +1,96 @@
+#include "pipette/data/pipe.hpp"
+
+#include <new>
+#include <stdexcept>
+
+#include "pipette/data/internal/compiled_pipe.hpp"
+
+namespace pipette::data {
+namespace {
+
+// The dataset of an evaluation without one. Made on first use and never destroyed, so that it
+// serves from static destructors too.
+const Value& emptyDataset() {
+  static const Value* const empty = new Value(AnyMap{});
+  return *empty;
+}
+
+Diagnostic located(const CompiledPipe& pipe, Severity severity, std::string message,
+                   std::size_t step) {
+  const CompiledPipe::Span& span = pipe.spans[step];
+  return Diagnostic{severity, std::move(message), span.offset, span.length, step + 1};
+}
+
+Compilation outOfMemory() {
+  Compilation failed;
+  try {
+    failed.diagnostics.push_back(Diagnostic{Severity::Error, "out of memory", 0, 0, 0});
+  } catch (const std::bad_alloc&) {
+    // Not even the message fits: an empty list of diagnostics without a pipe still says that
+    // compiling failed.
+  }
+  return failed;
+}
+
+}  // namespace
+
+std::string_view to_string(Severity severity) noexcept {
+  return severity == Severity::Error ? "error" : "warning";
+}
+
+Evaluation Pipe::Evaluate(const Value& dataset) const noexcept {
+  const CompiledPipe& pipe = *compiled_;
+  Evaluation evaluation;
+  try {
+    std::vector<Error> warnings;
+    std::vector<std::uint32_t> warningSteps;
+    std::size_t failedStep = 0;
+    evaluation.result = evaluateSteps(pipe.steps, dataset, warnings, warningSteps, failedStep);
+    if (!warnings.empty()) {
+      evaluation.warnings.reserve(warnings.size());
+      for (std::size_t i = 0; i < warnings.size(); ++i) {
+        evaluation.warnings.push_back(
+            located(pipe, Severity::Warning, std::move(warnings[i].message), warningSteps[i]));
+      }
+    }
+    if (!evaluation.result.ok()) {
+      evaluation.error = located(pipe, Severity::Error, std::string(evaluation.result.message()),
+                                 failedStep);
+    }
+    return evaluation;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  // Out of memory. The message fits the strings' own small buffer, so reporting it allocates
+  // nothing.
+  evaluation.warnings.clear();
+  evaluation.result = Error{"out of memory"};
+  evaluation.error = Diagnostic{Severity::Error, "out of memory", 0, 0, 0};
+  return evaluation;
+}
+
+Evaluation Pipe::Evaluate() const noexcept { return Evaluate(emptyDataset()); }
+
+const std::string& Pipe::text() const noexcept { return compiled_->text; }
+
+std::size_t Pipe::commandCount() const noexcept { return compiled_->steps.size(); }
+
+std::pair<std::size_t, std::size_t> Pipe::commandSpan(std::size_t command) const noexcept {
+  if (command == 0 || command > compiled_->spans.size()) return {0, 0};
+  const CompiledPipe::Span& span = compiled_->spans[command - 1];
+  return {span.offset, span.length};
+}
+
+const std::vector<Diagnostic>& Pipe::warnings() const noexcept { return compiled_->warnings; }
+
+Compilation Compile(std::string_view pipe) noexcept {
+  try {
+    return compilePipe(pipe, CommandSet::builtin());
+  } catch (const std::bad_alloc&) {
+    return outOfMemory();
+  } catch (const std::length_error&) {
+    return outOfMemory();
+  }
+}
+
+}  // namespace pipette::data

@@ -1,0 +1,121 @@
+// pipe.hpp: compiled pipes: a pipe checked once, then evaluated any number of times.
+//
+// Compile scans a pipe expression once, groups it into commands and checks every command against
+// its command set (the built-in commands, or a caller's set, commands.hpp): unknown words, words
+// and numbers run together, the number and kinds of arguments, unterminated quoted strings. A pipe
+// with an error gives diagnostics, each with its place in the text, and no compiled pipe:
+//
+//   Compilation c = Compile("static:Bob | strtolowr");
+//   EXPECT_FALSE(c.ok());
+//   EXPECT_EQ(c.diagnostics[0].message,
+//             "unknown command 'strtolowr'; did you mean 'strtolower'?");
+//   EXPECT_EQ(c.diagnostics[0].offset, 13);
+//
+// A pipe that compiles is evaluated over any dataset, as often as needed and from any number of
+// threads at once, without scanning it again:
+//
+//   Pipe pipe = *Compile("index:name | strtolower | prefix:b").pipe;
+//   Evaluation e = pipe.Evaluate(Value(AnyMap{{"name", "AtEst"}}));
+//   EXPECT_EQ(e.result.value(), Value("batest"));
+//
+// For every pipe that compiles without an error, Evaluate gives exactly the result, the error
+// message and the failed index lookups that Transform (transformer.hpp) gives for the same pipe
+// and dataset; Transform stays the path that accepts every text as the lexer scans it.
+//
+// Ownership and threads: a Pipe owns a copy of its text and keeps its command set alive; it is
+// immutable, cheap to copy (copies share one compiled form), and may be evaluated by any number
+// of threads at once. Evaluate only reads the dataset: it never copies it and never changes a
+// reference count inside it, so threads sharing one dataset do not slow each other down.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "pipette/data/result.hpp"
+#include "pipette/data/value.hpp"
+
+namespace pipette::data {
+
+class Commands;
+struct CompiledPipe;
+
+enum class Severity : std::uint8_t {
+  Error,    // the pipe does not compile (at compile time), or the evaluation failed
+  Warning,  // reported, and the pipe compiles or the evaluation goes on
+};
+
+// "error" or "warning".
+[[nodiscard]] std::string_view to_string(Severity severity) noexcept;
+
+// One message about a pipe, with the part of the text it is about.
+struct Diagnostic {
+  Severity severity = Severity::Error;
+  std::string message;      // lower case, without a trailing full stop
+  std::size_t offset = 0;   // the first byte of the part, counted from 0
+  std::size_t length = 0;   // the part's bytes; 0 for a place between bytes
+  std::size_t command = 0;  // the command it is about, counted from 1 (empty commands are not
+                            // counted); 0 when it is about no one command
+
+  bool operator==(const Diagnostic&) const = default;
+};
+
+// The outcome of one evaluation of a compiled pipe.
+struct Evaluation {
+  // The result, exactly as Transform returns it: the value, or the error with a nil value.
+  Result result;
+  // When the evaluation failed: the error again, with the command that failed and its span.
+  std::optional<Diagnostic> error;
+  // This evaluation's failed index lookups ("index not found: KEY"), in order, each with the
+  // command that recorded it.
+  std::vector<Diagnostic> warnings;
+
+  [[nodiscard]] bool ok() const noexcept { return result.ok(); }
+};
+
+class Pipe {
+ public:
+  // Evaluates the pipe over `dataset` (Transform's datasets are maps with keys of any kind; any
+  // value is accepted). Never throws; running out of memory is the error "out of memory".
+  [[nodiscard]] Evaluation Evaluate(const Value& dataset) const noexcept;
+  // Over an empty dataset (an empty map with keys of any kind).
+  [[nodiscard]] Evaluation Evaluate() const noexcept;
+
+  // The pipe's text, as compiled.
+  [[nodiscard]] const std::string& text() const noexcept;
+  // The number of commands (empty ones not counted).
+  [[nodiscard]] std::size_t commandCount() const noexcept;
+  // The byte offset and length of a command's text, by its number (counted from 1).
+  [[nodiscard]] std::pair<std::size_t, std::size_t> commandSpan(std::size_t command) const noexcept;
+  // The warnings of compiling (a pipe with an error does not compile).
+  [[nodiscard]] const std::vector<Diagnostic>& warnings() const noexcept;
+
+ private:
+  friend struct CompileAccess;
+  explicit Pipe(std::shared_ptr<const CompiledPipe> compiled) noexcept
+      : compiled_(std::move(compiled)) {}
+  std::shared_ptr<const CompiledPipe> compiled_;
+};
+
+// The outcome of compiling: a pipe exactly when no diagnostic is an error, and every diagnostic
+// (errors and warnings) in the order of the text.
+struct Compilation {
+  std::optional<Pipe> pipe;
+  std::vector<Diagnostic> diagnostics;
+
+  [[nodiscard]] bool ok() const noexcept { return pipe.has_value(); }
+};
+
+// Compiles `pipe` against the built-in commands. Never throws; running out of memory gives one
+// error diagnostic, "out of memory".
+[[nodiscard]] Compilation Compile(std::string_view pipe) noexcept;
+// Compiles `pipe` against `commands`: the built-in commands and the caller's own. The compiled
+// pipe keeps the command set alive, as it was at this call.
+[[nodiscard]] Compilation Compile(std::string_view pipe, const Commands& commands) noexcept;
+
+}  // namespace pipette::data

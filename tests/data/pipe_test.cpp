@@ -1,0 +1,266 @@
+// Compiled pipes: what compiling refuses and where, what it accepts, and that evaluating a compiled
+// pipe gives exactly what Transform gives.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pipette/data/internal/suggest.hpp"
+#include "pipette/data/pipe.hpp"
+#include "pipette/data/signature.hpp"
+#include "pipette/data/transformer.hpp"
+#include "tests/data/pipe_helpers.hpp"
+
+namespace pipette::data {
+namespace {
+
+// A diagnostic in one line: "error 13+9 #2: MESSAGE".
+std::string describe(const Diagnostic& d) {
+  return std::string(to_string(d.severity)) + " " + std::to_string(d.offset) + "+" +
+         std::to_string(d.length) + " #" + std::to_string(d.command) + ": " + d.message;
+}
+
+std::vector<std::string> diagnosticsOf(std::string_view pipe) {
+  std::vector<std::string> out;
+  for (const Diagnostic& d : Compile(pipe).diagnostics) out.push_back(describe(d));
+  return out;
+}
+
+struct DiagnosticCase {
+  std::string_view pipe;
+  std::vector<std::string> expected;
+};
+
+TEST(Compile, RefusesFaultyPipesWithTheirPlace) {
+  const DiagnosticCase cases[] = {
+      // Unknown words, with the closest known word when one is close.
+      {"static:Bob | strtolowr",
+       {"error 13+9 #2: unknown command 'strtolowr'; did you mean 'strtolower'?"}},
+      {"static:abc | frobnicate", {"error 13+10 #2: unknown command 'frobnicate'"}},
+      {"static:a | TOUPPER", {"error 11+7 #2: unknown command 'TOUPPER'; did you mean 'toupper'?"}},
+      {"42", {"error 0+2 #1: unknown command '42'"}},
+      {"\"quoted\"", {"error 0+8 #1: unknown command '\"quoted\"'"}},
+      // A word run together with a keyword or a number is one unknown word.
+      {"static:a | md55", {"error 11+4 #2: unknown command 'md55'; did you mean 'md5'?"}},
+      {"static:a|md5x", {"error 9+4 #2: unknown command 'md5x'; did you mean 'md5'?"}},
+      {"statics:x", {"error 0+7 #1: unknown command 'statics'; did you mean 'static'?"}},
+      {"static:a | tolowercase", {"error 11+11 #2: unknown command 'tolowercase'"}},
+      // ... and tokens run together where an argument stands are not one argument.
+      {"index:address",
+       {"error 6+7 #1: 'address' is not one argument: it reads as 'add' and 'ress'; quote it: "
+        "\"address\""}},
+      {"static:a | replace:a,b:c",
+       {"error 19+3 #2: 'a,b' is not one argument: it reads as 'a', ',' and 'b'; quote it: "
+        "\"a,b\""}},
+      // Numbers carry no sign.
+      {"static:5 | add:-3",
+       {"error 15+2 #2: numbers carry no sign: '-3' reads as the word '-' and the number 3; to "
+        "subtract 3, write 'subtract:3'"}},
+      {"static:5 | subtract:-3",
+       {"error 20+2 #2: numbers carry no sign: '-3' reads as the word '-' and the number 3; to "
+        "add 3, write 'add:3'"}},
+      {"static:5 | multiply:+2",
+       {"error 20+2 #2: numbers carry no sign: '+2' reads as the word '+' and the number 2; "
+        "write '2'"}},
+      {"static:5.5 | round:-1",
+       {"error 19+2 #2: numbers carry no sign: '-1' reads as the word '-' and the number 1; "
+        "quote it: \"-1\""}},
+      // The number and the kinds of arguments.
+      {"static:a | toupper:extra:args",
+       {"error 19+10 #2: too many arguments for 'toupper' (it takes none)"}},
+      {"static:abc | substr:1:2:3",
+       {"error 24+1 #2: too many arguments for 'substr' (substr START [LENGTH])"}},
+      {"prefix", {"error 0+6 #1: missing argument TEXT for 'prefix' (prefix TEXT)"}},
+      {"static:a | replace:x",
+       {"error 11+9 #2: missing argument REPLACEMENT for 'replace' (replace SEARCH REPLACEMENT)"}},
+      {"index", {"error 0+5 #1: missing argument KEY for 'index' (index KEY)"}},
+      {"static:a | substr:x", {"error 18+1 #2: START of 'substr' must be an integer, not 'x'"}},
+      {"static:a | substr:1.5", {"error 18+3 #2: START of 'substr' must be an integer, not '1.5'"}},
+      {"static:5 | multiply:abc",
+       {"error 20+3 #2: FACTOR of 'multiply' must be a number, not 'abc'"}},
+      {"static:5 | add:\"5\"", {"error 15+3 #2: ADDEND of 'add' must be a number, not '\"5\"'"}},
+      {"static:1.5 | round:\"x\"",
+       {"error 19+3 #2: PRECISION of 'round' must be a number, not '\"x\"'"}},
+      {"isnull:x", {"error 7+1 #1: too many arguments for 'isnull' (it takes none)"}},
+      // A command that no kind serves, an unterminated string, a zero byte.
+      {"static:a | join", {"error 11+4 #2: 'join' is served by no kind of value"}},
+      {"static:\"abc", {"error 7+4 #1: unterminated quoted string"}},
+      {"static:a | prefix:\"x\\\"", {"error 18+4 #2: unterminated quoted string"}},
+      {std::string_view("static:a\0b", 10),
+       {"error 8+1 #0: zero byte in the pipe: nothing after it is read"}},
+      // Every fault of the pipe, in the order of the text.
+      {"frobnicate | static:\"x | md5:1",
+       {"error 0+10 #1: unknown command 'frobnicate'", "error 20+10 #2: unterminated quoted string"}},
+      {"toupper:x | tolowr",
+       {"error 8+1 #1: too many arguments for 'toupper' (it takes none)",
+        "error 12+6 #2: unknown command 'tolowr'; did you mean 'tolower'?"}},
+  };
+  for (const DiagnosticCase& c : cases) {
+    EXPECT_EQ(diagnosticsOf(c.pipe), c.expected) << c.pipe;
+    EXPECT_FALSE(Compile(c.pipe).ok()) << c.pipe;
+  }
+}
+
+TEST(Compile, WarnsOfAChoiceItDoesNotKnowAndStillCompiles) {
+  const Compilation c = Compile("static:a | strpad:5:x:lft");
+  ASSERT_TRUE(c.ok());
+  ASSERT_EQ(c.diagnostics.size(), 1u);
+  EXPECT_EQ(describe(c.diagnostics[0]),
+            "warning 22+3 #2: 'lft' is not a TYPE of 'strpad' (left, right or both); it reads as "
+            "right");
+  EXPECT_EQ(c.pipe->warnings(), c.diagnostics);
+  EXPECT_EQ(c.pipe->Evaluate().result.value(), Value("axxxx"));
+}
+
+TEST(Compile, AcceptsPipesThatMeanWhatTheySay) {
+  const std::string_view pipes[] = {
+      "",
+      "   ",
+      "|",
+      ":",
+      "static:AtEst | strtolower | strtoupper | prefix:b | md5",
+      ": static : a",
+      "static a",
+      "| static:a ||",
+      "static:-5",  // static takes its tokens as free text
+      "static:a,b | prefix:\"x\"",
+      "static:\"say \\\"hi\\\"\"",
+      "index:\"address\"",
+      "index:name | tolower",
+      "dataset:n | add:1 | +2 | -1 | *3 | /2 | %4",
+      "static:5 | ?5:yes:no",
+      "static:7 | equals:abc",
+      "static:ab | strpad:5:\"-\":left",
+      "static:ab | strpad:5:x:both",
+      "static:abc | substr:1:1 | wordwrap:2:\"<br>\"",
+      "static:1234.5 | round:\"-2\"",
+      "static:1.5 | round",
+      "static:a | prefix:md5",
+      "static:a | split:,",
+      "static | empty:yes:no",
+      "isnull | not | tojson",
+  };
+  for (const std::string_view pipe : pipes) {
+    EXPECT_EQ(diagnosticsOf(pipe), std::vector<std::string>{}) << pipe;
+    EXPECT_TRUE(Compile(pipe).ok()) << pipe;
+  }
+}
+
+// The outcome of Transform and of the compiled pipe must be the same for every pipe that
+// compiles: result, message and recorded lookups.
+TEST(CompiledPipe, EvaluatesExactlyAsTransform) {
+  const AnyMap dataset = {{"name", "AtEst"},
+                          {"n", Value::Uint8(200)},
+                          {"tags", Strings{"a", "b"}},
+                          {"list", List{1, nullptr, "x"}},
+                          {"user", Map{{"id", 7}, {"name", "Ann"}}}};
+  const std::string_view pipes[] = {
+      "",
+      "index:name | strtolower | prefix:b | md5",
+      "index:n | add:1",
+      "index:missing | isnull",
+      "index:missing | index:other",
+      "index:tags | index:1",
+      "index:tags | index:z",
+      "index:tags | index:5",
+      "index:list | index:1",
+      "index:list | index:2 | toupper",
+      "index:user | index:name",
+      "index:user",
+      "index:user | tojson",
+      "tojson",
+      "index:name | divide:2",
+      "static:7 | divide:0",
+      "static:\"[1,[2,3]]\" | fromjson | index:1 | index:0",
+      "static:\"x,y\" | split:\",\" | toupper",
+      "static:\"x,y\" | split:\",\"",
+      "index:list",
+      "static:-5",
+      "static:4.5 | round | tointeger | char",
+      "isnull | tostring | length",
+  };
+  const Value data(dataset);
+  for (const std::string_view pipe : pipes) {
+    SCOPED_TRACE(pipe);
+    const Compilation compiled = Compile(pipe);
+    ASSERT_TRUE(compiled.ok());
+    Transformer t = NewTransformer(dataset);
+    const Result expected = t.Transform(pipe);
+    const Evaluation got = compiled.pipe->Evaluate(data);
+    EXPECT_EQ(testing::describe(got.result), testing::describe(expected));
+    std::vector<std::string> lookups;
+    for (const Diagnostic& w : got.warnings) lookups.push_back(w.message);
+    std::vector<std::string> recorded;
+    for (const Error& e : t.errors()) recorded.push_back(e.message);
+    EXPECT_EQ(lookups, recorded);
+    EXPECT_EQ(got.error.has_value(), !got.ok());
+  }
+}
+
+TEST(CompiledPipe, NamesTheCommandThatFailedAndThoseThatMissed) {
+  const Pipe pipe = *Compile("index:a | isnull | static:7 | index:b").pipe;
+  const Evaluation e = pipe.Evaluate();
+  ASSERT_FALSE(e.ok());
+  EXPECT_EQ(e.result.message(), "invalid index command");
+  ASSERT_TRUE(e.error.has_value());
+  EXPECT_EQ(describe(*e.error), "error 30+7 #4: invalid index command");
+  ASSERT_EQ(e.warnings.size(), 1u);
+  EXPECT_EQ(describe(e.warnings[0]), "warning 0+7 #1: index not found: a");
+  EXPECT_EQ(pipe.commandCount(), 4u);
+  EXPECT_EQ(pipe.commandSpan(3), (std::pair<std::size_t, std::size_t>{19, 8}));
+  EXPECT_EQ(pipe.commandSpan(5), (std::pair<std::size_t, std::size_t>{0, 0}));
+}
+
+TEST(CompiledPipe, EachEvaluationHasItsOwnWarningsAndTheTextIsItsOwn) {
+  std::string text = "index:missing | isnull";
+  const Pipe pipe = *Compile(text).pipe;
+  text.assign(text.size(), 'x');
+  for (int i = 0; i < 3; ++i) {
+    const Evaluation e = pipe.Evaluate();
+    EXPECT_EQ(e.result.value(), Value(true));
+    ASSERT_EQ(e.warnings.size(), 1u);
+    EXPECT_EQ(e.warnings[0].message, "index not found: missing");
+  }
+  EXPECT_EQ(pipe.text(), "index:missing | isnull");
+  const Pipe copy = pipe;  // NOLINT: a copy shares the compiled form
+  EXPECT_EQ(copy.Evaluate().result.value(), Value(true));
+}
+
+TEST(CompiledPipe, EvaluatesOverDatasetsOfOtherKinds) {
+  const Pipe pipe = *Compile("index:0 | toupper").pipe;
+  EXPECT_EQ(pipe.Evaluate(Value(Strings{"a", "b"})).result.value(), Value("A"));
+  EXPECT_EQ(pipe.Evaluate(Value(Map{{"0", "z"}})).result.value(), Value("Z"));
+  EXPECT_EQ(pipe.Evaluate(Value(5)).result.message(), "invalid index command");
+}
+
+TEST(Suggest, FindsTheClosestWordOnlyWhenItIsClose) {
+  const std::string_view words[] = {"tolower", "toupper", "strtolower", "md5", "static", "index"};
+  const struct {
+    std::string_view typed;
+    std::string_view expected;
+  } cases[] = {
+      {"strtolowr", "strtolower"}, {"TOUPPER", "toupper"}, {"md55", "md5"},
+      {"statics", "static"},       {"indxe", "index"},     {"frobnicate", ""},
+      {"x", ""},                   {"tolowercase", ""},    {"md", "md5"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(closestWord(c.typed, words), c.expected) << c.typed;
+  EXPECT_EQ(editDistance("abcd", "badc", 5), 2u);
+  EXPECT_EQ(editDistance("kitten", "sitting", 5), 3u);
+  EXPECT_EQ(editDistance("kitten", "sitting", 2), 3u);  // gave up past the limit
+  EXPECT_EQ(editDistance("", "abc", 5), 3u);
+}
+
+TEST(Signature, WritesOptionalAndFreeArguments) {
+  const Argument substr[] = {{"START", ArgKind::Integer}, {"LENGTH", ArgKind::Integer, true}};
+  const Argument free[] = {{"TEXT", ArgKind::FreeText, true}};
+  EXPECT_EQ(signatureText("substr", substr), "substr START [LENGTH]");
+  EXPECT_EQ(signatureText("static", free), "static [TEXT...]");
+  EXPECT_EQ(signatureText("md5", {}), "md5");
+  EXPECT_EQ(requiredArguments(substr), 1u);
+  EXPECT_EQ(maximumArguments(substr), 2u);
+  EXPECT_EQ(maximumArguments(free), SIZE_MAX);
+}
+
+}  // namespace
+}  // namespace pipette::data
