@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets and runs each for SECONDS seconds; fails on any finding.
 #
-#   bash fuzz/run.sh SECONDS [TARGET...]     targets: lexer transform json (default: all three)
+#   bash fuzz/run.sh SECONDS [TARGET...]     targets: lexer transform compile json (default: all)
 #
-# Each target starts from its seeds (fuzz/corpus/TARGET, read only) and from what earlier runs in
-# the same build directory found (BUILD_DIR/corpus/TARGET), and uses the dictionary of the pipe
-# language (fuzz/pipe.dict), which must be the output of tools/gen_pipe_dict.cpp. A crash, a
-# sanitizer report, a leak, a timeout (a single input running longer than TIMEOUT seconds) or an
-# out-of-memory (more than 4 GiB in all, or 64 MiB in one allocation: with kMaxResultSize at 64
-# KiB in fuzzing builds, no input of a few KiB needs that much) stops the target; its reproducer is saved in BUILD_DIR/artifacts/TARGET/, its
+# Each target starts from its seeds (fuzz/corpus/TARGET, read only; compile starts from
+# transform's) and from what earlier runs in the same build directory found
+# (BUILD_DIR/corpus/TARGET), and uses the dictionary of the pipe language (fuzz/pipe.dict), which
+# must be the output of tools/gen_pipe_dict.cpp. A crash, a sanitizer report, a leak, a timeout (a
+# single input running longer than TIMEOUT seconds) or an out-of-memory (more than 4 GiB in all,
+# or 64 MiB in one allocation: with kMaxResultSize at 64 KiB in fuzzing builds, no input of a few
+# KiB needs that much) stops the target; its reproducer is saved in BUILD_DIR/artifacts/TARGET/, its
 # path printed, and the script exits non-zero after the remaining targets have run. Reproduce
 # with: BUILD_DIR/fuzz/TARGET_fuzzer PATH.
 #
@@ -18,13 +19,13 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 if [ $# -lt 1 ] || ! [[ $1 =~ ^[0-9]+$ ]]; then
-  echo "usage: bash fuzz/run.sh SECONDS [lexer|transform|json ...]" >&2
+  echo "usage: bash fuzz/run.sh SECONDS [lexer|transform|compile|json ...]" >&2
   exit 2
 fi
 SECONDS_PER_TARGET=$1
 shift
 TARGETS=("$@")
-if [ ${#TARGETS[@]} -eq 0 ]; then TARGETS=(lexer transform json); fi
+if [ ${#TARGETS[@]} -eq 0 ]; then TARGETS=(lexer transform compile json); fi
 
 BUILD_DIR=${BUILD_DIR:-build/fuzz}
 JOBS=${JOBS:-4}
@@ -41,6 +42,14 @@ if ! diff -u fuzz/pipe.dict <("$BUILD_DIR/fuzz/pipette_gen_dict"); then
   echo "fuzz/pipe.dict is stale: regenerate it with $BUILD_DIR/fuzz/pipette_gen_dict > fuzz/pipe.dict" >&2
   exit 1
 fi
+
+# The seeds of each target: compiled pipes start from the pipes Transform's seeds hold.
+seeds() {
+  case "$1" in
+    compile) echo fuzz/corpus/transform ;;
+    *) echo "fuzz/corpus/$1" ;;
+  esac
+}
 
 # The longest input of each target: JSON inputs may reach past the nesting limit.
 max_len() {
@@ -69,7 +78,7 @@ for target in "${TARGETS[@]}"; do
   "$fuzzer" "${fork_args[@]}" -max_total_time="$SECONDS_PER_TARGET" -timeout="$TIMEOUT" \
     -rss_limit_mb=4096 -malloc_limit_mb=64 -max_len="$(max_len "$target")" -dict=fuzz/pipe.dict \
     -artifact_prefix="$artifacts/" -print_final_stats=1 \
-    "$corpus" "fuzz/corpus/$target" >"$log" 2>&1 || status=$?
+    "$corpus" "$(seeds "$target")" >"$log" 2>&1 || status=$?
   if [ "$FORK" -gt 1 ]; then
     # In fork mode the last progress line of the parent holds the total.
     runs=$( (grep -Eo '^#[0-9]+: cov' "$log" || true) | tail -1 | tr -dc '0-9')

@@ -105,7 +105,8 @@ class Value {
   Value(double d) noexcept : kind_(Kind::Float64) { scalar_.d = d; }
   Value(float f) noexcept : kind_(Kind::Float32) { scalar_.f = f; }
   Value(const char* s) : string_(s), kind_(Kind::String) {}
-  Value(std::string s) noexcept : string_(std::move(s)), kind_(Kind::String) {}
+  Value(std::string&& s) noexcept : string_(std::move(s)), kind_(Kind::String) {}
+  Value(const std::string& s) : string_(s), kind_(Kind::String) {}
   Value(std::string_view s) : string_(s), kind_(Kind::String) {}
   Value(List list);
   Value(Strings strings);

@@ -1,5 +1,5 @@
-// Evaluations on several threads at once: Transformers over one shared dataset, one pipe
-// vocabulary scanning on many threads, and copies of one value dropped on many threads. Run under
+// Evaluations on several threads at once: Transformers over one shared dataset, compiled pipes
+// shared by many threads, one pipe vocabulary scanning on many threads, and copies of one value dropped on many threads. Run under
 // ThreadSanitizer by CI (.ci/run); without it these tests check only the results.
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pipe_helpers.hpp"
+#include "pipette/data/pipe.hpp"
 #include "pipette/data/vocabulary.hpp"
 #include "tests/common/threads.hpp"
 
@@ -77,6 +78,45 @@ TEST(Concurrency, TransformersShareOneDataset) {
     EXPECT_EQ(recorded[thread], kRounds * kMissesPerRound) << "thread " << thread;
   }
   EXPECT_EQ(to_string(Value(dataset)), datasetText);
+}
+
+// One compiled pipe per pipe, shared by every thread, evaluated over one shared dataset; some
+// threads compile their own copies of the same pipes meanwhile, so that compiling and evaluating
+// meet on the shared built-in command set.
+TEST(Concurrency, CompiledPipesAreSharedByManyThreads) {
+  const std::shared_ptr<const AnyMap> dataset = sharedDataset();
+  const Value data(dataset);
+  const std::string datasetText = to_string(data);
+  std::vector<Pipe> pipes;
+  std::vector<std::string> expected;
+  for (std::string_view pipe : kPipes) {
+    Compilation compiled = Compile(pipe);
+    ASSERT_TRUE(compiled.ok()) << pipe;
+    pipes.push_back(*compiled.pipe);
+    expected.push_back(describe(pipes.back().Evaluate(data).result));
+  }
+
+  constexpr int kRounds = 100;
+  std::vector<int> wrong(kThreads, 0);
+  std::vector<std::size_t> missed(kThreads, 0);
+  pipette::testing::onThreadsAtOnce(kThreads, [&](int thread) {
+    for (int round = 0; round < kRounds; ++round) {
+      for (std::size_t i = 0; i < std::size(kPipes); ++i) {
+        const bool ownCopy = thread % 2 == 1 && round % 10 == 0;
+        const Evaluation e =
+            ownCopy ? Compile(kPipes[i]).pipe->Evaluate(data) : pipes[i].Evaluate(data);
+        if (describe(e.result) != expected[i]) ++wrong[thread];
+        missed[thread] += e.warnings.size();
+      }
+    }
+  });
+
+  for (int thread = 0; thread < kThreads; ++thread) {
+    EXPECT_EQ(wrong[thread], 0) << "thread " << thread;
+    EXPECT_EQ(missed[thread], kRounds * kMissesPerRound) << "thread " << thread;
+  }
+  EXPECT_EQ(to_string(data), datasetText);
+  EXPECT_EQ(dataset.use_count(), 2);  // this test's and `data`'s: the evaluations only borrowed
 }
 
 // The keys of every token of `pipe`, scanned with `parser`.

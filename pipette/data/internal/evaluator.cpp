@@ -214,24 +214,28 @@ inline bool applyCommand(const Step& step, CurrentValue& current, std::vector<Er
       return false;
     }
     if (builtin->key == PipeCmdStatic) {
-      current.set(step.constant ? Value(*step.constant) : staticValue(tokens));
+      // A compiled pipe's value of static outlives the evaluation: it is read in place.
+      if (step.constant != nullptr) {
+        current.borrow(*step.constant);
+      } else {
+        current.set(staticValue(tokens));
+      }
     } else {
       current.set(Value(current.get().isNil()));
     }
     return true;
   }
-  const Value& in = current.get();
-  // A string, the usual current value, goes to its function without the switch on kinds.
-  const StringCommand onString = builtin != nullptr ? builtin->serve.string : nullptr;
-  Result result = in.isString() && onString ? onString(tokens, in.asString())
-                  : builtin != nullptr     ? runFunction(builtin->serve, tokens, in)
-                                           : Result(rejection(tokens, in));
-  if (!result.ok()) {
-    failure = std::move(result);
-    return false;
-  }
-  current.set(std::move(result).value());
-  return true;
+  Result& result = current.produce([&]() -> Result {
+    const Value& in = current.get();
+    if (builtin == nullptr) return rejection(tokens, in);
+    // A string, the usual current value, goes to its function without the switch on kinds.
+    const StringCommand onString = builtin->serve.string;
+    if (in.isString() && onString != nullptr) return onString(tokens, in.asString());
+    return runFunction(builtin->serve, tokens, in);
+  });
+  if (result.ok()) return true;
+  failure = std::move(result);
+  return false;
 }
 
 }  // namespace

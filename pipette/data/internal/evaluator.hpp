@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <span>
 #include <vector>
@@ -61,29 +62,74 @@ struct GroupedCommands {
 void groupCommands(tokenizer::Stream& stream, GroupedCommands& out);
 
 // The value flowing through a pipe. It starts as the dataset and stays a reference to the
-// dataset, or to a value inside it that index found, until a command makes a value of its own:
-// an evaluation only reads the dataset, never copies it and never changes a reference count
-// that other evaluations share.
+// dataset, or to a value inside it that index found (or a value a compiled pipe made once), until
+// a command makes a value of its own: an evaluation only reads the dataset, never copies it and
+// never changes a reference count that other evaluations share.
+//
+// A command's result is made in place in one of two slots, so that it is not moved again: the
+// value before it stays alive in the other slot while the command reads it.
 class CurrentValue {
  public:
   explicit CurrentValue(const Value& dataset) noexcept : in_(&dataset) {}
   CurrentValue(const CurrentValue&) = delete;
   CurrentValue& operator=(const CurrentValue&) = delete;
+  ~CurrentValue() {
+    for (Slot& slot : slots_) slot.clear();
+  }
 
   [[nodiscard]] const Value& get() const noexcept { return *in_; }
-  // REQUIRES: `value` outlives this object or the next set() (a value of the dataset, or one
-  // inside the value this object holds).
-  void borrow(const Value& value) noexcept { in_ = &value; }
-  void set(Value&& value) noexcept {
-    own_ = std::move(value);
-    in_ = &own_;
+
+  // REQUIRES: `value` outlives this object (a value of the dataset, or one inside the value
+  // this object holds, or one the caller keeps).
+  void borrow(const Value& value) noexcept {
+    in_ = &value;
+    owned_ = nullptr;
   }
+
+  // Makes the next value with `make()`, which returns a Result and may read get(). On success
+  // the result's value becomes the current value; on failure the current value stays. Returns
+  // the result, valid until the next call.
+  template <class Make>
+  Result& produce(Make&& make) {
+    Slot& slot = slots_[spare_];
+    slot.clear();
+    new (&slot.result) Result(make());
+    slot.live = true;
+    if (slot.result.ok()) {
+      in_ = &slot.result.value();
+      owned_ = &slot.result;
+      spare_ ^= 1;
+    }
+    return slot.result;
+  }
+  void set(Value&& value) {
+    (void)produce([&value] { return Result(std::move(value)); });
+  }
+
   // The value at the end of the evaluation, as a value of its own.
-  [[nodiscard]] Value take() && { return in_ == &own_ ? std::move(own_) : *in_; }
+  [[nodiscard]] Value take() && {
+    if (owned_ != nullptr) return std::move(*owned_).value();
+    return *in_;
+  }
 
  private:
+  struct Slot {
+    union {
+      Result result;
+    };
+    bool live = false;
+    Slot() noexcept {}  // NOLINT: the result is made in place by produce()
+    ~Slot() {}
+    void clear() noexcept {
+      if (live) result.~Result();
+      live = false;
+    }
+  };
+
   const Value* in_;
-  Value own_;
+  Result* owned_ = nullptr;  // the slot whose value in_ is, or null
+  Slot slots_[2];
+  unsigned spare_ = 0;
 };
 
 // Evaluates the commands of a grouped scan over `dataset`, as Transform does: each command's row

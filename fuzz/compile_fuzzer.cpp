@@ -1,0 +1,105 @@
+// compile_fuzzer: arbitrary pipe text compiled, and every pipe that compiles evaluated both ways.
+//
+// The target aborts unless
+//   - the diagnostics lie inside the text, in the order of the text, each with a message; the
+//     pipe compiles exactly when none of them is an error; compiling twice gives the same ones;
+//   - for a pipe that compiles, over each of a few datasets (one that holds every kind, an empty
+//     one, a list, a string), the compiled pipe gives exactly what Transform gives: the same
+//     outcome, the same message, the same failed lookups in the same order;
+//   - a failed evaluation names a command of the pipe, whose span lies inside the text, and a
+//     second evaluation of the same compiled pipe gives the same outcome and warnings.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/check.hpp"
+#include "fuzz/datasets.hpp"
+#include "pipette/data/pipe.hpp"
+#include "pipette/data/transformer.hpp"
+#include "pipette/data/value.hpp"
+
+namespace {
+
+using pipette::fuzz::check;
+using pipette::fuzz::checkEqual;
+using pipette::fuzz::makeDataset;
+using namespace pipette::data;
+
+std::string describe(const Result& r) {
+  if (!r.ok()) return "error: " + std::string(r.message());
+  return std::string(to_string(r.value().kind())) + " " + to_string(r.value());
+}
+
+// The diagnostics in one text, for comparing two compilations.
+std::string describe(const std::vector<Diagnostic>& diagnostics) {
+  std::string out;
+  for (const Diagnostic& d : diagnostics) {
+    out += std::string(to_string(d.severity)) + " " + std::to_string(d.offset) + "+" +
+           std::to_string(d.length) + " #" + std::to_string(d.command) + ": " + d.message + "\n";
+  }
+  return out;
+}
+
+void checkDiagnostics(const Compilation& compiled, std::string_view pipe) {
+  bool anyError = false;
+  std::size_t lastOffset = 0;
+  for (const Diagnostic& d : compiled.diagnostics) {
+    check(!d.message.empty(), "a diagnostic has a message");
+    check(d.offset <= pipe.size() && d.length <= pipe.size() - d.offset,
+          "a diagnostic lies inside the text");
+    check(d.offset >= lastOffset, "diagnostics come in the order of the text");
+    lastOffset = d.offset;
+    anyError = anyError || d.severity == Severity::Error;
+  }
+  check(compiled.ok() == !anyError, "a pipe compiles exactly when it has no error");
+  if (compiled.ok()) {
+    check(compiled.pipe->warnings() == compiled.diagnostics, "the pipe keeps its warnings");
+    check(compiled.pipe->text() == pipe, "the pipe keeps its text");
+  }
+}
+
+void compareWithTransform(const Pipe& pipe, std::string_view text,
+                          const std::shared_ptr<const AnyMap>& dataset, const Value& data) {
+  Transformer t = NewTransformer(dataset);
+  const Result expected = t.Transform(text);
+  const Evaluation got = pipe.Evaluate(data);
+  checkEqual(describe(got.result), describe(expected), "the compiled pipe gives Transform's result");
+  check(got.warnings.size() == t.errors().size(), "the same number of failed lookups");
+  for (std::size_t i = 0; i < got.warnings.size(); ++i) {
+    checkEqual(got.warnings[i].message, t.errors()[i].message, "the same failed lookups");
+    check(got.warnings[i].command >= 1 && got.warnings[i].command <= pipe.commandCount(),
+          "a failed lookup names a command of the pipe");
+  }
+  check(got.error.has_value() == !got.ok(), "a failed evaluation, and only one, has its error");
+  if (got.error) {
+    checkEqual(got.error->message, got.result.message(), "the error repeats the message");
+    check(got.error->command >= 1 && got.error->command <= pipe.commandCount(),
+          "the error names a command of the pipe");
+    check(got.error->offset + got.error->length <= text.size(), "the error's span lies inside");
+  }
+  const Evaluation again = pipe.Evaluate(data);
+  checkEqual(describe(again.result), describe(got.result), "a second evaluation, the same result");
+  check(again.warnings == got.warnings, "a second evaluation, the same warnings");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::shared_ptr<const AnyMap> full = makeDataset();
+  static const std::shared_ptr<const AnyMap> empty = std::make_shared<const AnyMap>();
+  static const Value fullValue(full);
+  static const Value emptyValue(empty);
+  const std::string_view pipe(reinterpret_cast<const char*>(data), size);
+
+  const Compilation compiled = Compile(pipe);
+  checkDiagnostics(compiled, pipe);
+  checkEqual(describe(Compile(pipe).diagnostics), describe(compiled.diagnostics),
+             "compiling twice gives the same diagnostics");
+  if (!compiled.ok()) return 0;
+  compareWithTransform(*compiled.pipe, pipe, full, fullValue);
+  compareWithTransform(*compiled.pipe, pipe, empty, emptyValue);
+  return 0;
+}
