@@ -1,12 +1,15 @@
 // Compiled pipes: compiling the driver's pipe, evaluating it compiled beside Transform and the
-// direct chain of calls (transform_bench.cpp), and evaluations over one shared dataset on 1 to 8
-// threads, compiled and through Transform, to show how they scale.
+// direct chain of calls (transform_bench.cpp), a caller's command beside the built-in one of the
+// same work, and evaluations over one shared dataset on 1 to 8 threads, compiled and through
+// Transform, to show how they scale.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string_view>
 
+#include "pipette/data/commands.hpp"
 #include "pipette/data/pipe.hpp"
+#include "pipette/data/text/unicode.hpp"
 #include "pipette/data/transformer.hpp"
 
 namespace {
@@ -36,6 +39,35 @@ void BM_EvaluateCompiledDriverPipe(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EvaluateCompiledDriverPipe);
+
+// A caller's command against the built-in command of the same work: the same upper-casing,
+// through the command table or through a caller's function.
+void BM_EvaluateBuiltinUpper(benchmark::State& state) {
+  const Pipe pipe = *Compile("static:AtEst | toupper").pipe;
+  const Value dataset = AnyMap{};
+  for (auto _ : state) {
+    pipette::data::Evaluation e = pipe.Evaluate(dataset);
+    benchmark::DoNotOptimize(e);
+  }
+}
+BENCHMARK(BM_EvaluateBuiltinUpper);
+
+void BM_EvaluateUserUpper(benchmark::State& state) {
+  pipette::data::Commands commands;
+  (void)commands.Define(
+      {.words = {"shout"},
+       .kinds = pipette::data::Kinds::String(),
+       .function = [](const Value& current, std::span<const Value>) -> pipette::data::Result {
+         return Value(pipette::data::toUpper(current.asString()));
+       }});
+  const Pipe pipe = *Compile("static:AtEst | shout", commands).pipe;
+  const Value dataset = AnyMap{};
+  for (auto _ : state) {
+    pipette::data::Evaluation e = pipe.Evaluate(dataset);
+    benchmark::DoNotOptimize(e);
+  }
+}
+BENCHMARK(BM_EvaluateUserUpper);
 
 // The dataset every thread reads.
 const std::shared_ptr<const AnyMap>& sharedDataset() {

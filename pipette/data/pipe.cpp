@@ -3,6 +3,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "pipette/data/internal/commands_access.hpp"
 #include "pipette/data/internal/compiled_pipe.hpp"
 
 namespace pipette::data {
@@ -86,6 +87,16 @@ const std::vector<Diagnostic>& Pipe::warnings() const noexcept { return compiled
 Compilation Compile(std::string_view pipe) noexcept {
   try {
     return compilePipe(pipe, CommandSet::builtin());
+  } catch (const std::bad_alloc&) {
+    return outOfMemory();
+  } catch (const std::length_error&) {
+    return outOfMemory();
+  }
+}
+
+Compilation Compile(std::string_view pipe, const Commands& commands) noexcept {
+  try {
+    return compilePipe(pipe, CommandsAccess::set(commands));
   } catch (const std::bad_alloc&) {
     return outOfMemory();
   } catch (const std::length_error&) {

@@ -3,6 +3,7 @@
 // ThreadSanitizer by CI (.ci/run); without it these tests check only the results.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstddef>
 #include <limits>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "pipe_helpers.hpp"
+#include "pipette/data/commands.hpp"
 #include "pipette/data/pipe.hpp"
 #include "pipette/data/vocabulary.hpp"
 #include "tests/common/threads.hpp"
@@ -117,6 +119,44 @@ TEST(Concurrency, CompiledPipesAreSharedByManyThreads) {
   }
   EXPECT_EQ(to_string(data), datasetText);
   EXPECT_EQ(dataset.use_count(), 2);  // this test's and `data`'s: the evaluations only borrowed
+}
+
+// A compiled pipe with a caller's commands, shared by many threads: the functions run on all of
+// them at once (one counts its calls in an atomic, as such functions must share state).
+TEST(Concurrency, CallersCommandsRunOnManyThreadsAtOnce) {
+  std::atomic<int> calls{0};
+  Commands commands;
+  ASSERT_TRUE(commands
+                  .Define({.words = {"count"},
+                           .function = [&calls](const Value& current,
+                                                std::span<const Value>) -> Result {
+                             calls.fetch_add(1, std::memory_order_relaxed);
+                             return current;
+                           }})
+                  .ok());
+  ASSERT_TRUE(commands
+                  .Define({.words = {"wrap"},
+                           .kinds = Kinds::String(),
+                           .arguments = {{"WITH", ArgKind::Text}},
+                           .function = [](const Value& current,
+                                          std::span<const Value> args) -> Result {
+                             std::string out(args[0].asString());
+                             out += current.asString();
+                             out += args[0].asString();
+                             return Value(std::move(out));
+                           }})
+                  .ok());
+  const Pipe pipe = *Compile("index:name | count | wrap:\"*\" | toupper | count", commands).pipe;
+  const Value data(sharedDataset());
+  constexpr int kRounds = 500;
+  std::vector<int> wrong(kThreads, 0);
+  pipette::testing::onThreadsAtOnce(kThreads, [&](int thread) {
+    for (int round = 0; round < kRounds; ++round) {
+      if (describe(pipe.Evaluate(data).result) != "string *ATEST*") ++wrong[thread];
+    }
+  });
+  for (int thread = 0; thread < kThreads; ++thread) EXPECT_EQ(wrong[thread], 0);
+  EXPECT_EQ(calls.load(), 2 * kThreads * kRounds);
 }
 
 // The keys of every token of `pipe`, scanned with `parser`.

@@ -37,6 +37,17 @@ class CommandSet {
   // (a later call tries again).
   [[nodiscard]] static const std::shared_ptr<const CommandSet>& builtin();
 
+  // A new set: `base` and `user` after its commands, with a configuration of its own. Throws
+  // std::bad_alloc (and std::length_error) only. REQUIRES: no word of `user` is one of `base`.
+  [[nodiscard]] static std::shared_ptr<const CommandSet> extend(
+      const CommandSet& base, std::shared_ptr<const UserCommand> user);
+
+  // The key a new command of this set gets: one above every key it has.
+  [[nodiscard]] tokenizer::TokenKey nextKey() const noexcept;
+
+  // Whether `word` is a word of a command of the set.
+  [[nodiscard]] bool hasWord(std::string_view word) const noexcept;
+
   CommandSet(const CommandSet&) = delete;
   CommandSet& operator=(const CommandSet&) = delete;
   ~CommandSet();
@@ -57,6 +68,7 @@ class CommandSet {
   CommandSet();
 
   std::unique_ptr<tokenizer::Tokenizer> scanner_;
+  std::vector<std::shared_ptr<const UserCommand>> users_;  // in the order of definition
   std::vector<Entry> entries_;
   std::vector<std::size_t> entryOfKey_;  // index into entries_ + 1, 0 for none
 };

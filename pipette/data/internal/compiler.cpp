@@ -126,7 +126,6 @@ class CommandChecker {
     const bool quotesOk = checkQuotes();
     const CommandSet::Entry* entry = checkWord();
     if (entry == nullptr || !checkServed(*entry)) return nullptr;
-    if (isFreeText(entry->arguments)) return quotesOk ? entry : nullptr;
     if (!checkUnits(*entry) || !checkCount(*entry) || !checkKinds(*entry)) return nullptr;
     return quotesOk ? entry : nullptr;
   }
@@ -159,8 +158,12 @@ class CommandChecker {
     return last;
   }
 
-  static bool isFreeText(std::span<const Argument> arguments) {
-    return !arguments.empty() && arguments.front().kind == ArgKind::FreeText;
+  // The place of the argument that takes free text, or SIZE_MAX.
+  static std::size_t freeTextPlace(std::span<const Argument> arguments) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+      if (arguments[i].kind == ArgKind::FreeText) return i;
+    }
+    return SIZE_MAX;
   }
 
   [[nodiscard]] std::string_view word() const { return tokens_[0]->value; }
@@ -212,10 +215,16 @@ class CommandChecker {
     return false;
   }
 
-  // Splits the arguments into runs of touching tokens; each run must be one token.
+  // Splits the arguments into runs of touching tokens; each run must be one token. The tokens
+  // from a free-text argument on are that one argument, whatever they are.
   bool checkUnits(const CommandSet::Entry& entry) {
     bool ok = true;
+    const std::size_t freePlace = freeTextPlace(entry.arguments);
     for (std::size_t first = words_; first < tokens_.size();) {
+      if (units_.size() == freePlace) {
+        freeText_ = true;
+        break;
+      }
       const std::size_t last = runEnd(first);
       if (last != first) {
         error(runTogether(entry, first, last), first, last);
@@ -268,7 +277,7 @@ class CommandChecker {
   }
 
   bool checkCount(const CommandSet::Entry& entry) {
-    const std::size_t given = units_.size();
+    const std::size_t given = units_.size() + (freeText_ ? 1 : 0);
     const std::size_t required = requiredArguments(entry.arguments);
     const std::size_t most = maximumArguments(entry.arguments);
     const std::string signature = signatureText(word(), entry.arguments);
@@ -334,8 +343,45 @@ class CommandChecker {
   std::size_t number_;
   std::vector<Diagnostic>& diagnostics_;
   std::size_t words_ = 1;           // the tokens of the command word
-  std::vector<std::size_t> units_;  // the first token of each argument
+  std::vector<std::size_t> units_;  // the first token of each argument before free text
+  bool freeText_ = false;           // whether tokens of a free-text argument follow them
 };
+
+// A caller's command's arguments, read by its signature (see CommandFunction in commands.hpp).
+// REQUIRES: the tokens passed the checks of the signature.
+void readArguments(std::span<const Argument> signature, TokenList tokens, std::vector<Value>& out) {
+  for (std::size_t i = 0; i < tokens.size() && i < signature.size(); ++i) {
+    const Token& token = *tokens[i];
+    switch (signature[i].kind) {
+      case ArgKind::Integer:
+        out.push_back(Value::Int64(token.ValueInt()));
+        break;
+      case ArgKind::Number:
+      case ArgKind::NumberText:
+      case ArgKind::Literal:
+        if (token.key == TokenInteger) {
+          out.push_back(Value::Int64(token.ValueInt()));
+        } else if (token.key == TokenFloat) {
+          out.push_back(Value::Float64(token.ValueFloat()));
+        } else if (signature[i].kind == ArgKind::NumberText) {
+          out.push_back(parseFloat(token.ValueUnescaped().view()).value());
+        } else {
+          out.push_back(Value(token.ValueUnescapedString()));
+        }
+        break;
+      case ArgKind::FreeText: {
+        std::string joined;
+        for (std::size_t j = i; j < tokens.size(); ++j) joined += tokens[j]->ValueUnescaped().view();
+        out.push_back(Value(std::move(joined)));
+        return;
+      }
+      case ArgKind::Text:
+      case ArgKind::Word:
+        out.push_back(Value(token.ValueUnescapedString()));
+        break;
+    }
+  }
+}
 
 // The scan copied into `pipe`: every token, with the chain's links cleared.
 void copyTokens(CompiledPipe& pipe, tokenizer::Stream& stream) {
@@ -406,6 +452,11 @@ Compilation compilePipe(std::string_view text, const std::shared_ptr<const Comma
   }
 
   // The steps, and what they never need to work out again.
+  std::size_t userArguments = 0;
+  for (std::size_t i = 0; i < ranges.size(); ++i) {
+    if (entries[i]->user != nullptr) userArguments += ranges[i].end - ranges[i].begin - 1;
+  }
+  pipe->arguments.reserve(userArguments);
   pipe->constants.reserve(ranges.size());
   pipe->steps.reserve(ranges.size());
   pipe->spans.reserve(ranges.size());
@@ -420,6 +471,12 @@ Compilation compilePipe(std::string_view text, const std::shared_ptr<const Comma
     } else if (step.builtin != nullptr && step.builtin->key == PipeCmdIndex) {
       pipe->constants.push_back(Value(step.tokens[1]->ValueUnescapedString()));
       step.constant = &pipe->constants.back();
+    }
+    if (step.user != nullptr) {
+      const std::size_t first = pipe->arguments.size();
+      readArguments(entries[i]->arguments, arguments(step.tokens), pipe->arguments);
+      step.arguments = std::span<const Value>(pipe->arguments.data() + first,
+                                              pipe->arguments.size() - first);
     }
     pipe->steps.push_back(step);
     const Token& first = *step.tokens.front();

@@ -1,9 +1,13 @@
 #include "pipette/data/internal/evaluator.hpp"
 
+#include <exception>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "pipette/data/internal/user_command.hpp"
 #include "pipette/data/text/number_format.hpp"
 #include "pipette/data/text/number_parse.hpp"
 #include "pipette/data/vocabulary.hpp"
@@ -135,6 +139,36 @@ Result runFunction(const KindFunctions& serve, TokenList tokens, const Value& in
   return rejection(tokens, in);
 }
 
+// A caller's command: its function on the kinds it serves, the kind's rejection on the others.
+// Whatever the function throws ends the evaluation with an error naming the command, but for
+// running out of memory, which the evaluation reports as it does everywhere.
+Result runUserCommand(const UserCommand& command, TokenList tokens, const Value& in,
+                      std::span<const Value> arguments) {
+  if (!command.kinds().contains(in.kind())) return rejection(tokens, in);
+  const auto failed = [&command](std::string_view what) {
+    std::string message(command.name());
+    message += " failed";
+    if (!what.empty()) {
+      message += ": ";
+      message += what;
+    }
+    return Error{std::move(message)};
+  };
+  try {
+    Result result = command.function()(in, arguments);
+    if (!result.ok() && result.message().empty()) return failed({});
+    return result;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::length_error&) {
+    throw;
+  } catch (const std::exception& e) {
+    return failed(e.what());
+  } catch (...) {
+    return failed({});
+  }
+}
+
 }  // namespace
 
 void groupCommands(tokenizer::Stream& stream, GroupedCommands& out) {
@@ -227,6 +261,7 @@ inline bool applyCommand(const Step& step, CurrentValue& current, std::vector<Er
   }
   Result& result = current.produce([&]() -> Result {
     const Value& in = current.get();
+    if (step.user != nullptr) return runUserCommand(*step.user, tokens, in, step.arguments);
     if (builtin == nullptr) return rejection(tokens, in);
     // A string, the usual current value, goes to its function without the switch on kinds.
     const StringCommand onString = builtin->serve.string;

@@ -1,0 +1,167 @@
+#include "pipette/data/commands.hpp"
+
+#include <algorithm>
+#include <new>
+#include <set>
+#include <stdexcept>
+#include <utility>
+
+#include "pipette/data/internal/command_set.hpp"
+#include "pipette/data/internal/commands_access.hpp"
+#include "pipette/data/internal/user_command.hpp"
+
+namespace pipette::data {
+namespace {
+
+[[nodiscard]] bool isLetter(char c) noexcept {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+// Why `word` cannot be a command word, or an empty text when it can.
+std::string wordFault(std::string_view word) {
+  if (word.empty()) return "a command word must not be empty";
+  if (!isLetter(word.front())) {
+    return "command word '" + std::string(word) + "' must begin with a letter or '_'";
+  }
+  for (const char c : word) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b <= 0x20 || b >= 0x7F || c == '|' || c == ':' || c == '"' || c == '\\') {
+      return "command word '" + std::string(word) +
+             "' may hold only printable ASCII other than '|', ':', '\"' and '\\'";
+    }
+  }
+  return {};
+}
+
+// Why `arguments` cannot be a signature, or an empty text when they can.
+std::string signatureFault(const std::vector<Argument>& arguments) {
+  bool optionalSeen = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const Argument& argument = arguments[i];
+    if (argument.name.empty()) return "an argument must have a name";
+    if (argument.kind == ArgKind::FreeText && i + 1 != arguments.size()) {
+      return "argument " + std::string(argument.name) + " takes free text, so it must be the last";
+    }
+    if (!argument.choices.empty() && argument.kind != ArgKind::Word) {
+      return "argument " + std::string(argument.name) + " has choices but is no word";
+    }
+    if (argument.optional) {
+      optionalSeen = true;
+    } else if (optionalSeen) {
+      return "required argument " + std::string(argument.name) + " follows an optional one";
+    }
+  }
+  return {};
+}
+
+Result check(const CommandSet& set, const CommandDefinition& definition) {
+  if (definition.words.empty()) return Error{"a command needs at least one word"};
+  std::set<std::string_view> seen;
+  for (const std::string& word : definition.words) {
+    if (std::string fault = wordFault(word); !fault.empty()) return Error{std::move(fault)};
+    if (!seen.insert(word).second) {
+      return Error{"command word '" + word + "' is given twice"};
+    }
+    if (set.hasWord(word)) return Error{"command word '" + word + "' is already defined"};
+  }
+  if (!definition.function) return Error{"command '" + definition.words.front() + "' has no function"};
+  if (definition.kinds.empty()) {
+    return Error{"command '" + definition.words.front() + "' serves no kind of value"};
+  }
+  if (std::string fault = signatureFault(definition.arguments); !fault.empty()) {
+    return Error{"command '" + definition.words.front() + "': " + fault};
+  }
+  return Value();
+}
+
+}  // namespace
+
+std::string Kinds::text() const {
+  if (*this == Every()) return "every kind";
+  const std::pair<Kinds, std::string_view> groups[] = {
+      {String(), "string"}, {Integer(), "integer"}, {Float(), "float"},
+      {Boolean(), "boolean"}, {Nil(), "nil"},       {Map(), "map"},
+      {List(), "list"},     {Strings(), "strings"}, {Other(), "other"},
+  };
+  std::string out;
+  const auto add = [&out](std::string_view name) {
+    if (!out.empty()) out += ", ";
+    out += name;
+  };
+  for (const auto& [group, name] : groups) {
+    if ((bits_ & group.bits_) == group.bits_) {
+      add(name);
+      continue;
+    }
+    for (unsigned k = 0; k <= static_cast<unsigned>(Kind::Other); ++k) {
+      const auto kind = static_cast<Kind>(k);
+      if (group.contains(kind) && contains(kind)) add(to_string(kind));
+    }
+  }
+  return out.empty() ? "none" : out;
+}
+
+UserCommand::UserCommand(tokenizer::TokenKey key, CommandDefinition definition)
+    : key_(key), kinds_(definition.kinds), function_(std::move(definition.function)) {
+  for (const std::string& word : definition.words) words_.push_back(keep(word));
+  choices_.reserve(definition.arguments.size());
+  for (const Argument& given : definition.arguments) {
+    Argument& kept = arguments_.emplace_back(given);
+    kept.name = keep(given.name);
+    kept.defaultText = keep(given.defaultText);
+    std::vector<std::string_view>& choices = choices_.emplace_back();
+    for (const std::string_view choice : given.choices) choices.push_back(keep(choice));
+    kept.choices = choices;
+  }
+  summary_ = keep(definition.summary);
+}
+
+std::string_view UserCommand::keep(std::string_view text) { return texts_.emplace_back(text); }
+
+Commands::Commands() : set_(CommandSet::builtin()) {}
+Commands::~Commands() = default;
+
+Result Commands::Define(CommandDefinition definition) noexcept {
+  try {
+    Result checked = check(*set_, definition);
+    if (!checked.ok()) return checked;
+    auto user = std::make_shared<const UserCommand>(set_->nextKey(), std::move(definition));
+    set_ = CommandSet::extend(*set_, std::move(user));
+    return Value();
+  } catch (const std::bad_alloc&) {
+    return Error{"out of memory"};
+  } catch (const std::length_error&) {
+    return Error{"out of memory"};
+  }
+}
+
+std::vector<CommandInfo> Commands::List() const {
+  std::vector<CommandInfo> list;
+  list.reserve(set_->entries().size());
+  for (const CommandSet::Entry& entry : set_->entries()) {
+    CommandInfo& info = list.emplace_back();
+    for (const std::string_view word : entry.words) {
+      if (std::find(info.words.begin(), info.words.end(), word) == info.words.end()) {
+        info.words.push_back(word);
+      }
+    }
+    info.arguments = entry.arguments;
+    info.signature = signatureText(info.words.front(), entry.arguments);
+    info.key = entry.key;
+    if (entry.builtin != nullptr) {
+      info.servedBy = servedByText(*entry.builtin);
+      info.constant = entry.builtin->constant;
+    } else {
+      info.servedBy = entry.user->kinds().text();
+      info.summary = entry.user->summary();
+      info.builtin = false;
+    }
+  }
+  return list;
+}
+
+const std::shared_ptr<const CommandSet>& CommandsAccess::set(const Commands& commands) noexcept {
+  return commands.set_;
+}
+
+}  // namespace pipette::data

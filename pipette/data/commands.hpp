@@ -1,0 +1,168 @@
+// commands.hpp: command sets: the built-in commands and a caller's own.
+//
+// A Commands object starts as the built-in commands and takes the caller's commands beside them:
+// each has one or more words, the kinds of current value it serves, its arguments (the same
+// signatures the built-in commands have, signature.hpp, so compiling checks them alike) and a
+// function. Compiling a pipe against the set (Compile in pipe.hpp) scans the set's words, checks
+// each command against its signature, and names the set's words in "did you mean" hints:
+//
+//   Commands commands;
+//   Result defined = commands.Define({
+//       .words = {"slugify", "slug"},
+//       .kinds = Kinds::String(),
+//       .function = [](const Value& current, std::span<const Value>) -> Result {
+//         return Value(makeSlug(current.asString()));
+//       }});
+//   ASSERT_TRUE(defined.ok());
+//   Pipe pipe = *Compile("index:title | slugify | prefix:/", commands).pipe;
+//
+// The words of a command are matched as every command word is: exactly and longest first, so a
+// word that extends a built-in one (`md5hex` beside `md5`) scans as the caller's word while the
+// built-in one still works. The rules a new word must keep, so that no pipe that compiled before
+// the word was defined comes to scan differently, except as said below:
+//   - it is not empty and is no word of the set yet (built-in or the caller's): a definition
+//     never replaces or shadows another;
+//   - it begins with an ASCII letter or `_`, as keywords do: a word beginning with a digit would
+//     take over numbers (`add:5`), and one beginning with a symbol would take over a symbol word
+//     followed by its argument (`+5`);
+//   - its other bytes are printable ASCII other than `|`, `:`, `"` and `\`, which end a word,
+//     begin a quoted string or escape in one.
+// As with the built-in words, a keyword argument that begins with a defined word then scans as
+// that word and the rest (after defining `geo`, `prefix:geography` must be written
+// `prefix:"geography"`); compiling reports such an argument with that hint.
+//
+// Threads: a Commands object is changed by one thread at a time. Each Define makes a new immutable
+// set (its lexer configuration built once), which compilations and compiled pipes share: a pipe
+// compiled earlier keeps the set it was compiled against, unchanged. A command's function is
+// called from every thread that evaluates a pipe using it, possibly at the same time, so it must
+// be safe to call concurrently (capture state only behind a lock, or immutable state).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pipette/data/result.hpp"
+#include "pipette/data/signature.hpp"
+#include "pipette/data/value.hpp"
+
+namespace pipette::data {
+
+class CommandSet;
+
+// A set of kinds of current value.
+class Kinds {
+ public:
+  constexpr Kinds() noexcept = default;
+  [[nodiscard]] static constexpr Kinds Of(std::initializer_list<Kind> kinds) noexcept {
+    Kinds set;
+    for (const Kind kind : kinds) set.bits_ |= bit(kind);
+    return set;
+  }
+  [[nodiscard]] static constexpr Kinds String() noexcept { return Of({Kind::String}); }
+  // Integers of every width, signed and unsigned.
+  [[nodiscard]] static constexpr Kinds Integer() noexcept {
+    return Of({Kind::Int, Kind::Int8, Kind::Int16, Kind::Int32, Kind::Int64, Kind::Uint,
+               Kind::Uint8, Kind::Uint16, Kind::Uint32, Kind::Uint64});
+  }
+  [[nodiscard]] static constexpr Kinds Float() noexcept {
+    return Of({Kind::Float32, Kind::Float64});
+  }
+  [[nodiscard]] static constexpr Kinds Boolean() noexcept { return Of({Kind::Bool}); }
+  [[nodiscard]] static constexpr Kinds Nil() noexcept { return Of({Kind::Nil}); }
+  // Maps with string keys and maps with keys of any kind.
+  [[nodiscard]] static constexpr Kinds Map() noexcept { return Of({Kind::Map, Kind::AnyMap}); }
+  [[nodiscard]] static constexpr Kinds List() noexcept { return Of({Kind::List}); }
+  [[nodiscard]] static constexpr Kinds Strings() noexcept { return Of({Kind::Strings}); }
+  [[nodiscard]] static constexpr Kinds Other() noexcept { return Of({Kind::Other}); }
+  [[nodiscard]] static constexpr Kinds Every() noexcept {
+    Kinds set;
+    set.bits_ = bit(Kind::Other) * 2 - 1;
+    return set;
+  }
+
+  [[nodiscard]] constexpr bool contains(Kind kind) const noexcept {
+    return (bits_ & bit(kind)) != 0;
+  }
+  [[nodiscard]] constexpr bool empty() const noexcept { return bits_ == 0; }
+  friend constexpr Kinds operator|(Kinds a, Kinds b) noexcept {
+    a.bits_ |= b.bits_;
+    return a;
+  }
+  friend constexpr bool operator==(Kinds a, Kinds b) noexcept = default;
+
+  // The set as documentation names it: "every kind", or the groups it holds in the order
+  // string, integer, float, boolean, nil, map, list, strings, other, separated by ", " (a group
+  // only partly held is named by its kinds: "int8, uint8").
+  [[nodiscard]] std::string text() const;
+
+ private:
+  [[nodiscard]] static constexpr std::uint32_t bit(Kind kind) noexcept {
+    return std::uint32_t{1} << static_cast<unsigned>(kind);
+  }
+  std::uint32_t bits_ = 0;
+};
+
+// What a caller's command is called with: the current value, and its arguments as compiling read
+// them from the pipe, by the kind of each in its signature: Text and Word (and FreeText, all
+// its tokens joined as static joins them) as a string; Integer as an int64; Number and NumberText
+// as an int64 for an integer and a float64 otherwise; Literal as an int64, a float64 or a string,
+// as written. Optional arguments left out are not passed, so `arguments` may be shorter than the
+// signature. The function returns the command's value, or an error that ends the evaluation; an
+// exception it throws ends the evaluation with "WORD failed: WHAT" (std::bad_alloc with
+// "out of memory").
+using CommandFunction = std::function<Result(const Value& current, std::span<const Value> arguments)>;
+
+// A caller's command.
+struct CommandDefinition {
+  std::vector<std::string> words{};   // one or more; the first names the command in messages
+  Kinds kinds = Kinds::Every();       // the kinds of current value it serves
+  std::vector<Argument> arguments{};  // its signature; the texts are copied
+  CommandFunction function{};
+  std::string summary{};              // a line of documentation, for listings (may be empty)
+};
+
+// One command of a set, as listed.
+struct CommandInfo {
+  std::vector<std::string_view> words;   // in definition order, each once
+  std::string servedBy;                  // "string, integer", "evaluator", "every kind", ...
+  std::span<const Argument> arguments;   // its signature
+  std::string signature;                 // e.g. "substr START [LENGTH]"
+  std::string_view summary;              // a caller's summary; empty for built-in commands
+  bool builtin = true;
+  std::int64_t key = 0;                  // the command's token key
+  std::string_view constant;             // a built-in key's constant, e.g. "PipeCmdToUpper"
+};
+
+class Commands {
+ public:
+  // The built-in commands.
+  Commands();
+  Commands(const Commands&) = default;
+  Commands& operator=(const Commands&) = default;
+  Commands(Commands&&) noexcept = default;
+  Commands& operator=(Commands&&) noexcept = default;
+  ~Commands();
+
+  // Adds a command. Fails, changing nothing, with a message naming the fault: no word, a word
+  // that breaks the rules above or that two definitions share, a function that is empty, no
+  // kind, or arguments out of order (an optional one before a required one, FreeText before the
+  // last place, a Word's choices given for another kind, a name that is empty). Never throws:
+  // running out of memory is the error "out of memory".
+  [[nodiscard]] Result Define(CommandDefinition definition) noexcept;
+
+  // Every command: the built-in ones in the vocabulary's order, then the caller's in the order
+  // of definition. The views stay valid as long as this object is not changed or destroyed.
+  [[nodiscard]] std::vector<CommandInfo> List() const;
+
+ private:
+  friend struct CommandsAccess;
+  std::shared_ptr<const CommandSet> set_;
+};
+
+}  // namespace pipette::data
