@@ -16,8 +16,11 @@ set(PIPETTE_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/pipette")
 # internal header stays out. CI compiles each installed header on its own against the install
 # tree, so a header that includes one left out here fails there.
 set(PIPETTE_INSTALLED_HEADERS
+  pipette/data/commands.hpp
   pipette/data/limits.hpp
+  pipette/data/pipe.hpp
   pipette/data/result.hpp
+  pipette/data/signature.hpp
   pipette/data/transformer.hpp
   pipette/data/value.hpp
   pipette/data/vocabulary.hpp

@@ -7,7 +7,9 @@
 #   3. examples/embed builds with find_package(pipette CONFIG REQUIRED) against that prefix, and
 #      again with pkg-config, and each build prints examples/embed/expected_output.txt;
 #   4. examples/embed builds with pipette added as a subdirectory, which leaves pipette's tests,
-#      benchmarks and install rules off, and prints the same.
+#      benchmarks and install rules off, and prints the same;
+#   5. examples/commands (a consumer with commands of its own) builds with find_package against
+#      the prefix and prints examples/commands/expected_output.txt.
 #
 #   bash examples/check_install.sh [BUILD_DIR] [WORK_DIR]
 #
@@ -66,4 +68,10 @@ done
 cmake --build "$work_dir/subdirectory" -j "$jobs" >>"$work_dir/subdirectory.log"
 "$work_dir/subdirectory/embed" | diff -u "$expected" -
 
-echo "-- the installed package and the example work"
+echo "-- examples/commands with find_package(pipette)"
+cmake -S examples/commands -B "$work_dir/commands" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$prefix" >"$work_dir/commands.log"
+cmake --build "$work_dir/commands" >>"$work_dir/commands.log"
+"$work_dir/commands/commands" | diff -u examples/commands/expected_output.txt -
+
+echo "-- the installed package and the examples work"
