@@ -153,12 +153,27 @@ Outcome ok(std::string out, std::string err = "") {
   return {0, std::move(out), std::move(err)};
 }
 
-// A file in the test's temporary directory.
-std::string writeFile(const std::string& name, std::string_view content) {
-  const auto path = std::filesystem::path(::testing::TempDir()) / name;
-  std::ofstream(path, std::ios::binary) << content;
-  return path.string();
-}
+// A file of the running test's own in the temporary directory, removed with the object. Its name
+// holds the test's name and the process id: tests run in parallel, and no two may share a file.
+class TempFile {
+ public:
+  TempFile(std::string_view name, std::string_view content) {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string unique = std::string(test->test_suite_name()) + "." + test->name() + "." +
+                         std::to_string(::getpid()) + "." + std::string(name);
+    std::replace(unique.begin(), unique.end(), '/', '_');  // parameterized tests: Suite/Test/0
+    path_ = (std::filesystem::path(::testing::TempDir()) / unique).string();
+    std::ofstream(path_, std::ios::binary) << content;
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  ~TempFile() { std::remove(path_.c_str()); }
+
+  [[nodiscard]] const std::string& path() const noexcept { return path_; }
+
+ private:
+  std::string path_;
+};
 
 struct Case {
   std::vector<std::string> args;
@@ -236,7 +251,8 @@ TEST(Help, ShowsUsageAndExamples) {
 
 class Dataset : public ::testing::Test {
  protected:
-  const std::string file = writeFile("dataset.json", R"({"a":{"b":[1,2.5,"x",null,true]},"n":7})");
+  const TempFile dataset{"dataset.json", R"({"a":{"b":[1,2.5,"x",null,true]},"n":7})"};
+  const std::string& file = dataset.path();
 };
 
 TEST_F(Dataset, IsTheJsonObjectOfTheFile) {
@@ -248,8 +264,10 @@ TEST_F(Dataset, IsTheJsonObjectOfTheFile) {
 }
 
 TEST_F(Dataset, FaultsNameTheFile) {
-  const std::string bad = writeFile("bad.json", R"({"a": x})");
-  const std::string list = writeFile("list.json", "[1]");
+  const TempFile badFile{"bad.json", R"({"a": x})"};
+  const TempFile listFile{"list.json", "[1]"};
+  const std::string& bad = badFile.path();
+  const std::string& list = listFile.path();
   const std::string dir = ::testing::TempDir();
   EXPECT_EQ(run({"-d", bad, "x"}),
             (Outcome{2, "", "pipette: " + bad + ": json: invalid character 'x' at offset 6\n"}));
@@ -292,7 +310,8 @@ TEST(Lines, OneOutputLinePerRecordAlignedAroundFailures) {
 }
 
 TEST(Lines, FormsAndFileInput) {
-  const std::string file = writeFile("records.jsonl", "{\"n\":7}\n{\"n\":\"x\"}\n{}\n");
+  const TempFile records{"records.jsonl", "{\"n\":7}\n{\"n\":\"x\"}\n{}\n"};
+  const std::string& file = records.path();
   EXPECT_EQ(run({"-lk", "-d", file, "index:n"}),
             ok("int64\t7\nstring\tx\nnil\t<nil>\n", "line 3: warning: index not found: n\n"));
   // With --json a failed record writes null, so that every line stays JSON.
