@@ -2,6 +2,7 @@
 // standard error and exit status whole.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +28,20 @@
 
 namespace {
 
+// AddressSanitizer reserves terabytes of address space at start, so its builds cannot run under
+// a small RLIMIT_AS: the tests that set one are skipped there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 constexpr std::string_view kDigest = "4af495c96410505856078f6548d8aed7";  // md5 of bATEST
 constexpr std::string_view kHint = "Try 'pipette --help' for more information.\n";
 
@@ -43,15 +58,19 @@ struct Outcome {
 // Where the program's standard output goes.
 enum class Stdout { kPipe, kClosedPipe, kDevFull };
 
-// A running pipette, its standard input and outputs on pipes.
+// A running pipette, its standard input and outputs on pipes, its address space limited to
+// `addressSpace` bytes.
 class Process {
  public:
-  explicit Process(const std::vector<std::string>& args, Stdout where = Stdout::kPipe) {
+  explicit Process(const std::vector<std::string>& args, Stdout where = Stdout::kPipe,
+                   rlim_t addressSpace = RLIM_INFINITY) {
     std::signal(SIGPIPE, SIG_IGN);
     int in[2], out[2], err[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) std::abort();
     pid_ = ::fork();
     if (pid_ == 0) {
+      const rlimit limit{addressSpace, addressSpace};
+      if (addressSpace != RLIM_INFINITY && ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
       ::dup2(in[0], 0);
       if (where == Stdout::kDevFull) {
         ::dup2(::open("/dev/full", O_WRONLY), 1);
@@ -143,8 +162,8 @@ class Process {
 };
 
 Outcome run(const std::vector<std::string>& args, std::string_view input = {},
-            Stdout where = Stdout::kPipe) {
-  Process p(args, where);
+            Stdout where = Stdout::kPipe, rlim_t addressSpace = RLIM_INFINITY) {
+  Process p(args, where, addressSpace);
   p.write(input);
   return p.finish();
 }
@@ -352,6 +371,25 @@ TEST(Lines, FlushesWhenTheInputWouldWait) {
   EXPECT_EQ(p.readLines(1), "first\n");
   p.write("{\"s\":\"second\"}\n");
   EXPECT_EQ(p.finish(), ok("first\nsecond\n"));
+}
+
+TEST(OutOfMemory, FailsTheRecordOrTheEvaluationWithAMessage) {
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under a small RLIMIT_AS";
+  // Under 128 MiB of address space a line of 160 MiB cannot be held, whatever the tool's own
+  // size; the record after it needs little.
+  constexpr rlim_t kLimit = rlim_t{128} << 20;
+  const std::string input = std::string(std::size_t{160} << 20, 'x') + "\n{\"a\":\"ok\"}\n";
+  EXPECT_EQ(run({"-l", "index:a"}, input, Stdout::kPipe, kLimit),
+            (Outcome{1, "<nil>\nok\n", "line 1: out of memory\n"}));
+  // The same line as a dataset, and an evaluation that needs more than there is.
+  EXPECT_EQ(run({"-d", "-", "index:a"}, input, Stdout::kPipe, kLimit),
+            (Outcome{2, "", "pipette: standard input: out of memory\n"}));
+  EXPECT_EQ(run({"static:ab | strrepeat:100000000"}, "", Stdout::kPipe, kLimit),
+            (Outcome{1, "", "error: out of memory\n"}));
+  // A result of 80 MB may be made, but not also its copy in the output buffer: no part of it
+  // (not even the kind before it) reaches standard output.
+  EXPECT_EQ(run({"-k", "static:ab | strrepeat:40000000"}, "", Stdout::kPipe, kLimit),
+            (Outcome{1, "", "error: out of memory\n"}));
 }
 
 TEST(Output, ClosedPipeEndsQuietlyOtherWriteFailuresDoNot) {
