@@ -253,10 +253,30 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"--dataset=", "x"},
              {2, "", "pipette: option \"--dataset\" needs a FILE\n" + std::string(kHint)}},
         Case{{"--json=yes", "x"},
-             {2, "", "pipette: option \"--json\" takes no value\n" + std::string(kHint)}},
+             {2, "", "pipette: option \"--json\" takes no value\n" + std::string(kHint)}}));
+
+// --commands, --help and --version take no PIPE and read every argument, wherever they stand.
+INSTANTIATE_TEST_SUITE_P(
+    Texts, OneEvaluation,
+    ::testing::Values(
+        Case{{"--version"}, ok("pipette 0.1.0\n")},
+        Case{{"-k", "--version", "--json"}, ok("pipette 0.1.0\n")},
         Case{{"--commands", "x"},
              {2, "", "pipette: --commands takes no PIPE\n" + std::string(kHint)}},
-        Case{{"--version", "--bogus"}, ok("pipette 0.1.0\n")}));
+        Case{{"--help", "extra"}, {2, "", "pipette: --help takes no PIPE\n" + std::string(kHint)}},
+        Case{{"extra", "-kh"}, {2, "", "pipette: -h takes no PIPE\n" + std::string(kHint)}},
+        Case{{"--version", "extra"},
+             {2, "", "pipette: --version takes no PIPE\n" + std::string(kHint)}},
+        Case{{"--version", "--", "-"},
+             {2, "", "pipette: --version takes no PIPE\n" + std::string(kHint)}},
+        Case{{"--version", "--bogus"},
+             {2, "", "pipette: unknown option \"--bogus\"\n" + std::string(kHint)}},
+        Case{{"--help", "-d"},
+             {2, "", "pipette: option \"-d\" needs a FILE\n" + std::string(kHint)}},
+        Case{{"--help", "--version"},
+             {2, "", "pipette: --help cannot be combined with --version\n" + std::string(kHint)}},
+        Case{{"--commands", "-h"},
+             {2, "", "pipette: --commands cannot be combined with -h\n" + std::string(kHint)}}));
 
 TEST(Help, ShowsUsageAndExamples) {
   for (const char* option : {"-h", "--help"}) {
