@@ -8,11 +8,12 @@ namespace pipette::cli {
 // 0: success. Also when standard output is closed by its reader (as `| head -1` does): the tool
 // stops writing and reading and ends quietly, because the reader has all it asked for.
 inline constexpr int kExitOk = 0;
-// 1: the evaluation failed, its result has no JSON form (--json), or with --lines at least one
-// record failed.
+// 1: the evaluation failed (out of memory included), its result has no JSON form (--json), or
+// with --lines at least one record failed.
 inline constexpr int kExitFailed = 1;
-// 2: a usage error, an input that cannot be read, a dataset that is not a JSON object, or
-// standard output that cannot be written for another reason than a closed pipe.
+// 2: a usage error, an input that cannot be read, a dataset that is not a JSON object, standard
+// output that cannot be written for another reason than a closed pipe, or memory running out
+// outside an evaluation (see last_resort.hpp).
 inline constexpr int kExitTrouble = 2;
 
 }  // namespace pipette::cli

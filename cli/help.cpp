@@ -44,9 +44,10 @@ goes on with nil), then "error: MESSAGE" if the evaluation fails. With --lines t
 
 Exit status:
   0  success, also when the reader of standard output closes it early (as head does)
-  1  the evaluation failed, or its result has no JSON form; with --lines, a record failed
-  2  a usage error, an input that cannot be read, a dataset that is not a JSON object, or
-     standard output that cannot be written
+  1  the evaluation failed (running out of memory included), or its result has no JSON form;
+     with --lines, a record failed
+  2  a usage error, an input that cannot be read, a dataset that is not a JSON object,
+     standard output that cannot be written, or memory running out outside an evaluation
 )";
 
 // The words of a group, each once, separated by spaces.

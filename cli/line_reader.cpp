@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 namespace pipette::cli {
@@ -25,11 +27,11 @@ bool LineReader::next(Line& line) {
     }
     scan_ = end_;
     // A line too long to keep: drop what is read of it and look for its end.
-    if (end_ - begin_ > maxLineSize_) skipping_ = true;
-    if (skipping_) begin_ = scan_ = end_ = 0;
+    if (dropping_ == Dropped::kNo && end_ - begin_ > maxLineSize_) dropLine(Dropped::kTooLong);
+    if (dropping_ != Dropped::kNo) begin_ = scan_ = end_ = 0;
     if (eof_ || !fill()) {
       if (error_ != 0) return false;
-      if (!skipping_ && end_ == begin_) return false;
+      if (dropping_ == Dropped::kNo && end_ == begin_) return false;
       handOut(line, end_);
       begin_ = scan_ = end_;
       return true;
@@ -38,10 +40,14 @@ bool LineReader::next(Line& line) {
 }
 
 void LineReader::handOut(Line& line, std::size_t lineEnd) {
-  line.tooLong = skipping_ || lineEnd - begin_ > maxLineSize_;
-  line.text = line.tooLong ? std::string_view()
-                           : std::string_view(buffer_.data() + begin_, lineEnd - begin_);
-  skipping_ = false;
+  line.dropped = dropping_;
+  if (line.dropped == Dropped::kNo && lineEnd - begin_ > maxLineSize_) {
+    line.dropped = Dropped::kTooLong;
+  }
+  line.text = line.dropped != Dropped::kNo
+                  ? std::string_view()
+                  : std::string_view(buffer_.data() + begin_, lineEnd - begin_);
+  dropping_ = Dropped::kNo;
 }
 
 bool LineReader::fill() {
@@ -57,8 +63,27 @@ void LineReader::makeRoom() {
     scan_ -= begin_;
     begin_ = 0;
   }
-  if (buffer_.size() - end_ < kBlockSize / 2)
+  if (buffer_.size() - end_ >= kBlockSize / 2) return;
+  try {
     buffer_.resize(std::max(buffer_.size() * 2, end_ + kBlockSize));
+  } catch (const std::bad_alloc&) {
+    dropLine(Dropped::kOutOfMemory);
+  } catch (const std::length_error&) {
+    dropLine(Dropped::kOutOfMemory);
+  }
+}
+
+void LineReader::dropLine(Dropped reason) {
+  dropping_ = reason;
+  begin_ = scan_ = end_ = 0;
+  // Give back what the line took beyond a block, for the records that follow.
+  if (buffer_.size() > kBlockSize) {
+    try {
+      std::vector<char>(kBlockSize).swap(buffer_);
+    } catch (const std::bad_alloc&) {
+      // Not even a block to spare: the large buffer serves as well.
+    }
+  }
 }
 
 bool LineReader::inputWouldBlock() const {

@@ -3,9 +3,11 @@
 // Internal to the pipette tool. A LineReader reads a file descriptor in blocks of at least
 // kBlockSize bytes into one buffer that it reuses, and hands out each line as a view into that
 // buffer, without its line feed. A last line without a line feed is a line too. A line longer
-// than the limit is not kept: its bytes are skipped up to the next line feed, and it is handed
-// out once, empty and marked too long, so that the caller can report it and stay aligned.
-// Lines may hold any bytes, NUL included.
+// than the limit is not kept, nor one that the buffer cannot grow to hold because memory runs
+// out: its bytes are skipped up to the next line feed, and it is handed out once, empty and
+// marked with the reason, so that the caller can report it and stay aligned. A line dropped so
+// gives the buffer's memory back for the lines that follow. Lines may hold any bytes, NUL
+// included.
 //
 // Before a read that might wait for input, the reader calls the caller's hook, so that output
 // buffered so far can be flushed while the producer of the input is still at work.
@@ -20,9 +22,16 @@
 
 namespace pipette::cli {
 
+// Why a line was not kept.
+enum class Dropped {
+  kNo,           // the line is kept: its text is there
+  kTooLong,      // longer than the limit
+  kOutOfMemory,  // no memory to hold it
+};
+
 struct Line {
-  std::string_view text;  // valid until the next call of next()
-  bool tooLong = false;
+  std::string_view text;  // valid until the next call of next(); empty for a dropped line
+  Dropped dropped = Dropped::kNo;
 };
 
 class LineReader {
@@ -33,7 +42,8 @@ class LineReader {
   // Reads `fd`, which it does not own. `beforeWait` runs before a read that would block.
   LineReader(int fd, std::function<void()> beforeWait, std::size_t maxLineSize = kMaxLineSize);
 
-  // The next line; false at the end of the input or on a read error (see error()).
+  // The next line; false at the end of the input or on a read error (see error()). Throws only
+  // what `beforeWait` throws: a line that memory cannot hold is handed out dropped.
   [[nodiscard]] bool next(Line& line);
 
   // The errno of a failed read, or 0.
@@ -46,6 +56,8 @@ class LineReader {
   // input or on an error.
   bool fill();
   void makeRoom();
+  // Drops the bytes read of the current line and skips the rest of it.
+  void dropLine(Dropped reason);
   bool readBlock();
   [[nodiscard]] bool inputWouldBlock() const;
 
@@ -53,10 +65,10 @@ class LineReader {
   std::function<void()> beforeWait_;
   std::size_t maxLineSize_;
   std::vector<char> buffer_;
-  std::size_t begin_ = 0;  // the first byte of the current line
-  std::size_t scan_ = 0;   // bytes before this hold no line feed
-  std::size_t end_ = 0;    // the end of the bytes read
-  bool skipping_ = false;  // inside a line that is too long
+  std::size_t begin_ = 0;            // the first byte of the current line
+  std::size_t scan_ = 0;             // bytes before this hold no line feed
+  std::size_t end_ = 0;              // the end of the bytes read
+  Dropped dropping_ = Dropped::kNo;  // inside a line that is dropped, and why
   bool eof_ = false;
   int error_ = 0;
 };

@@ -30,22 +30,22 @@ class RecordRunner {
   // Evaluates one line and writes its output line.
   void run(std::uint64_t number, const Line& line) {
     number_ = number;
-    if (line.tooLong) {
-      return fail("line too long (more than " + std::to_string(LineReader::kMaxLineSize) +
-                  " bytes)");
+    switch (line.dropped) {
+      case Dropped::kNo:
+        break;
+      case Dropped::kTooLong:
+        return fail("line too long (more than " + std::to_string(LineReader::kMaxLineSize) +
+                    " bytes)");
+      case Dropped::kOutOfMemory:
+        return fail("out of memory");
     }
-    // Out of memory part way through a result: drop the part, so that the line stays whole.
-    const std::size_t mark = out_.buffer().size();
-    const auto outOfMemory = [&] {
-      if (out_.buffer().size() > mark) out_.buffer().resize(mark);
-      fail("out of memory");
-    };
+    // Out of memory part way through: appendResult has left no part of the result behind.
     try {
       evaluate(line.text);
     } catch (const std::bad_alloc&) {
-      outOfMemory();
+      fail("out of memory");
     } catch (const std::length_error&) {
-      outOfMemory();
+      fail("out of memory");
     }
   }
 
@@ -104,7 +104,7 @@ int runLines(int fd, std::string_view inputName, std::string_view pipe, OutputFo
   std::uint64_t number = 0;
   while (!out.failed() && reader.next(line)) {
     ++number;
-    if (!line.tooLong && isBlank(line.text)) continue;
+    if (line.dropped == Dropped::kNo && isBlank(line.text)) continue;
     runner.run(number, line);
   }
   out.flush();

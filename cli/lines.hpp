@@ -6,8 +6,9 @@
 // aligned with their records:
 //   - a record that evaluates: its result, in the output form of the command line;
 //   - a record that fails (a line that is not a JSON object, a line longer than 1 GiB, an
-//     evaluation error, a result without a JSON form with --json): nil in that form (<nil>, or
-//     null with --json), and on standard error "line N: MESSAGE".
+//     evaluation error, a result without a JSON form with --json, memory running out for the
+//     line or its evaluation): nil in that form (<nil>, or null with --json), and on standard
+//     error "line N: MESSAGE", such as "line 3: out of memory". The records after it still run.
 // The failed index lookups of a record go to standard error as "line N: warning: MESSAGE", one
 // line each, before its error if it has one. N counts every line of the input from 1, blank ones
 // included. Standard output is flushed before each message, so that the two streams stay in order

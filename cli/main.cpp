@@ -5,7 +5,8 @@
 //   pipette -l 'index:name | md5' < records.jsonl
 //
 // The options are described in options.hpp and by `pipette --help`, the output forms in
-// output.hpp, the lines mode in lines.hpp and the exit statuses in exit_status.hpp.
+// output.hpp, the lines mode in lines.hpp, the exit statuses in exit_status.hpp, and what happens
+// when memory runs out outside an evaluation in last_resort.hpp.
 #include <unistd.h>
 
 #include <csignal>
@@ -19,6 +20,7 @@
 #include "cli/dataset.hpp"
 #include "cli/exit_status.hpp"
 #include "cli/help.hpp"
+#include "cli/last_resort.hpp"
 #include "cli/lines.hpp"
 #include "cli/options.hpp"
 #include "cli/output.hpp"
@@ -128,5 +130,6 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   const std::span<const char* const> args(const_cast<const char* const*>(argv) + 1,
                                           argc > 0 ? static_cast<std::size_t>(argc - 1) : 0);
-  return pipette::cli::run(args);
+  // Evaluations and records handle their own failures; this is for the tool's own work.
+  return pipette::cli::runGuarded(STDERR_FILENO, [args] { return pipette::cli::run(args); });
 }

@@ -14,7 +14,7 @@ class OptionParser {
 
   ParsedOptions run() {
     bool optionsEnded = false;
-    for (next_ = 0; next_ < args_.size() && ok() && !done_;) {
+    for (next_ = 0; next_ < args_.size() && ok();) {
       const std::string_view arg = args_[next_++];
       if (optionsEnded || arg == "-" || !arg.starts_with('-')) {
         operand(arg);
@@ -26,7 +26,7 @@ class OptionParser {
         shortOptions(arg.substr(1));
       }
     }
-    if (ok() && !done_) checkOperands();
+    if (ok()) checkOperands();
     return std::move(result_);
   }
 
@@ -38,9 +38,14 @@ class OptionParser {
     if (ok()) result_.error = std::move(message);
   }
 
-  void finishWith(Action action) {
+  // --commands, --help and --version each choose what the tool does instead of an evaluation,
+  // as `shown` spells it; one of them may be given, any number of times.
+  void chooseAction(Action action, std::string_view shown) {
+    if (options().action != Action::kEvaluate && options().action != action) {
+      return fail(actionOption_ + " cannot be combined with " + std::string(shown));
+    }
     options().action = action;
-    done_ = true;
+    actionOption_ = std::string(shown);
   }
 
   void operand(std::string_view arg) {
@@ -60,7 +65,7 @@ class OptionParser {
     const std::string shown = "--" + std::string(name);
     if (!isFlag(name)) return fail("unknown option " + data::quote(shown));
     if (hasValue) return fail("option " + data::quote(shown) + " takes no value");
-    flag(name);
+    flag(name, shown);
   }
 
   static bool isFlag(std::string_view name) {
@@ -68,26 +73,27 @@ class OptionParser {
            name == "help" || name == "version";
   }
 
-  void flag(std::string_view name) {
+  // Sets the flag `name`, given as `shown`.
+  void flag(std::string_view name, std::string_view shown) {
     if (name == "kind") options().form.kind = true;
     if (name == "json") options().form.json = true;
     if (name == "lines") options().lines = true;
-    if (name == "commands") options().action = Action::kCommands;
-    if (name == "help") finishWith(Action::kHelp);
-    if (name == "version") finishWith(Action::kVersion);
+    if (name == "commands") chooseAction(Action::kCommands, shown);
+    if (name == "help") chooseAction(Action::kHelp, shown);
+    if (name == "version") chooseAction(Action::kVersion, shown);
   }
 
   void shortOptions(std::string_view letters) {
-    for (std::size_t i = 0; i < letters.size() && ok() && !done_; ++i) {
+    for (std::size_t i = 0; i < letters.size() && ok(); ++i) {
       switch (letters[i]) {
         case 'k':
-          flag("kind");
+          flag("kind", "-k");
           break;
         case 'l':
-          flag("lines");
+          flag("lines", "-l");
           break;
         case 'h':
-          flag("help");
+          flag("help", "-h");
           break;
         case 'd':
           // The rest of the argument, if any, is FILE.
@@ -112,8 +118,8 @@ class OptionParser {
   }
 
   void checkOperands() {
-    if (options().action == Action::kCommands) {
-      if (havePipe_) fail("--commands takes no PIPE");
+    if (options().action != Action::kEvaluate) {
+      if (havePipe_) fail(actionOption_ + " takes no PIPE");
     } else if (!havePipe_) {
       fail("missing PIPE");
     }
@@ -122,7 +128,7 @@ class OptionParser {
   std::span<const char* const> args_;
   std::size_t next_ = 0;
   bool havePipe_ = false;
-  bool done_ = false;
+  std::string actionOption_;  // how the action of the options was given: "--help", "-h", ...
   ParsedOptions result_;
 };
 

@@ -9,10 +9,11 @@
 // Arguments are read from left to right. Short options may be bundled (`-kl`), and the FILE of
 // -d may follow in the same argument (`-dFILE`) or the next; that of --dataset after `=` or in the
 // next argument. `--` ends the options, so that a PIPE may start with `-`; a lone `-` is an
-// operand. -h/--help and --version take effect as soon as they are read, whatever follows.
-// Any other problem is a usage error: an unknown option, a value given to an option without one
-// (`--json=x`), -d or --dataset without FILE, no PIPE, a second operand, or a PIPE given with
-// --commands.
+// operand. --commands, -h/--help and --version ask for a text instead of an evaluation; the
+// other options may come with them and change nothing. Every argument is read whatever comes
+// first, and any problem is a usage error: an unknown option, a value given to an option without
+// one (`--json=x`), -d or --dataset without FILE, no PIPE, a second operand, a PIPE given with
+// --commands, --help or --version, or two of those three together.
 #pragma once
 
 #include <optional>

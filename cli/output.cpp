@@ -30,9 +30,7 @@ bool isControl(char32_t code) noexcept {
   return code < 0x20 || (code >= 0x7F && code < 0xA0);
 }
 
-}  // namespace
-
-std::optional<data::Error> appendResult(std::string& out, const Value& value, OutputForm form) {
+std::optional<data::Error> appendResultLine(std::string& out, const Value& value, OutputForm form) {
   if (form.json) {
     const data::Result json = jsonText(value);
     if (!json.ok()) return json.error();
@@ -44,6 +42,18 @@ std::optional<data::Error> appendResult(std::string& out, const Value& value, Ou
   }
   out.push_back('\n');
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<data::Error> appendResult(std::string& out, const Value& value, OutputForm form) {
+  const std::size_t mark = out.size();
+  try {
+    return appendResultLine(out, value, form);
+  } catch (...) {
+    out.resize(mark);  // shrinking never allocates
+    throw;
+  }
 }
 
 void appendMessageText(std::string& out, std::string_view text) {

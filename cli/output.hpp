@@ -33,7 +33,8 @@ struct OutputForm {
 // Appends `value` in `form` and a line feed to `out`. Fails only with form.json for a value
 // without a JSON form, with the JSON writer's error, and appends nothing then. A map with keys
 // of any kind (the dataset, for one) is written as the tojson command writes it, so its keys
-// must all be strings.
+// must all be strings. When memory runs out it throws std::bad_alloc or std::length_error and
+// leaves `out` as it was, so that no part of a line is ever written.
 [[nodiscard]] std::optional<data::Error> appendResult(std::string& out, const data::Value& value,
                                                       OutputForm form);
 

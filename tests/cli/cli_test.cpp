@@ -2,6 +2,7 @@
 // standard error and exit status whole.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +28,20 @@
 
 namespace {
 
+// AddressSanitizer reserves terabytes of address space at start, so its builds cannot run under
+// a small RLIMIT_AS: the tests that set one are skipped there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 constexpr std::string_view kDigest = "4af495c96410505856078f6548d8aed7";  // md5 of bATEST
 constexpr std::string_view kHint = "Try 'pipette --help' for more information.\n";
 
@@ -43,15 +58,19 @@ struct Outcome {
 // Where the program's standard output goes.
 enum class Stdout { kPipe, kClosedPipe, kDevFull };
 
-// A running pipette, its standard input and outputs on pipes.
+// A running pipette, its standard input and outputs on pipes, its address space limited to
+// `addressSpace` bytes.
 class Process {
  public:
-  explicit Process(const std::vector<std::string>& args, Stdout where = Stdout::kPipe) {
+  explicit Process(const std::vector<std::string>& args, Stdout where = Stdout::kPipe,
+                   rlim_t addressSpace = RLIM_INFINITY) {
     std::signal(SIGPIPE, SIG_IGN);
     int in[2], out[2], err[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) std::abort();
     pid_ = ::fork();
     if (pid_ == 0) {
+      const rlimit limit{addressSpace, addressSpace};
+      if (addressSpace != RLIM_INFINITY && ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
       ::dup2(in[0], 0);
       if (where == Stdout::kDevFull) {
         ::dup2(::open("/dev/full", O_WRONLY), 1);
@@ -143,8 +162,8 @@ class Process {
 };
 
 Outcome run(const std::vector<std::string>& args, std::string_view input = {},
-            Stdout where = Stdout::kPipe) {
-  Process p(args, where);
+            Stdout where = Stdout::kPipe, rlim_t addressSpace = RLIM_INFINITY) {
+  Process p(args, where, addressSpace);
   p.write(input);
   return p.finish();
 }
@@ -153,12 +172,27 @@ Outcome ok(std::string out, std::string err = "") {
   return {0, std::move(out), std::move(err)};
 }
 
-// A file in the test's temporary directory.
-std::string writeFile(const std::string& name, std::string_view content) {
-  const auto path = std::filesystem::path(::testing::TempDir()) / name;
-  std::ofstream(path, std::ios::binary) << content;
-  return path.string();
-}
+// A file of the running test's own in the temporary directory, removed with the object. Its name
+// holds the test's name and the process id: tests run in parallel, and no two may share a file.
+class TempFile {
+ public:
+  TempFile(std::string_view name, std::string_view content) {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string unique = std::string(test->test_suite_name()) + "." + test->name() + "." +
+                         std::to_string(::getpid()) + "." + std::string(name);
+    std::replace(unique.begin(), unique.end(), '/', '_');  // parameterized tests: Suite/Test/0
+    path_ = (std::filesystem::path(::testing::TempDir()) / unique).string();
+    std::ofstream(path_, std::ios::binary) << content;
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  ~TempFile() { std::remove(path_.c_str()); }
+
+  [[nodiscard]] const std::string& path() const noexcept { return path_; }
+
+ private:
+  std::string path_;
+};
 
 struct Case {
   std::vector<std::string> args;
@@ -219,10 +253,30 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"--dataset=", "x"},
              {2, "", "pipette: option \"--dataset\" needs a FILE\n" + std::string(kHint)}},
         Case{{"--json=yes", "x"},
-             {2, "", "pipette: option \"--json\" takes no value\n" + std::string(kHint)}},
+             {2, "", "pipette: option \"--json\" takes no value\n" + std::string(kHint)}}));
+
+// --commands, --help and --version take no PIPE and read every argument, wherever they stand.
+INSTANTIATE_TEST_SUITE_P(
+    Texts, OneEvaluation,
+    ::testing::Values(
+        Case{{"--version"}, ok("pipette 0.1.0\n")},
+        Case{{"-k", "--version", "--json"}, ok("pipette 0.1.0\n")},
         Case{{"--commands", "x"},
              {2, "", "pipette: --commands takes no PIPE\n" + std::string(kHint)}},
-        Case{{"--version", "--bogus"}, ok("pipette 0.1.0\n")}));
+        Case{{"--help", "extra"}, {2, "", "pipette: --help takes no PIPE\n" + std::string(kHint)}},
+        Case{{"extra", "-kh"}, {2, "", "pipette: -h takes no PIPE\n" + std::string(kHint)}},
+        Case{{"--version", "extra"},
+             {2, "", "pipette: --version takes no PIPE\n" + std::string(kHint)}},
+        Case{{"--version", "--", "-"},
+             {2, "", "pipette: --version takes no PIPE\n" + std::string(kHint)}},
+        Case{{"--version", "--bogus"},
+             {2, "", "pipette: unknown option \"--bogus\"\n" + std::string(kHint)}},
+        Case{{"--help", "-d"},
+             {2, "", "pipette: option \"-d\" needs a FILE\n" + std::string(kHint)}},
+        Case{{"--help", "--version"},
+             {2, "", "pipette: --help cannot be combined with --version\n" + std::string(kHint)}},
+        Case{{"--commands", "-h"},
+             {2, "", "pipette: --commands cannot be combined with -h\n" + std::string(kHint)}}));
 
 TEST(Help, ShowsUsageAndExamples) {
   for (const char* option : {"-h", "--help"}) {
@@ -236,7 +290,8 @@ TEST(Help, ShowsUsageAndExamples) {
 
 class Dataset : public ::testing::Test {
  protected:
-  const std::string file = writeFile("dataset.json", R"({"a":{"b":[1,2.5,"x",null,true]},"n":7})");
+  const TempFile dataset{"dataset.json", R"({"a":{"b":[1,2.5,"x",null,true]},"n":7})"};
+  const std::string& file = dataset.path();
 };
 
 TEST_F(Dataset, IsTheJsonObjectOfTheFile) {
@@ -248,8 +303,10 @@ TEST_F(Dataset, IsTheJsonObjectOfTheFile) {
 }
 
 TEST_F(Dataset, FaultsNameTheFile) {
-  const std::string bad = writeFile("bad.json", R"({"a": x})");
-  const std::string list = writeFile("list.json", "[1]");
+  const TempFile badFile{"bad.json", R"({"a": x})"};
+  const TempFile listFile{"list.json", "[1]"};
+  const std::string& bad = badFile.path();
+  const std::string& list = listFile.path();
   const std::string dir = ::testing::TempDir();
   EXPECT_EQ(run({"-d", bad, "x"}),
             (Outcome{2, "", "pipette: " + bad + ": json: invalid character 'x' at offset 6\n"}));
@@ -292,7 +349,8 @@ TEST(Lines, OneOutputLinePerRecordAlignedAroundFailures) {
 }
 
 TEST(Lines, FormsAndFileInput) {
-  const std::string file = writeFile("records.jsonl", "{\"n\":7}\n{\"n\":\"x\"}\n{}\n");
+  const TempFile records{"records.jsonl", "{\"n\":7}\n{\"n\":\"x\"}\n{}\n"};
+  const std::string& file = records.path();
   EXPECT_EQ(run({"-lk", "-d", file, "index:n"}),
             ok("int64\t7\nstring\tx\nnil\t<nil>\n", "line 3: warning: index not found: n\n"));
   // With --json a failed record writes null, so that every line stays JSON.
@@ -333,6 +391,25 @@ TEST(Lines, FlushesWhenTheInputWouldWait) {
   EXPECT_EQ(p.readLines(1), "first\n");
   p.write("{\"s\":\"second\"}\n");
   EXPECT_EQ(p.finish(), ok("first\nsecond\n"));
+}
+
+TEST(OutOfMemory, FailsTheRecordOrTheEvaluationWithAMessage) {
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under a small RLIMIT_AS";
+  // Under 128 MiB of address space a line of 160 MiB cannot be held, whatever the tool's own
+  // size; the record after it needs little.
+  constexpr rlim_t kLimit = rlim_t{128} << 20;
+  const std::string input = std::string(std::size_t{160} << 20, 'x') + "\n{\"a\":\"ok\"}\n";
+  EXPECT_EQ(run({"-l", "index:a"}, input, Stdout::kPipe, kLimit),
+            (Outcome{1, "<nil>\nok\n", "line 1: out of memory\n"}));
+  // The same line as a dataset, and an evaluation that needs more than there is.
+  EXPECT_EQ(run({"-d", "-", "index:a"}, input, Stdout::kPipe, kLimit),
+            (Outcome{2, "", "pipette: standard input: out of memory\n"}));
+  EXPECT_EQ(run({"static:ab | strrepeat:100000000"}, "", Stdout::kPipe, kLimit),
+            (Outcome{1, "", "error: out of memory\n"}));
+  // A result of 80 MB may be made, but not also its copy in the output buffer: no part of it
+  // (not even the kind before it) reaches standard output.
+  EXPECT_EQ(run({"-k", "static:ab | strrepeat:40000000"}, "", Stdout::kPipe, kLimit),
+            (Outcome{1, "", "error: out of memory\n"}));
 }
 
 TEST(Output, ClosedPipeEndsQuietlyOtherWriteFailuresDoNot) {

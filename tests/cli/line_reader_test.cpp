@@ -39,7 +39,9 @@ std::vector<std::string> readAll(const std::string& input, std::size_t maxLineSi
       },
       maxLineSize);
   Line line;
-  while (reader.next(line)) lines.push_back(line.tooLong ? "<too long>" : std::string(line.text));
+  while (reader.next(line)) {
+    lines.push_back(line.dropped == Dropped::kTooLong ? "<too long>" : std::string(line.text));
+  }
   EXPECT_EQ(reader.error(), 0);
   ::close(fds[0]);
   if (fds[1] >= 0) ::close(fds[1]);

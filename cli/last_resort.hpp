@@ -1,0 +1,36 @@
+// last_resort.hpp: the pipette tool's handler of last resort for exceptions.
+//
+// Internal to the pipette tool. A failure that belongs to an evaluation, a record or an input is
+// handled where it happens (see main.cpp, lines.hpp and dataset.hpp) and the run goes on or ends
+// with its status. What is left is memory running out for the tool's own work: reading its
+// arguments, setting up its buffers, writing a message. That ends the run here, with a one-line
+// message and kExitTrouble, never with an abort.
+#pragma once
+
+#include <utility>
+
+namespace pipette::cli {
+
+// Writes the message of the exception being handled to `fd` and returns kExitTrouble:
+//   pipette: out of memory            for std::bad_alloc and std::length_error
+//   pipette: internal error: WHAT     for any other std::exception; a byte of its what() that is
+//                                     not printable ASCII is written as '?'
+//   pipette: internal error           for anything else
+// Allocates nothing.
+// REQUIRES: called from a catch block.
+int reportUncaught(int fd) noexcept;
+
+// body(), or reportUncaught(fd) if body throws.
+//
+// Example:
+//   int main() { return runGuarded(STDERR_FILENO, [] { return run(); }); }
+template <typename Body>
+int runGuarded(int fd, Body&& body) noexcept {
+  try {
+    return std::forward<Body>(body)();
+  } catch (...) {
+    return reportUncaught(fd);
+  }
+}
+
+}  // namespace pipette::cli
