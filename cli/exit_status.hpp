@@ -15,5 +15,8 @@ inline constexpr int kExitFailed = 1;
 // output that cannot be written for another reason than a closed pipe, or memory running out
 // outside an evaluation (see last_resort.hpp).
 inline constexpr int kExitTrouble = 2;
+// 3: the pipe does not compile (an unknown command word, arguments that do not fit the
+// command, an unterminated quoted string, ...). Nothing was read and nothing evaluated.
+inline constexpr int kExitInvalidPipe = 3;
 
 }  // namespace pipette::cli

@@ -14,10 +14,13 @@ namespace pipette::cli {
 namespace {
 
 constexpr std::string_view kHelp = R"(Usage: pipette [OPTIONS] [--] PIPE
+       pipette --check [--] PIPE
        pipette --commands | --help | --version
 
 Evaluates the pipe expression PIPE and prints its result, over an empty dataset or over the
-JSON object of a file; with --lines, once for each record of a JSON Lines stream.
+JSON object of a file; with --lines, once for each record of a JSON Lines stream. PIPE is
+compiled first: an unknown command word, arguments that do not fit their command or an
+unterminated quoted string stop the tool before it reads anything.
 
 Options:
   -d, --dataset FILE  the dataset: the JSON object in FILE ('-' for standard input);
@@ -26,6 +29,9 @@ Options:
                       record; writes one line per input line (a failed record: <nil>)
   -k, --kind          write the kind of the result, a tab, then the result
       --json          write the result as JSON text (maps with string keys only)
+      --check         compile PIPE, show what compiling says, and evaluate nothing
+      --lenient       do not compile PIPE: evaluate it as the library's Transform does,
+                      accepting every text as the lexer reads it (md55 runs md5)
       --commands      list every command word and the kinds of value it serves
   -h, --help          show this help
       --version       show the version
@@ -37,10 +43,13 @@ Examples:
   echo '{"name":"AtEst"}' | pipette -d - 'index:name | strtolower'
   pipette --json -d site.json 'index:user'         # {"id":7,"name":"Ann"}
   pipette -l -d people.jsonl 'index:name | md5'    # one digest per record
+  pipette --check 'index:name | strtolowr'         # did you mean 'strtolower'?
 
-Messages go to standard error: "warning: MESSAGE" for each failed index lookup (the evaluation
-goes on with nil), then "error: MESSAGE" if the evaluation fails. With --lines they read
-"line N: warning: MESSAGE" and "line N: MESSAGE", N counting every input line from 1.
+Messages go to standard error, each with the part of PIPE it is about under it: "error:" for
+a fault of compiling or the error that ends the evaluation, "warning:" for a failed index
+lookup (the evaluation goes on with nil). With --lines each is one line, "line N: command K:
+warning: MESSAGE" or "line N: command K: MESSAGE", N counting every input line from 1 (with
+--lenient, "line N: warning: MESSAGE" and "line N: MESSAGE").
 
 Exit status:
   0  success, also when the reader of standard output closes it early (as head does)
@@ -48,6 +57,7 @@ Exit status:
      with --lines, a record failed
   2  a usage error, an input that cannot be read, a dataset that is not a JSON object,
      standard output that cannot be written, or memory running out outside an evaluation
+  3  PIPE does not compile (nothing was read or evaluated)
 )";
 
 // The words of a group, each once, separated by spaces.

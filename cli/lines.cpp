@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "cli/diagnostics.hpp"
 #include "cli/exit_status.hpp"
 #include "cli/line_reader.hpp"
 #include "pipette/data/text/json_reader.hpp"
@@ -24,7 +25,7 @@ bool isBlank(std::string_view line) {
 // One pass over the records, with the state they share.
 class RecordRunner {
  public:
-  RecordRunner(std::string_view pipe, OutputForm form, Writer& out, Writer& err)
+  RecordRunner(const LinesPipe& pipe, OutputForm form, Writer& out, Writer& err)
       : pipe_(pipe), form_(form), out_(out), err_(err) {}
 
   // Evaluates one line and writes its output line.
@@ -55,13 +56,29 @@ class RecordRunner {
   void evaluate(std::string_view text) {
     const data::Result record = data::parseJSONDataset(text);
     if (!record.ok()) return fail(record.message());
-    data::Transformer transformer = data::NewTransformer(record.value().anyMapPtr());
-    const data::Result result = transformer.Transform(pipe_);
+    if (pipe_.compiled == nullptr) return evaluateLeniently(record.value());
+    const data::Evaluation evaluation = pipe_.compiled->Evaluate(record.value());
+    for (const data::Diagnostic& warning : evaluation.warnings) report(warning);
+    if (!evaluation.ok()) {
+      anyFailed_ = true;
+      report(*evaluation.error);
+      return writeNil();
+    }
+    write(evaluation.result.value());
+  }
+
+  void evaluateLeniently(const data::Value& record) {
+    data::Transformer transformer = data::NewTransformer(record.anyMapPtr());
+    const data::Result result = transformer.Transform(pipe_.text);
     for (const data::Error& warning : transformer.errors()) {
       report("warning: ", warning.message);
     }
     if (!result.ok()) return fail(result.message());
-    if (const auto error = appendResult(out_.buffer(), result.value(), form_)) {
+    write(result.value());
+  }
+
+  void write(const data::Value& value) {
+    if (const auto error = appendResult(out_.buffer(), value, form_)) {
       return fail(error->message);
     }
     out_.maybeFlush();
@@ -70,9 +87,19 @@ class RecordRunner {
   void fail(std::string_view message) {
     anyFailed_ = true;
     report("", message);
-    // The nil of a failed record always has a form, JSON included.
+    writeNil();
+  }
+
+  // The nil of a failed record always has a form, JSON included.
+  void writeNil() {
     (void)appendResult(out_.buffer(), data::Value(), form_);
     out_.maybeFlush();
+  }
+
+  void report(const data::Diagnostic& d) {
+    out_.flush();
+    appendRecordDiagnostic(err_.buffer(), d, number_);
+    err_.flush();
   }
 
   void report(std::string_view kind, std::string_view message) {
@@ -84,7 +111,7 @@ class RecordRunner {
     err_.flush();
   }
 
-  std::string_view pipe_;
+  const LinesPipe& pipe_;
   OutputForm form_;
   Writer& out_;
   Writer& err_;
@@ -94,7 +121,7 @@ class RecordRunner {
 
 }  // namespace
 
-int runLines(int fd, std::string_view inputName, std::string_view pipe, OutputForm form,
+int runLines(int fd, std::string_view inputName, const LinesPipe& pipe, OutputForm form,
              Writer& out, Writer& err) {
   RecordRunner runner(pipe, form, out, err);
   LineReader reader(fd, [&out] {

@@ -1,7 +1,8 @@
 // lines.hpp: the --lines mode of the pipette tool, a pipe over a stream of records.
 //
 // Internal to the pipette tool. The input is JSON Lines: one JSON object per line, each the
-// dataset of one evaluation with a new Transformer. Every input line that is not blank (empty,
+// dataset of one evaluation of the compiled pipe (or, with --lenient, of one Transform on a new
+// Transformer). Every input line that is not blank (empty,
 // or only spaces, tabs and carriage returns) gives exactly one output line, so that outputs stay
 // aligned with their records:
 //   - a record that evaluates: its result, in the output form of the command line;
@@ -9,8 +10,10 @@
 //     evaluation error, a result without a JSON form with --json, memory running out for the
 //     line or its evaluation): nil in that form (<nil>, or null with --json), and on standard
 //     error "line N: MESSAGE", such as "line 3: out of memory". The records after it still run.
-// The failed index lookups of a record go to standard error as "line N: warning: MESSAGE", one
-// line each, before its error if it has one. N counts every line of the input from 1, blank ones
+// The failed index lookups of a record go to standard error as "line N: command K: warning:
+// MESSAGE", one line each, before its error if it has one, which names its command the same way
+// ("line N: command K: MESSAGE"); with --lenient they read "line N: warning: MESSAGE" and
+// "line N: MESSAGE", as before pipes were compiled. N counts every line of the input from 1, blank ones
 // included. Standard output is flushed before each message, so that the two streams stay in order
 // when they go to the same place.
 //
@@ -27,10 +30,18 @@
 
 #include "cli/output.hpp"
 #include "cli/writer.hpp"
+#include "pipette/data/pipe.hpp"
 
 namespace pipette::cli {
 
-[[nodiscard]] int runLines(int fd, std::string_view inputName, std::string_view pipe,
+// What runs over each record: the compiled pipe, or with --lenient (compiled null) the text
+// through Transform.
+struct LinesPipe {
+  const data::Pipe* compiled = nullptr;
+  std::string_view text;
+};
+
+[[nodiscard]] int runLines(int fd, std::string_view inputName, const LinesPipe& pipe,
                            OutputForm form, Writer& out, Writer& err);
 
 }  // namespace pipette::cli

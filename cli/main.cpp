@@ -13,11 +13,13 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 
 #include "cli/dataset.hpp"
+#include "cli/diagnostics.hpp"
 #include "cli/exit_status.hpp"
 #include "cli/help.hpp"
 #include "cli/last_resort.hpp"
@@ -25,6 +27,7 @@
 #include "cli/options.hpp"
 #include "cli/output.hpp"
 #include "cli/writer.hpp"
+#include "pipette/data/pipe.hpp"
 #include "pipette/data/transformer.hpp"
 
 namespace pipette::cli {
@@ -38,18 +41,40 @@ void reportError(Writer& err, std::string_view prefix, std::string_view message)
   err.flush();
 }
 
-// One evaluation over the dataset of the options (or an empty one).
-int evaluate(const Options& options, Writer& out, Writer& err) {
-  std::shared_ptr<const data::AnyMap> dataset;
-  if (options.input) {
-    const data::Result loaded = loadDataset(*options.input);
-    if (!loaded.ok()) {
-      reportError(err, "pipette: ", loaded.message());
-      return kExitTrouble;
-    }
-    dataset = loaded.value().anyMapPtr();
+// Reports each diagnostic of compiling as a compiler does; true when none is an error.
+bool reportCompiled(const data::Compilation& compiled, const std::string& pipe, Writer& err) {
+  for (const data::Diagnostic& d : compiled.diagnostics) {
+    appendDiagnostic(err.buffer(), d, pipe);
+    err.flush();
   }
-  data::Transformer transformer = data::NewTransformer(dataset);
+  return compiled.ok();
+}
+
+// The dataset of the options: the JSON object of -d FILE, or an empty one (null on failure,
+// reported).
+std::optional<data::Value> datasetOf(const Options& options, Writer& err) {
+  if (!options.input) return data::Value(data::AnyMap{});
+  data::Result loaded = loadDataset(*options.input);
+  if (!loaded.ok()) {
+    reportError(err, "pipette: ", loaded.message());
+    return std::nullopt;
+  }
+  return std::move(loaded).value();
+}
+
+int writeResult(const data::Value& value, const Options& options, Writer& out, Writer& err) {
+  if (const auto error = appendResult(out.buffer(), value, options.form)) {
+    reportError(err, "error: ", error->message);
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+// One evaluation through Transform, as the tool evaluated before it compiled pipes.
+int evaluateLeniently(const Options& options, Writer& out, Writer& err) {
+  const std::optional<data::Value> dataset = datasetOf(options, err);
+  if (!dataset) return kExitTrouble;
+  data::Transformer transformer = data::NewTransformer(dataset->anyMapPtr());
   const data::Result result = transformer.Transform(options.pipe);
   for (const data::Error& warning : transformer.errors()) {
     reportError(err, "warning: ", warning.message);
@@ -58,11 +83,33 @@ int evaluate(const Options& options, Writer& out, Writer& err) {
     reportError(err, "error: ", result.message());
     return kExitFailed;
   }
-  if (const auto error = appendResult(out.buffer(), result.value(), options.form)) {
-    reportError(err, "error: ", error->message);
+  return writeResult(result.value(), options, out, err);
+}
+
+// One evaluation of the compiled pipe over the dataset of the options (or an empty one).
+int evaluate(const Options& options, Writer& out, Writer& err) {
+  if (options.lenient) return evaluateLeniently(options, out, err);
+  const data::Compilation compiled = data::Compile(options.pipe);
+  if (!reportCompiled(compiled, options.pipe, err)) return kExitInvalidPipe;
+  const std::optional<data::Value> dataset = datasetOf(options, err);
+  if (!dataset) return kExitTrouble;
+  const data::Evaluation evaluation = compiled.pipe->Evaluate(*dataset);
+  for (const data::Diagnostic& warning : evaluation.warnings) {
+    appendDiagnostic(err.buffer(), warning, options.pipe);
+    err.flush();
+  }
+  if (!evaluation.ok()) {
+    appendDiagnostic(err.buffer(), *evaluation.error, options.pipe);
+    err.flush();
     return kExitFailed;
   }
-  return kExitOk;
+  return writeResult(evaluation.result.value(), options, out, err);
+}
+
+// --check: what compiling says, and nothing evaluated.
+int check(const Options& options, Writer& err) {
+  const data::Compilation compiled = data::Compile(options.pipe);
+  return reportCompiled(compiled, options.pipe, err) ? kExitOk : kExitInvalidPipe;
 }
 
 int evaluateOnce(const Options& options, Writer& out, Writer& err) {
@@ -77,12 +124,19 @@ int evaluateOnce(const Options& options, Writer& out, Writer& err) {
 }
 
 int runLinesMode(const Options& options, Writer& out, Writer& err) {
+  // The pipe is compiled once, before any record is read.
+  std::optional<data::Compilation> compiled;
+  if (!options.lenient) {
+    compiled = data::Compile(options.pipe);
+    if (!reportCompiled(*compiled, options.pipe, err)) return kExitInvalidPipe;
+  }
   const Input input(options.input.value_or("-"));
   if (input.fd() < 0) {
     reportError(err, "pipette: ", input.error());
     return kExitTrouble;
   }
-  return runLines(input.fd(), input.name(), options.pipe, options.form, out, err);
+  const LinesPipe pipe{compiled ? &*compiled->pipe : nullptr, options.pipe};
+  return runLines(input.fd(), input.name(), pipe, options.form, out, err);
 }
 
 int runAction(const Options& options, Writer& out, Writer& err) {
@@ -99,6 +153,7 @@ int runAction(const Options& options, Writer& out, Writer& err) {
     case Action::kEvaluate:
       break;
   }
+  if (options.check) return check(options, err);
   return options.lines ? runLinesMode(options, out, err) : evaluateOnce(options, out, err);
 }
 

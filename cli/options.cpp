@@ -70,7 +70,7 @@ class OptionParser {
 
   static bool isFlag(std::string_view name) {
     return name == "kind" || name == "json" || name == "lines" || name == "commands" ||
-           name == "help" || name == "version";
+           name == "help" || name == "version" || name == "check" || name == "lenient";
   }
 
   // Sets the flag `name`, given as `shown`.
@@ -78,6 +78,8 @@ class OptionParser {
     if (name == "kind") options().form.kind = true;
     if (name == "json") options().form.json = true;
     if (name == "lines") options().lines = true;
+    if (name == "check") options().check = true;
+    if (name == "lenient") options().lenient = true;
     if (name == "commands") chooseAction(Action::kCommands, shown);
     if (name == "help") chooseAction(Action::kHelp, shown);
     if (name == "version") chooseAction(Action::kVersion, shown);
@@ -118,7 +120,9 @@ class OptionParser {
   }
 
   void checkOperands() {
-    if (options().action != Action::kEvaluate) {
+    if (options().check && options().lenient) {
+      fail("--check cannot be combined with --lenient");
+    } else if (options().action != Action::kEvaluate) {
       if (havePipe_) fail(actionOption_ + " takes no PIPE");
     } else if (!havePipe_) {
       fail("missing PIPE");

@@ -2,8 +2,9 @@
 //
 // Internal to the pipette tool.
 //
-//   pipette [-k] [--json] [-d FILE] [--] PIPE
-//   pipette -l [-k] [--json] [-d FILE] [--] PIPE
+//   pipette [-k] [--json] [--lenient] [-d FILE] [--] PIPE
+//   pipette -l [-k] [--json] [--lenient] [-d FILE] [--] PIPE
+//   pipette --check [--] PIPE
 //   pipette --commands | --help | --version
 //
 // Arguments are read from left to right. Short options may be bundled (`-kl`), and the FILE of
@@ -13,7 +14,7 @@
 // other options may come with them and change nothing. Every argument is read whatever comes
 // first, and any problem is a usage error: an unknown option, a value given to an option without
 // one (`--json=x`), -d or --dataset without FILE, no PIPE, a second operand, a PIPE given with
-// --commands, --help or --version, or two of those three together.
+// --commands, --help or --version, two of those three together, or --check with --lenient.
 #pragma once
 
 #include <optional>
@@ -35,6 +36,10 @@ struct Options {
   Action action = Action::kEvaluate;
   OutputForm form;
   bool lines = false;
+  // --check: compile PIPE, show what compiling says, and evaluate nothing.
+  bool check = false;
+  // --lenient: evaluate PIPE as Transform does, without compiling it first.
+  bool lenient = false;
   // The FILE of -d/--dataset: the dataset, or with --lines the records; "-" is standard input.
   std::optional<std::string> input;
   std::string pipe;

@@ -221,24 +221,81 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{""}, ok("map[]\n")},  // no commands: the empty dataset
         Case{{"--json", R"(static:"a<b")"}, ok("\"a\\u003cb\"\n")},
         Case{{"--json", "-k", ""}, ok("anymap\t{}\n")},
-        // A pipe that starts with `-` after `--`: the map handler rejects the word.
-        Case{{"--", "-"}, {1, "", "error: - is not a valid command for value of type map\n"}}));
+        // A pipe that starts with `-` after `--`: the word of subtract, without its argument.
+        Case{{"--", "-"},
+             {3, "", "error: missing argument SUBTRAHEND for '-' (- SUBTRAHEND)\n  -\n  ^\n"}}));
 
+// Each diagnostic shows the part of the pipe it is about, as a compiler shows its messages.
 INSTANTIATE_TEST_SUITE_P(
     Messages, OneEvaluation,
     ::testing::Values(
         // A failed lookup is a warning; the evaluation goes on with nil.
-        Case{{"-k", "index:x"}, ok("nil\t<nil>\n", "warning: index not found: x\n")},
-        Case{{"index:x | isnull"}, ok("true\n", "warning: index not found: x\n")},
+        Case{{"-k", "index:x"},
+             ok("nil\t<nil>\n", "warning: index not found: x\n  index:x\n  ^~~~~~~\n")},
+        Case{{"index:x | isnull"},
+             ok("true\n", "warning: index not found: x\n  index:x | isnull\n  ^~~~~~~\n")},
         // Warnings come first, then the error; nothing goes to standard output.
         Case{{"index:a | index:b"},
-             {1, "", "warning: index not found: a\nerror: invalid index command\n"}},
-        // A value without a JSON form.
+             {1, "",
+              "warning: index not found: a\n  index:a | index:b\n  ^~~~~~~\n"
+              "error: invalid index command\n  index:a | index:b\n            ^~~~~~~\n"}},
+        // A value without a JSON form is no fault of a command.
         Case{{"--json", "static:1e308 | multiply:10"},
              {1, "", "error: json: unsupported value: +Inf\n"}},
-        // Bytes that could break a message line or are not UTF-8 are written as escapes.
+        // Bytes that could break a message line or are not UTF-8 are written as escapes, in the
+        // message and in the pipe shown under it (its first line, the caret counting the escape).
         Case{{"index:\"a\xff\nb\xc3\xa9\""},
-             ok("<nil>\n", "warning: index not found: a\\xff\\nb\xc3\xa9\n")}));
+             ok("<nil>\n",
+                "warning: index not found: a\\xff\\nb\xc3\xa9\n  index:\"a\\xff\n  ^~~~~~~~~~~~\n")}));
+
+// A pipe that does not compile is refused before anything is read or evaluated (exit status 3),
+// with every fault it has; warnings of compiling do not stop it.
+INSTANTIATE_TEST_SUITE_P(
+    Compiling, OneEvaluation,
+    ::testing::Values(
+        Case{{"static:Bob | strtolowr"},
+             {3, "",
+              "error: unknown command 'strtolowr'; did you mean 'strtolower'?\n"
+              "  static:Bob | strtolowr\n               ^~~~~~~~~\n"}},
+        Case{{"-d", "/nonexistent/x.json", "static:a | md55 | index:address"},
+             {3, "",
+              "error: unknown command 'md55'; did you mean 'md5'?\n"
+              "  static:a | md55 | index:address\n             ^~~~\n"
+              "error: 'address' is not one argument: it reads as 'add' and 'ress'; quote it: "
+              "\"address\"\n"
+              "  static:a | md55 | index:address\n                          ^~~~~~~\n"}},
+        Case{{"-l", "static:\"ab"},
+             {3, "", "error: unterminated quoted string\n  static:\"ab\n         ^~~\n"},
+             "{}\n"},
+        Case{{"static:a | strpad:3:x:lft"},
+             ok("axx\n",
+                "warning: 'lft' is not a TYPE of 'strpad' (left, right or both); it reads as "
+                "right\n  static:a | strpad:3:x:lft\n                        ^~~\n")},
+        // A long pipe is shown as a window around the part.
+        Case{{"static:" + std::string(200, 'a') + " | frobnicate | prefix:" + std::string(100, 'b')},
+             {3, "",
+              "error: unknown command 'frobnicate'\n  ..." + std::string(37, 'a') +
+                  " | frobnicate | prefix:" + std::string(30, 'b') + "...\n" +
+                  std::string(45, ' ') + "^~~~~~~~~~\n"}},
+        // --check shows what compiling says and evaluates nothing.
+        Case{{"--check", "static:AtEst | strtolower"}, ok("")},
+        Case{{"--check", "-d", "/nonexistent/x.json", "static:a | join"},
+             {3, "", "error: 'join' is served by no kind of value\n  static:a | join\n"
+                     "             ^~~~\n"}},
+        Case{{"--check", "--lenient", "x"},
+             {2, "", "pipette: --check cannot be combined with --lenient\n" + std::string(kHint)}}));
+
+// --lenient evaluates as Transform does and writes what the tool wrote before it compiled pipes.
+INSTANTIATE_TEST_SUITE_P(
+    Lenient, OneEvaluation,
+    ::testing::Values(
+        Case{{"--lenient", "static:Bob | strtolowr"}, ok("Bob\n")},
+        Case{{"--lenient", "static:5 | add:-3"}, ok("5\n")},
+        Case{{"--lenient", "--", "-"},
+             {1, "", "error: - is not a valid command for value of type map\n"}},
+        Case{{"--lenient", "-k", "index:x"}, ok("nil\t<nil>\n", "warning: index not found: x\n")},
+        Case{{"--lenient", "index:a | index:b"},
+             {1, "", "warning: index not found: a\nerror: invalid index command\n"}}));
 
 INSTANTIATE_TEST_SUITE_P(
     UsageErrors, OneEvaluation,
@@ -308,19 +365,19 @@ TEST_F(Dataset, FaultsNameTheFile) {
   const std::string& bad = badFile.path();
   const std::string& list = listFile.path();
   const std::string dir = ::testing::TempDir();
-  EXPECT_EQ(run({"-d", bad, "x"}),
+  EXPECT_EQ(run({"-d", bad, "index:a"}),
             (Outcome{2, "", "pipette: " + bad + ": json: invalid character 'x' at offset 6\n"}));
   EXPECT_EQ(
-      run({"-d", list, "x"}),
+      run({"-d", list, "index:a"}),
       (Outcome{2, "",
                "pipette: " + list + ": json: top-level value is not an object at offset 0\n"}));
   EXPECT_EQ(
-      run({"-d", "-", "x"}, "{\"a\":"),
+      run({"-d", "-", "index:a"}, "{\"a\":"),
       (Outcome{2, "", "pipette: standard input: json: unexpected end of input at offset 5\n"}));
   EXPECT_EQ(
-      run({"-d", file + ".missing", "x"}),
+      run({"-d", file + ".missing", "index:a"}),
       (Outcome{2, "", "pipette: cannot open " + file + ".missing: No such file or directory\n"}));
-  EXPECT_EQ(run({"-d", dir, "x"}),
+  EXPECT_EQ(run({"-d", dir, "index:a"}),
             (Outcome{2, "", "pipette: cannot read " + dir + ": Is a directory\n"}));
 }
 
@@ -342,25 +399,32 @@ TEST(Lines, OneOutputLinePerRecordAlignedAroundFailures) {
                          "\n<nil>\n<nil>\n<nil>\n<nil>\n<nil>\n9d5ed678fe57bcca610140957afab571\n",
                      "line 4: json: invalid character 'o' at offset 1\n"
                      "line 5: json: top-level value is not an object at offset 0\n"
-                     "line 6: md5 is not a valid command for string\n"
+                     "line 6: command 2: md5 is not a valid command for string\n"
                      "line 7: json: invalid character '\\x00' in string literal at offset 10\n"
-                     "line 8: warning: index not found: name\n"
-                     "line 8: md5 is not a valid command for value of type nil\n"}));
+                     "line 8: command 1: warning: index not found: name\n"
+                     "line 8: command 2: md5 is not a valid command for value of type nil\n"}));
+  // --lenient writes the messages as the lines mode wrote them before pipes were compiled.
+  EXPECT_EQ(run({"--lines", "--lenient", "index:name | md5"}, "{\"name\":[1]}\n{}\n"),
+            (Outcome{1, "<nil>\n<nil>\n",
+                     "line 1: md5 is not a valid command for string\n"
+                     "line 2: warning: index not found: name\n"
+                     "line 2: md5 is not a valid command for value of type nil\n"}));
 }
 
 TEST(Lines, FormsAndFileInput) {
   const TempFile records{"records.jsonl", "{\"n\":7}\n{\"n\":\"x\"}\n{}\n"};
   const std::string& file = records.path();
   EXPECT_EQ(run({"-lk", "-d", file, "index:n"}),
-            ok("int64\t7\nstring\tx\nnil\t<nil>\n", "line 3: warning: index not found: n\n"));
+            ok("int64\t7\nstring\tx\nnil\t<nil>\n", "line 3: command 1: warning: index not found: n\n"));
   // With --json a failed record writes null, so that every line stays JSON.
   EXPECT_EQ(run({"-l", "--json", "index:n | tojson | index:x"}, "{\"n\":1}\n{\"n\":\"x\"}\n"),
             (Outcome{1, "null\nnull\n",
-                     "line 1: invalid index command\nline 2: invalid index command\n"}));
+                     "line 1: command 3: invalid index command\n"
+                     "line 2: command 3: invalid index command\n"}));
   EXPECT_EQ(
-      run({"-l", "-d", file + ".missing", "x"}),
+      run({"-l", "-d", file + ".missing", "index:a"}),
       (Outcome{2, "", "pipette: cannot open " + file + ".missing: No such file or directory\n"}));
-  EXPECT_EQ(run({"-l", "x"}, ""), ok(""));
+  EXPECT_EQ(run({"-l", "index:a"}, ""), ok(""));
 }
 
 TEST(Lines, LongLinesAndManyRecords) {

@@ -1,7 +1,8 @@
 // README.md held against the tool and the example it shows: every command of its `console` blocks
 // is run with the built pipette first on PATH and must print exactly the lines below it (standard
-// output and standard error together, as a terminal shows them), and its embedding example must
-// be examples/embed/main.cpp with that program's expected output, which CI builds and checks.
+// output and standard error together, as a terminal shows them), its embedding example must be
+// examples/embed/main.cpp with that program's expected output, which CI builds and checks, and
+// its other pieces of C++ must be excerpts of examples/commands/main.cpp.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -97,11 +98,18 @@ TEST(Readme, EveryConsoleCommandPrintsWhatItShows) {
 TEST(Readme, EmbeddingExampleIsTheOneCiBuilds) {
   const std::string readme = readFile(kRoot / "README.md");
   const std::vector<std::string> code = fencedBlocks(readme, "cpp");
-  ASSERT_EQ(code.size(), 1u);
+  ASSERT_GE(code.size(), 1u);
   EXPECT_EQ(code[0], readFile(kRoot / "examples" / "embed" / "main.cpp"));
   const std::vector<std::string> output = fencedBlocks(readme, "text");
   ASSERT_EQ(output.size(), 1u);
   EXPECT_EQ(output[0], readFile(kRoot / "examples" / "embed" / "expected_output.txt"));
+  // Every further piece of code is an excerpt of the example of a consumer's own commands.
+  const std::string commands = readFile(kRoot / "examples" / "commands" / "main.cpp");
+  for (std::size_t i = 1; i < code.size(); ++i) {
+    EXPECT_NE(commands.find(code[i]), std::string::npos)
+        << "README.md's C++ block " << i + 1 << " is not in examples/commands/main.cpp:\n"
+        << code[i];
+  }
 }
 
 }  // namespace

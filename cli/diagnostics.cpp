@@ -1,0 +1,111 @@
+#include "cli/diagnostics.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "cli/output.hpp"
+#include "pipette/tokenizer/utf8.hpp"
+
+namespace pipette::cli {
+namespace {
+
+// The widest line of a pipe shown whole; a longer one is cut to a window around the part, with
+// this many columns of context on each side.
+constexpr std::size_t kMaxShownColumns = 120;
+constexpr std::size_t kContextColumns = 40;
+
+// One character of the shown line: where its bytes begin, its text as shown, and its columns.
+struct Cell {
+  std::size_t offset;
+  std::string shown;
+  bool tab;
+};
+
+// The characters of text[begin, end) as a message would show them.
+std::vector<Cell> cellsOf(std::string_view text, std::size_t begin, std::size_t end) {
+  std::vector<Cell> cells;
+  for (std::size_t pos = begin; pos < end;) {
+    const tokenizer::Utf8Char c = tokenizer::decodeUtf8(text.substr(0, end), pos);
+    Cell cell{pos, {}, text[pos] == '\t'};
+    if (cell.tab) {
+      cell.shown = "\t";
+    } else {
+      appendMessageText(cell.shown, text.substr(pos, c.size));
+    }
+    cells.push_back(std::move(cell));
+    pos += c.size;
+  }
+  return cells;
+}
+
+// The columns a cell takes: one for a character, those of its escape otherwise.
+std::size_t columnsOf(const Cell& cell) {
+  if (cell.tab) return 1;
+  const tokenizer::Utf8Char c = tokenizer::decodeUtf8(cell.shown, 0);
+  return c.size == cell.shown.size() ? 1 : cell.shown.size();
+}
+
+}  // namespace
+
+void appendDiagnostic(std::string& out, const data::Diagnostic& d, std::string_view pipe) {
+  out.append(data::to_string(d.severity)).append(": ");
+  appendMessageText(out, d.message);
+  out.push_back('\n');
+  if ((d.command == 0 && d.length == 0 && d.offset == 0) || d.offset > pipe.size()) return;
+
+  // The line of the pipe that holds the part, and the part within it.
+  const std::size_t lineBegin = d.offset == 0 ? 0 : pipe.rfind('\n', d.offset - 1) + 1;
+  const std::size_t newline = pipe.find('\n', d.offset);
+  const std::size_t lineEnd = newline == std::string_view::npos ? pipe.size() : newline;
+  const std::size_t partEnd = std::min(lineEnd, d.offset + d.length);
+  const std::vector<Cell> cells = cellsOf(pipe, lineBegin, lineEnd);
+
+  // Columns of the whole line, and those of the part.
+  std::vector<std::size_t> column(cells.size() + 1, 0);
+  for (std::size_t i = 0; i < cells.size(); ++i) column[i + 1] = column[i] + columnsOf(cells[i]);
+  std::size_t first = cells.size();  // the part's first and last+1 cells
+  std::size_t last = cells.size();
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (first == cells.size() && cells[i].offset >= d.offset) first = i;
+    if (cells[i].offset < partEnd) last = i + 1;
+  }
+  if (last < first) last = first;
+
+  // The window of cells shown.
+  std::size_t from = 0;
+  std::size_t to = cells.size();
+  if (column.back() > kMaxShownColumns) {
+    while (from < first && column[first] - column[from] > kContextColumns) ++from;
+    while (to > last && column[to] - column[std::max(last, first)] > kContextColumns) --to;
+  }
+  const std::string_view cutBefore = from > 0 ? "..." : "";
+  out.append("  ").append(cutBefore);
+  for (std::size_t i = from; i < to; ++i) out.append(cells[i].shown);
+  if (to < cells.size()) out.append("...");
+  out.push_back('\n');
+
+  out.append("  ").append(cutBefore.size(), ' ');
+  for (std::size_t i = from; i < first && i < to; ++i) {
+    if (cells[i].tab) {
+      out.push_back('\t');
+    } else {
+      out.append(columnsOf(cells[i]), ' ');
+    }
+  }
+  const std::size_t end = std::min(last, to);
+  const std::size_t width = end > first ? column[end] - column[first] : 1;
+  out.push_back('^');
+  out.append(width - 1, '~');
+  out.push_back('\n');
+}
+
+void appendRecordDiagnostic(std::string& out, const data::Diagnostic& d, std::uint64_t line) {
+  out.append("line ").append(std::to_string(line)).append(": ");
+  if (d.command != 0) out.append("command ").append(std::to_string(d.command)).append(": ");
+  if (d.severity == data::Severity::Warning) out.append("warning: ");
+  appendMessageText(out, d.message);
+  out.push_back('\n');
+}
+
+}  // namespace pipette::cli

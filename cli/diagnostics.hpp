@@ -1,0 +1,37 @@
+// diagnostics.hpp: how the pipette tool shows a diagnostic about a pipe.
+//
+// Internal to the pipette tool. A diagnostic is shown as compilers show theirs: the severity and
+// the message, then the line of the pipe it is about and a caret under the part, tildes under
+// the rest of it:
+//
+//   error: unknown command 'strtolowr'; did you mean 'strtolower'?
+//     static:Bob | strtolowr
+//                  ^~~~~~~~~
+//
+// The pipe's line is written as messages are (output.hpp: control characters and invalid UTF-8
+// escaped) and counted in characters, so the caret stands under the part whatever the line holds.
+// A long line is cut to a window around the part, with "..." where it was cut. A diagnostic
+// about no part of the pipe (command 0, length 0 at offset 0: "out of memory") is shown as its
+// first line alone.
+//
+// In the lines mode a caret per record would flood the terminal: there each diagnostic is one
+// line, "line N: command K: warning: MESSAGE" (appendRecordDiagnostic).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "pipette/data/pipe.hpp"
+
+namespace pipette::cli {
+
+// Appends `d` about `pipe` in its three lines (or one, see above), each ending in a line feed.
+void appendDiagnostic(std::string& out, const data::Diagnostic& d, std::string_view pipe);
+
+// Appends `d`, about a record on input line `line`, as one line with its line feed: "line N: ",
+// "command K: " when it names a command, "warning: " for a warning, and the message (an error
+// reads as the lines mode has always written errors, without a word before the message).
+void appendRecordDiagnostic(std::string& out, const data::Diagnostic& d, std::uint64_t line);
+
+}  // namespace pipette::cli
