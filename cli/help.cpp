@@ -1,9 +1,11 @@
 #include "cli/help.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include "pipette/data/commands.hpp"
 #include "pipette/data/vocabulary.hpp"
 
 #ifndef PIPETTE_VERSION
@@ -60,13 +62,10 @@ Exit status:
   3  PIPE does not compile (nothing was read or evaluated)
 )";
 
-// The words of a group, each once, separated by spaces.
-std::string wordsOf(const data::CommandGroup& group) {
+// The words of a command, separated by spaces.
+std::string wordsOf(const data::CommandInfo& command) {
   std::string words;
-  std::vector<std::string_view> seen;
-  for (const std::string_view word : group.words) {
-    if (std::find(seen.begin(), seen.end(), word) != seen.end()) continue;
-    seen.push_back(word);
+  for (const std::string_view word : command.words) {
     if (!words.empty()) words.push_back(' ');
     words.append(word);
   }
@@ -95,14 +94,22 @@ std::string versionText() {
 
 std::string commandsTable() {
   struct Row {
-    data::TokenKey key;
+    std::int64_t key;
     std::string_view name;
     std::string words;
-    std::string_view servedBy;
+    std::string servedBy;
   };
+  // The built-in set as the library lists it; the structural `|` and `:` are words too.
   std::vector<Row> rows;
   for (const data::CommandGroup& group : data::commandGroups()) {
-    rows.push_back({group.key, group.name, wordsOf(group), group.servedBy});
+    if (group.key == data::PipeSymbol || group.key == data::PipeCmdDelimiter) {
+      rows.push_back({group.key, group.name, std::string(group.words.front()),
+                      std::string(group.servedBy)});
+    }
+  }
+  const std::vector<data::CommandInfo> commands = data::Commands().List();
+  for (const data::CommandInfo& command : commands) {
+    rows.push_back({command.key, command.constant, wordsOf(command), command.servedBy});
   }
   std::stable_sort(rows.begin(), rows.end(),
                    [](const Row& a, const Row& b) { return a.key < b.key; });
