@@ -46,6 +46,9 @@ class LineReader {
   // what `beforeWait` throws: a line that memory cannot hold is handed out dropped.
   [[nodiscard]] bool next(Line& line);
 
+  // Replaces the hook that runs before a read that would block.
+  void setBeforeWait(std::function<void()> beforeWait) { beforeWait_ = std::move(beforeWait); }
+
   // The errno of a failed read, or 0.
   [[nodiscard]] int error() const noexcept { return error_; }
 

@@ -28,6 +28,10 @@
 
 #include <string_view>
 
+#include <string>
+#include <vector>
+
+#include "cli/line_reader.hpp"
 #include "cli/output.hpp"
 #include "cli/writer.hpp"
 #include "pipette/data/pipe.hpp"
@@ -41,7 +45,17 @@ struct LinesPipe {
   std::string_view text;
 };
 
+// Runs the records of `fd` on `jobs` threads (1: on this one, a record at a time).
 [[nodiscard]] int runLines(int fd, std::string_view inputName, const LinesPipe& pipe,
-                           OutputForm form, Writer& out, Writer& err);
+                           OutputForm form, unsigned jobs, Writer& out, Writer& err);
+
+// Whether `line` is blank (empty, or spaces, tabs and carriage returns only): it gives no record.
+[[nodiscard]] bool isBlankLine(const Line& line) noexcept;
+
+struct RecordMessage;
+// Writes records' output and messages: standard output up to each message's mark, flushed, then
+// the message; then the rest of the output (buffered). Leaves both buffers empty.
+void writeRecords(std::string& output, std::vector<RecordMessage>& messages, Writer& out,
+                  Writer& err);
 
 }  // namespace pipette::cli

@@ -7,6 +7,7 @@
 // The options are described in options.hpp and by `pipette --help`, the output forms in
 // output.hpp, the lines mode in lines.hpp, the exit statuses in exit_status.hpp, and what happens
 // when memory runs out outside an evaluation in last_resort.hpp.
+#include <sched.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -123,6 +124,16 @@ int evaluateOnce(const Options& options, Writer& out, Writer& err) {
   return kExitFailed;
 }
 
+// The threads of the lines mode without -j: the cores this process may run on, at most 16 (past
+// that, writing the output in order is what bounds the speed).
+unsigned defaultJobs() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
+  const int count = CPU_COUNT(&cores);
+  return count < 1 ? 1 : count > 16 ? 16 : static_cast<unsigned>(count);
+}
+
 int runLinesMode(const Options& options, Writer& out, Writer& err) {
   // The pipe is compiled once, before any record is read.
   std::optional<data::Compilation> compiled;
@@ -136,7 +147,8 @@ int runLinesMode(const Options& options, Writer& out, Writer& err) {
     return kExitTrouble;
   }
   const LinesPipe pipe{compiled ? &*compiled->pipe : nullptr, options.pipe};
-  return runLines(input.fd(), input.name(), pipe, options.form, out, err);
+  const unsigned jobs = options.jobs != 0 ? options.jobs : defaultJobs();
+  return runLines(input.fd(), input.name(), pipe, options.form, jobs, out, err);
 }
 
 int runAction(const Options& options, Writer& out, Writer& err) {

@@ -1,11 +1,14 @@
 #include "cli/options.hpp"
 
+#include <string>
 #include <string_view>
 
 #include "pipette/data/text/quote.hpp"
 
 namespace pipette::cli {
 namespace {
+
+constexpr unsigned kMaxJobs = 1024;
 
 // The state of one left-to-right pass over the arguments.
 class OptionParser {
@@ -62,6 +65,10 @@ class OptionParser {
       if (hasValue) return setInput(body.substr(equals + 1), "--dataset");
       return takeInput("--dataset");
     }
+    if (name == "jobs") {
+      if (hasValue) return setJobs(body.substr(equals + 1), "--jobs");
+      return takeJobs("--jobs");
+    }
     const std::string shown = "--" + std::string(name);
     if (!isFlag(name)) return fail("unknown option " + data::quote(shown));
     if (hasValue) return fail("option " + data::quote(shown) + " takes no value");
@@ -101,6 +108,9 @@ class OptionParser {
           // The rest of the argument, if any, is FILE.
           if (i + 1 < letters.size()) return setInput(letters.substr(i + 1), "-d");
           return takeInput("-d");
+        case 'j':
+          if (i + 1 < letters.size()) return setJobs(letters.substr(i + 1), "-j");
+          return takeJobs("-j");
         default:
           return fail("unknown option " + data::quote(std::string("-") + letters[i]));
       }
@@ -117,6 +127,25 @@ class OptionParser {
   void setInput(std::string_view file, std::string_view option) {
     if (file.empty()) return fail("option " + data::quote(option) + " needs a FILE");
     options().input = std::string(file);
+  }
+
+  void takeJobs(std::string_view option) {
+    if (next_ >= args_.size()) return fail("option " + data::quote(option) + " needs a number");
+    setJobs(args_[next_++], option);
+  }
+
+  void setJobs(std::string_view text, std::string_view option) {
+    unsigned jobs = 0;
+    bool valid = !text.empty() && text.size() <= 4;
+    for (const char c : text) {
+      valid = valid && c >= '0' && c <= '9';
+      jobs = jobs * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (!valid || jobs < 1 || jobs > kMaxJobs) {
+      return fail("option " + data::quote(option) + " needs a number from 1 to " +
+                  std::to_string(kMaxJobs) + ", not " + data::quote(text));
+    }
+    options().jobs = jobs;
   }
 
   void checkOperands() {

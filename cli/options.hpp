@@ -3,17 +3,17 @@
 // Internal to the pipette tool.
 //
 //   pipette [-k] [--json] [--lenient] [-d FILE] [--] PIPE
-//   pipette -l [-k] [--json] [--lenient] [-d FILE] [--] PIPE
+//   pipette -l [-k] [--json] [--lenient] [-j N] [-d FILE] [--] PIPE
 //   pipette --check [--] PIPE
 //   pipette --commands | --help | --version
 //
 // Arguments are read from left to right. Short options may be bundled (`-kl`), and the FILE of
-// -d may follow in the same argument (`-dFILE`) or the next; that of --dataset after `=` or in the
-// next argument. `--` ends the options, so that a PIPE may start with `-`; a lone `-` is an
+// -d (the N of -j) may follow in the same argument (`-dFILE`) or the next; that of --dataset
+// (--jobs) after `=` or in the next argument. N is a whole number from 1 to 1024. `--` ends the options, so that a PIPE may start with `-`; a lone `-` is an
 // operand. --commands, -h/--help and --version ask for a text instead of an evaluation; the
 // other options may come with them and change nothing. Every argument is read whatever comes
 // first, and any problem is a usage error: an unknown option, a value given to an option without
-// one (`--json=x`), -d or --dataset without FILE, no PIPE, a second operand, a PIPE given with
+// one (`--json=x`), -d or --dataset without FILE, -j or --jobs without a valid N, no PIPE, a second operand, a PIPE given with
 // --commands, --help or --version, two of those three together, or --check with --lenient.
 #pragma once
 
@@ -40,6 +40,8 @@ struct Options {
   bool check = false;
   // --lenient: evaluate PIPE as Transform does, without compiling it first.
   bool lenient = false;
+  // -j/--jobs N: the threads of the lines mode; 0 for the default (the cores available).
+  unsigned jobs = 0;
   // The FILE of -d/--dataset: the dataset, or with --lines the records; "-" is standard input.
   std::optional<std::string> input;
   std::string pipe;

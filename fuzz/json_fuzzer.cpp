@@ -9,7 +9,9 @@
 //     2^53 decode again as the nearest float64, so its text may change once);
 //   - parseJSONDataset fails where parseJSON does, with the same message or with "json:
 //     top-level value is not an object", and otherwise succeeds with a map of string keys exactly
-//     when the text is an object, failing with "json: top-level value is not an object".
+//     when the text is an object, failing with "json: top-level value is not an object";
+//   - the fast record reader (json_records.hpp) gives exactly what parseJSONDataset gives, value
+//     or error, and finds the members a leading index finds.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,6 +20,7 @@
 
 #include "fuzz/check.hpp"
 #include "pipette/data/text/json_reader.hpp"
+#include "pipette/data/text/json_records.hpp"
 #include "pipette/data/text/json_writer.hpp"
 #include "pipette/data/result.hpp"
 #include "pipette/data/value.hpp"
@@ -28,6 +31,11 @@ namespace {
 using pipette::fuzz::check;
 using pipette::fuzz::checkEqual;
 using namespace pipette::data;
+
+std::string describe(const Result& r) {
+  if (!r.ok()) return "error: " + std::string(r.message());
+  return std::string(to_string(r.value().kind())) + " " + to_string(r.value());
+}
 
 bool isValidUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
@@ -93,6 +101,31 @@ void checkRoundTrip(const Value& decoded, bool exact) {
   }
 }
 
+// The fast reader against the dataset reader: the whole record, and a member of it (a key the
+// record has, when it has one, and one it lacks).
+void checkRecordReader(std::string_view text, const Result& dataset) {
+  static RecordReader reader;
+  const Result fast = reader.Read(text);
+  checkEqual(describe(fast), describe(dataset), "the fast reader reads as the dataset reader");
+  std::string key = "k";
+  if (dataset.ok() && !dataset.value().asAnyMap().empty()) {
+    key = std::string(dataset.value().asAnyMap().rbegin()->first.asString());
+  }
+  for (const std::string_view wanted : {std::string_view(key), std::string_view("\x01missing")}) {
+    bool found = false;
+    const Result member = reader.Member(text, wanted, found);
+    if (!dataset.ok()) {
+      checkEqual(describe(member), describe(dataset), "a member of a broken record fails alike");
+      continue;
+    }
+    const AnyMap& map = dataset.value().asAnyMap();
+    const auto it = map.find(wanted);
+    check(found == (it != map.end()), "the member is found where the dataset has it");
+    checkEqual(describe(member), describe(it == map.end() ? Result(Value()) : Result(it->second)),
+               "the member is the dataset's");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -107,6 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const Result dataset = parseJSONDataset(text);
+  checkRecordReader(text, dataset);
   if (value.message() == "result too large") {
     // parseJSON refuses a text of too many values; parseJSONDataset reads it whole.
     if (!dataset.ok()) checkFailure(dataset);

@@ -5,6 +5,7 @@
 
 #include "pipette/data/internal/commands_access.hpp"
 #include "pipette/data/internal/compiled_pipe.hpp"
+#include "pipette/data/vocabulary.hpp"
 
 namespace pipette::data {
 namespace {
@@ -39,14 +40,15 @@ std::string_view to_string(Severity severity) noexcept {
   return severity == Severity::Error ? "error" : "warning";
 }
 
-Evaluation Pipe::Evaluate(const Value& dataset) const noexcept {
+template <class Run>
+Evaluation Pipe::evaluateWith(Run run) const noexcept {
   const CompiledPipe& pipe = *compiled_;
   Evaluation evaluation;
   try {
     std::vector<Error> warnings;
     std::vector<std::uint32_t> warningSteps;
     std::size_t failedStep = 0;
-    evaluation.result = evaluateSteps(pipe.steps, dataset, warnings, warningSteps, failedStep);
+    evaluation.result = run(pipe.steps, warnings, warningSteps, failedStep);
     if (!warnings.empty()) {
       evaluation.warnings.reserve(warnings.size());
       for (std::size_t i = 0; i < warnings.size(); ++i) {
@@ -68,6 +70,29 @@ Evaluation Pipe::Evaluate(const Value& dataset) const noexcept {
   evaluation.result = Error{"out of memory"};
   evaluation.error = Diagnostic{Severity::Error, "out of memory", 0, 0, 0};
   return evaluation;
+}
+
+Evaluation Pipe::Evaluate(const Value& dataset) const noexcept {
+  return evaluateWith([&dataset](std::span<const Step> steps, std::vector<Error>& warnings,
+                                 std::vector<std::uint32_t>& warningSteps,
+                                 std::size_t& failedStep) {
+    return evaluateSteps(steps, dataset, warnings, warningSteps, failedStep);
+  });
+}
+
+Evaluation Pipe::EvaluateMember(const Value* member) const noexcept {
+  return evaluateWith([member](std::span<const Step> steps, std::vector<Error>& warnings,
+                               std::vector<std::uint32_t>& warningSteps, std::size_t& failedStep) {
+    return evaluateAfterIndex(steps, member, warnings, warningSteps, failedStep);
+  });
+}
+
+std::optional<std::string_view> Pipe::leadingIndexKey() const noexcept {
+  const std::vector<Step>& steps = compiled_->steps;
+  if (steps.empty() || steps[0].builtin == nullptr || steps[0].builtin->key != PipeCmdIndex) {
+    return std::nullopt;
+  }
+  return steps[0].constant->asString();
 }
 
 Evaluation Pipe::Evaluate() const noexcept { return Evaluate(emptyDataset()); }

@@ -86,6 +86,14 @@ class Pipe {
   // Over an empty dataset (an empty map with keys of any kind).
   [[nodiscard]] Evaluation Evaluate() const noexcept;
 
+  // The key of the first command when it is index (`index:KEY`): a caller that can read one
+  // member of a map dataset more cheaply than the whole map reads that one (see EvaluateMember).
+  [[nodiscard]] std::optional<std::string_view> leadingIndexKey() const noexcept;
+  // Evaluates the pipe over a map dataset of which the caller read only the member that the
+  // first command reads: `member` is that member's value, or null when the map has no such key.
+  // Gives exactly what Evaluate gives over the whole map. REQUIRES: leadingIndexKey() has a value.
+  [[nodiscard]] Evaluation EvaluateMember(const Value* member) const noexcept;
+
   // The pipe's text, as compiled.
   [[nodiscard]] const std::string& text() const noexcept;
   // The number of commands (empty ones not counted).
@@ -97,6 +105,8 @@ class Pipe {
 
  private:
   friend struct CompileAccess;
+  template <class Run>
+  Evaluation evaluateWith(Run run) const noexcept;
   explicit Pipe(std::shared_ptr<const CompiledPipe> compiled) noexcept
       : compiled_(std::move(compiled)) {}
   std::shared_ptr<const CompiledPipe> compiled_;

@@ -310,7 +310,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"--dataset=", "x"},
              {2, "", "pipette: option \"--dataset\" needs a FILE\n" + std::string(kHint)}},
         Case{{"--json=yes", "x"},
-             {2, "", "pipette: option \"--json\" takes no value\n" + std::string(kHint)}}));
+             {2, "", "pipette: option \"--json\" takes no value\n" + std::string(kHint)}},
+        Case{{"-l", "x", "-j"},
+             {2, "", "pipette: option \"-j\" needs a number\n" + std::string(kHint)}},
+        Case{{"-l", "-j0", "x"},
+             {2, "", "pipette: option \"-j\" needs a number from 1 to 1024, not \"0\"\n" +
+                         std::string(kHint)}},
+        Case{{"-l", "--jobs=many", "x"},
+             {2, "",
+              "pipette: option \"--jobs\" needs a number from 1 to 1024, not \"many\"\n" +
+                  std::string(kHint)}}));
 
 // --commands, --help and --version take no PIPE and read every argument, wherever they stand.
 INSTANTIATE_TEST_SUITE_P(
@@ -449,12 +458,28 @@ TEST(Lines, LongLinesAndManyRecords) {
 }
 
 TEST(Lines, FlushesWhenTheInputWouldWait) {
-  // The second record is written only after the first one's result has arrived.
-  Process p({"-l", "index:s"});
-  p.write("{\"s\":\"first\"}\n");
-  EXPECT_EQ(p.readLines(1), "first\n");
-  p.write("{\"s\":\"second\"}\n");
-  EXPECT_EQ(p.finish(), ok("first\nsecond\n"));
+  // The second record is written only after the first one's result has arrived, on one thread
+  // and on several.
+  for (const char* jobs : {"1", "4"}) {
+    Process p({"-l", "-j", jobs, "index:s"});
+    p.write("{\"s\":\"first\"}\n");
+    EXPECT_EQ(p.readLines(1), "first\n") << jobs;
+    p.write("{\"s\":\"second\"}\n");
+    EXPECT_EQ(p.finish(), ok("first\nsecond\n")) << jobs;
+  }
+}
+
+TEST(Lines, SeveralThreadsWriteWhatOneWrites) {
+  std::string input;
+  for (int i = 0; i < 20000; ++i) {
+    input += i % 7 == 3 ? "{}\n" : i % 11 == 5 ? "oops\n" : "{\"s\":\"R" + std::to_string(i) + "\"}\n";
+  }
+  const Outcome one = run({"-l", "-j", "1", "index:s | strtolower"}, input);
+  EXPECT_EQ(one.status, 1);
+  for (const char* jobs : {"-j2", "--jobs=3", "-j16"}) {
+    EXPECT_EQ(run({"-l", jobs, "index:s | strtolower"}, input), one) << jobs;
+  }
+  EXPECT_EQ(run({"-l", "index:s | strtolower"}, input), one);  // the default, as many as cores
 }
 
 TEST(OutOfMemory, FailsTheRecordOrTheEvaluationWithAMessage) {

@@ -289,12 +289,14 @@ Result evaluateGrouped(const GroupedCommands& grouped, const Value& dataset,
   return std::move(current).take();
 }
 
-Result evaluateSteps(std::span<const Step> steps, const Value& dataset,
-                     std::vector<Error>& warnings, std::vector<std::uint32_t>& warningSteps,
-                     std::size_t& failedStep) {
-  CurrentValue current(dataset);
+namespace {
+
+// The steps from `first` on, over `current`.
+Result runSteps(std::span<const Step> steps, std::size_t first, CurrentValue& current,
+                std::vector<Error>& warnings, std::vector<std::uint32_t>& warningSteps,
+                std::size_t& failedStep) {
   Result failure;
-  for (std::size_t i = 0; i < steps.size(); ++i) {
+  for (std::size_t i = first; i < steps.size(); ++i) {
     const std::size_t before = warnings.size();
     if (!applyCommand(steps[i], current, warnings, failure)) {
       failedStep = i;
@@ -303,6 +305,27 @@ Result evaluateSteps(std::span<const Step> steps, const Value& dataset,
     if (warnings.size() != before) warningSteps.push_back(static_cast<std::uint32_t>(i));
   }
   return std::move(current).take();
+}
+
+}  // namespace
+
+Result evaluateSteps(std::span<const Step> steps, const Value& dataset,
+                     std::vector<Error>& warnings, std::vector<std::uint32_t>& warningSteps,
+                     std::size_t& failedStep) {
+  CurrentValue current(dataset);
+  return runSteps(steps, 0, current, warnings, warningSteps, failedStep);
+}
+
+Result evaluateAfterIndex(std::span<const Step> steps, const Value* member,
+                          std::vector<Error>& warnings, std::vector<std::uint32_t>& warningSteps,
+                          std::size_t& failedStep) {
+  static const Value* const nil = new Value();
+  if (member == nullptr) {
+    warnings.push_back(indexNotFound(steps[0].constant->asString()));
+    warningSteps.push_back(0);
+  }
+  CurrentValue current(member != nullptr ? *member : *nil);
+  return runSteps(steps, 1, current, warnings, warningSteps, failedStep);
 }
 
 }  // namespace pipette::data

@@ -147,6 +147,14 @@ class CurrentValue {
                                    std::vector<std::uint32_t>& warningSteps,
                                    std::size_t& failedStep);
 
+// The same, for a pipe whose first step is an index command whose lookup the caller made: the
+// steps after it run over `member`, the value it found, or over nil after the warning
+// "index not found: KEY" when `member` is null. REQUIRES: steps[0] is an index with its key.
+[[nodiscard]] Result evaluateAfterIndex(std::span<const Step> steps, const Value* member,
+                                        std::vector<Error>& warnings,
+                                        std::vector<std::uint32_t>& warningSteps,
+                                        std::size_t& failedStep);
+
 // The value of a static command: one number or quoted string as it stands, anything else joined
 // into a string.
 [[nodiscard]] Value staticValue(TokenList tokens);

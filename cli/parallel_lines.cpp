@@ -1,0 +1,217 @@
+#include "cli/parallel_lines.hpp"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/record_evaluator.hpp"
+
+namespace pipette::cli {
+namespace {
+
+// Lines of the input, copied, and what evaluating them gave.
+struct Chunk {
+  struct Entry {
+    std::uint64_t number;  // the input line, counted from 1
+    std::size_t offset;    // of its text in `bytes`
+    std::size_t size;
+    Dropped dropped;
+  };
+  std::string bytes;
+  std::vector<Entry> lines;
+  std::string output;
+  std::vector<RecordMessage> messages;
+  bool anyFailed = false;
+  bool done = false;
+};
+
+// The chunks between the reader, the workers and the writer.
+class Pipeline {
+ public:
+  Pipeline(const LinesPipe& pipe, OutputForm form, unsigned jobs, Writer& out, Writer& err)
+      : pipe_(pipe), form_(form), maxInFlight_(jobs + 2), out_(out), err_(err) {}
+  Pipeline(const Pipeline&) = delete;
+  Pipeline& operator=(const Pipeline&) = delete;
+  ~Pipeline() { finishOnce(); }
+
+  // Starts the writer and up to `jobs` workers; false, with none running, when not even the
+  // writer and one worker can be started (the system refuses more threads, or memory is short).
+  bool start(unsigned jobs) noexcept {
+    try {
+      writer_ = std::thread([this] { writeInOrder(); });
+      workers_.reserve(jobs);
+    } catch (...) {
+      finishOnce();
+      return false;
+    }
+    for (unsigned i = 0; i < jobs; ++i) {
+      try {
+        workers_.emplace_back([this] { evaluateChunks(); });
+      } catch (...) {
+        break;  // as many as the system gives
+      }
+    }
+    if (workers_.empty()) {
+      finishOnce();
+      return false;
+    }
+    return true;
+  }
+
+  // Hands `chunk` over, waiting while the chunks in memory are as many as allowed.
+  void submit(std::unique_ptr<Chunk> chunk) {
+    std::unique_lock lock(mutex_);
+    space_.wait(lock, [this] { return inFlight_.size() < maxInFlight_; });
+    work_.push_back(chunk.get());
+    inFlight_.push_back(std::move(chunk));
+    workReady_.notify_one();
+  }
+
+  // No more chunks: waits for every one to be written. Only the first call does anything.
+  void finishOnce() noexcept {
+    {
+      const std::lock_guard lock(mutex_);
+      if (inputDone_) return;
+      inputDone_ = true;
+    }
+    workReady_.notify_all();
+    chunkDone_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+    if (writer_.joinable()) writer_.join();
+  }
+
+  [[nodiscard]] bool stopped() const noexcept { return stopped_.load(std::memory_order_relaxed); }
+  [[nodiscard]] bool anyFailed() const noexcept { return anyFailed_; }
+  // Whether writing stopped because memory ran out.
+  [[nodiscard]] bool outOfMemory() const noexcept {
+    return outOfMemory_.load(std::memory_order_relaxed);
+  }
+
+ private:
+  void evaluateChunks() {
+    RecordEvaluator evaluator(pipe_, form_);
+    for (;;) {
+      Chunk* chunk = nullptr;
+      {
+        std::unique_lock lock(mutex_);
+        workReady_.wait(lock, [this] { return !work_.empty() || inputDone_; });
+        if (work_.empty()) return;
+        chunk = work_.front();
+        work_.pop_front();
+      }
+      evaluate(evaluator, *chunk);
+      {
+        const std::lock_guard lock(mutex_);
+        chunk->done = true;
+      }
+      chunkDone_.notify_one();
+    }
+  }
+
+  void evaluate(RecordEvaluator& evaluator, Chunk& chunk) {
+    if (stopped()) return;  // nobody reads the output any more
+    Line line;
+    for (const Chunk::Entry& entry : chunk.lines) {
+      line.text = std::string_view(chunk.bytes).substr(entry.offset, entry.size);
+      line.dropped = entry.dropped;
+      if (!evaluator.run(entry.number, line, chunk.output, chunk.messages)) chunk.anyFailed = true;
+    }
+  }
+
+  // Writes the oldest chunk whenever it is done, then the next.
+  void writeInOrder() {
+    for (;;) {
+      std::unique_ptr<Chunk> chunk;
+      bool more = false;
+      {
+        std::unique_lock lock(mutex_);
+        chunkDone_.wait(lock, [this] {
+          return (!inFlight_.empty() && inFlight_.front()->done) ||
+                 (inFlight_.empty() && inputDone_);
+        });
+        if (inFlight_.empty()) return;
+        chunk = std::move(inFlight_.front());
+        inFlight_.pop_front();
+        more = !inFlight_.empty();
+      }
+      space_.notify_one();
+      if (!stopped()) {
+        anyFailed_ = anyFailed_ || chunk->anyFailed;
+        try {
+          writeRecords(chunk->output, chunk->messages, out_, err_);
+          // Nothing else is ready to follow: the input is slow, so what is here goes out now.
+          if (more) {
+            out_.maybeFlush();
+          } else {
+            out_.flush();
+          }
+        } catch (...) {
+          // No memory to pass the chunk on: the records after it cannot be written in order.
+          outOfMemory_.store(true, std::memory_order_relaxed);
+          stopped_.store(true, std::memory_order_relaxed);
+        }
+        if (out_.failed()) stopped_.store(true, std::memory_order_relaxed);
+      }
+    }
+  }
+
+  const LinesPipe& pipe_;
+  OutputForm form_;
+  const std::size_t maxInFlight_;
+  Writer& out_;
+  Writer& err_;
+
+  std::mutex mutex_;
+  std::condition_variable workReady_;  // a chunk to evaluate, or the end
+  std::condition_variable chunkDone_;  // a chunk evaluated, or the end
+  std::condition_variable space_;      // room for another chunk
+  std::deque<std::unique_ptr<Chunk>> inFlight_;  // every chunk in memory, in input order
+  std::deque<Chunk*> work_;                      // those still to evaluate
+  bool inputDone_ = false;
+  std::atomic<bool> stopped_{false};
+  std::atomic<bool> outOfMemory_{false};
+  bool anyFailed_ = false;  // the writer's alone until finish()
+
+  std::vector<std::thread> workers_;
+  std::thread writer_;
+};
+
+}  // namespace
+
+bool runInParallel(LineReader& reader, const LinesPipe& pipe, OutputForm form, unsigned jobs,
+                   Writer& out, Writer& err, bool& anyFailed) {
+  Pipeline pipeline(pipe, form, jobs, out, err);
+  if (!pipeline.start(jobs)) return false;
+  auto chunk = std::make_unique<Chunk>();
+  const auto submit = [&] {
+    if (chunk->lines.empty()) return;
+    pipeline.submit(std::move(chunk));
+    chunk = std::make_unique<Chunk>();
+  };
+  // Before the input makes this thread wait, the records that have arrived go to work.
+  reader.setBeforeWait(submit);
+  Line line;
+  std::uint64_t number = 0;
+  while (!pipeline.stopped() && reader.next(line)) {
+    ++number;
+    if (isBlankLine(line)) continue;
+    chunk->lines.push_back({number, chunk->bytes.size(), line.text.size(), line.dropped});
+    chunk->bytes.append(line.text);
+    if (chunk->bytes.size() >= kChunkBytes) submit();
+  }
+  reader.setBeforeWait({});
+  submit();
+  pipeline.finishOnce();
+  anyFailed = anyFailed || pipeline.anyFailed();
+  if (pipeline.outOfMemory()) throw std::bad_alloc();
+  return true;
+}
+
+}  // namespace pipette::cli

@@ -1,0 +1,99 @@
+// The fast record reader held against the dataset reader: the same value or the same error for
+// every text, valid or not, and the same member for a leading index.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pipette/data/text/json_reader.hpp"
+#include "pipette/data/text/json_records.hpp"
+#include "tests/data/pipe_helpers.hpp"
+
+namespace pipette::data {
+namespace {
+
+using testing::describe;
+
+// Records that the fast path takes, and records it must hand to the dataset reader (for its
+// exact error, or for what only it decodes: invalid UTF-8, lone surrogates, numbers beyond 64
+// bits).
+const std::vector<std::string> kRecords = {
+    R"({"name":"AtEst42","n":7})",
+    R"({})",
+    R"(  {"a" : [1, 2.5, -0, -0.0, 1e2, 1E-2, true, false, null, "x"]}  )",
+    R"({"a":{"b":{"c":[[],{}]}},"d":"\u00e9\ud83d\ude00\n\"\\\/"})",
+    R"({"big":9223372036854775807,"over":9223372036854775808,"u":18446744073709551615})",
+    R"({"huge":18446744073709551616,"neg":-9223372036854775808,"under":-9223372036854775809})",
+    R"({"tiny":1e-400,"ntiny":-1e-400,"out":1e400})",
+    R"({"k":1,"k":2,"j":{"x":1,"x":"later"}})",
+    R"({"z":"a\u0000b"})",
+    "{\"bad\":\"a\xff\"}",
+    "{\"bad\xc3\":1}",
+    R"({"lone":"\ud800","pair":"\udc00\ud800"})",
+    "{\"tab\":\"a\tb\"}",
+    "{\"a\":1}\r",
+    "\xef\xbb\xbf{\"a\":1}",
+    R"([1,2])",
+    R"("text")",
+    R"({"a":1} {"b":2})",
+    R"({"a":01})",
+    R"({"a":1.})",
+    R"({"a":tru})",
+    R"({"a":"\q"})",
+    R"({"a":)",
+    std::string("{\"a\":1}\0", 8),
+    std::string(999, '[') + std::string(999, ']'),
+    "{\"deep\":" + std::string(998, '[') + std::string(998, ']') + "}",
+    "{\"deep\":" + std::string(999, '[') + std::string(999, ']') + "}",
+    "{\"deep\":" + std::string(1000, '[') + std::string(1000, ']') + "}",
+    "{\"long\":\"" + std::string(kFastRecordSize, 'x') + "\"}",
+};
+
+TEST(RecordReader, ReadsEveryRecordAsTheDatasetReaderDoes) {
+  RecordReader reader;
+  for (const std::string& text : kRecords) {
+    EXPECT_EQ(describe(reader.Read(text)), describe(parseJSONDataset(text))) << text.substr(0, 80);
+  }
+}
+
+TEST(RecordReader, FindsTheMemberALeadingIndexFinds) {
+  RecordReader reader;
+  for (const std::string& text : kRecords) {
+    for (const std::string_view key : {"name", "a", "k", "j", "bad", "missing", "z", "deep"}) {
+      SCOPED_TRACE(::testing::Message() << key << " in " << text.substr(0, 80));
+      const Result whole = parseJSONDataset(text);
+      bool found = false;
+      const Result member = reader.Member(text, key, found);
+      if (!whole.ok()) {
+        EXPECT_EQ(describe(member), describe(whole));
+        EXPECT_FALSE(found);
+        continue;
+      }
+      const AnyMap& map = whole.value().asAnyMap();
+      const auto it = map.find(key);
+      EXPECT_EQ(found, it != map.end());
+      EXPECT_EQ(describe(member), describe(it == map.end() ? Result(Value()) : Result(it->second)));
+    }
+  }
+}
+
+// Random small records, valid and broken alike, from a few pieces: the readers never differ.
+TEST(RecordReader, AgreesOnManyRandomTexts) {
+  const std::string_view pieces[] = {
+      "{", "}", "[", "]", ":", ",", "\"k\"", "\"a\"", "1", "-0", "2.5e3", "true", "null",
+      "\"\\u00e9\"", "\"\\ud800\"", " ", "\"\xff\"", "18446744073709551616", "\"x\\n\"", "0.1"};
+  std::mt19937 random(12345);
+  RecordReader reader;
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = "{";
+    const int count = static_cast<int>(random() % 12);
+    for (int j = 0; j < count; ++j) text += pieces[random() % std::size(pieces)];
+    if (random() % 4 != 0) text += "}";
+    ASSERT_EQ(describe(reader.Read(text)), describe(parseJSONDataset(text))) << text;
+  }
+}
+
+}  // namespace
+}  // namespace pipette::data
