@@ -1,9 +1,12 @@
 #include "pipette/data/handlers.hpp"
 
+#include "pipette/data/quote.hpp"
+
 namespace pipette::data {
 
 Error invalidCommand(TokenList tokens, std::string_view kindName) {
-  std::string message(tokens[0]->ValueString());
+  std::string message;
+  appendShown(message, tokens[0]->ValueString());
   message += " is not a valid command for value of type ";
   message += kindName;
   return Error{std::move(message)};
@@ -11,16 +14,18 @@ Error invalidCommand(TokenList tokens, std::string_view kindName) {
 
 Error invalidCommand(TokenList tokens, std::string_view kindName, std::string_view value) {
   Error error = invalidCommand(tokens, kindName);
-  error.message.reserve(error.message.size() + value.size() + 3);
   error.message += " (";
-  error.message += value;
+  appendShown(error.message, value);
   error.message += ')';
   return error;
 }
 
 // A list of values serves no command; the message names strings, as it always has.
 Result handleArray(TokenList tokens, const List& /*array*/) {
-  return Error{std::string(tokens[0]->ValueString()) + " is not a valid command for string"};
+  std::string message;
+  appendShown(message, tokens[0]->ValueString());
+  message += " is not a valid command for string";
+  return Error{std::move(message)};
 }
 
 }  // namespace pipette::data

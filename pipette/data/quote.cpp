@@ -1,6 +1,44 @@
 #include "pipette/data/quote.hpp"
 
+#include "pipette/data/number_format.hpp"
+#include "pipette/tokenizer/utf8.hpp"
+
 namespace pipette::data {
+namespace {
+
+// The number of bytes of `text` that a message shows: all of them up to kMaxShownSize, else the
+// whole characters that fit in kMaxShownSize bytes.
+std::size_t shownSize(std::string_view text) noexcept {
+  if (text.size() <= kMaxShownSize) return text.size();
+  std::size_t pos = 0;
+  while (true) {
+    // pos <= kMaxShownSize < text.size(), so a character starts at pos.
+    const std::size_t size = tokenizer::decodeUtf8(text, pos).size;
+    if (pos + size > kMaxShownSize) return pos;
+    pos += size;
+  }
+}
+
+// What follows the start of a text that is not shown whole.
+void appendCutNote(std::string& out, std::size_t size) {
+  out.append("... (");
+  appendUnsigned(out, size);
+  out.append(" bytes)");
+}
+
+}  // namespace
+
+void appendShown(std::string& out, std::string_view text) {
+  const std::size_t size = shownSize(text);
+  out.append(text.substr(0, size));
+  if (size < text.size()) appendCutNote(out, text.size());
+}
+
+std::string shown(std::string_view text) {
+  std::string out;
+  appendShown(out, text);
+  return out;
+}
 
 void appendByteEscape(std::string& out, unsigned char byte) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -20,9 +58,10 @@ void appendByteEscape(std::string& out, unsigned char byte) {
 }
 
 void appendQuoted(std::string& out, std::string_view text) {
-  out.reserve(out.size() + text.size() + 2);
+  const std::size_t size = shownSize(text);
+  out.reserve(out.size() + size + 2);
   out.push_back('"');
-  for (const char c : text) {
+  for (const char c : text.substr(0, size)) {
     const auto b = static_cast<unsigned char>(c);
     if (b < 0x20 || b >= 0x7F) {
       appendByteEscape(out, b);
@@ -32,6 +71,7 @@ void appendQuoted(std::string& out, std::string_view text) {
     out.push_back(c);
   }
   out.push_back('"');
+  if (size < text.size()) appendCutNote(out, text.size());
 }
 
 std::string quote(std::string_view text) {

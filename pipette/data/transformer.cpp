@@ -8,6 +8,7 @@
 
 #include "pipette/data/handlers.hpp"
 #include "pipette/data/number_parse.hpp"
+#include "pipette/data/quote.hpp"
 #include "pipette/data/vocabulary.hpp"
 #include "pipette/tokenizer/inline_buffer.hpp"
 #include "pipette/tokenizer/stream.hpp"
@@ -55,7 +56,9 @@ Result handleIndexCommand(TokenList tokens) {
 }
 
 Error indexNotFound(std::string_view index) {
-  return Error{"index not found: " + std::string(index)};
+  std::string message = "index not found: ";
+  appendShown(message, index);
+  return Error{std::move(message)};
 }
 
 // The position of a list element. A position outside the list is not found, like a nil element.

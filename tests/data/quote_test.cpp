@@ -46,6 +46,45 @@ TEST(Quote, EveryByteIsCopiedOrEscapedAndNothingElseChanges) {
   }
 }
 
+// Texts around the limit: whole up to kMaxShownSize bytes; beyond it the whole characters that
+// fit (an invalid byte is one), then "..." and the length, after the closing quote when quoted.
+TEST(Quote, ShowsALongTextByItsStartAndLength) {
+  struct LongCase {
+    std::string text;
+    std::string shown;
+    std::string quoted;
+  };
+  const std::string a1022(1022, 'a');
+  const std::string a1023(1023, 'a');
+  const std::string a1024(1024, 'a');
+  std::string escapedStart;  // the start of the \x01 run below, escaped
+  for (int i = 0; i < 1024; ++i) escapedStart += "\\x01";
+  const LongCase cases[] = {
+      {"", "", R"("")"},
+      {a1023, a1023, '"' + a1023 + '"'},
+      {a1024, a1024, '"' + a1024 + '"'},
+      {a1024 + "b", a1024 + "... (1025 bytes)", '"' + a1024 + "\"... (1025 bytes)"},
+      {std::string(300'000, '\x01'), std::string(1024, '\x01') + "... (300000 bytes)",
+       '"' + escapedStart + "\"... (300000 bytes)"},
+      // A character that ends at the limit is shown, one that crosses it is left out whole.
+      {a1022 + "\xc3\xa9", a1022 + "\xc3\xa9", '"' + a1022 + "\\xc3\\xa9\""},
+      {a1022 + "\xc3\xa9"
+               "b",
+       a1022 + "\xc3\xa9... (1025 bytes)", '"' + a1022 + "\\xc3\\xa9\"... (1025 bytes)"},
+      {a1023 + "\xc3\xa9", a1023 + "... (1025 bytes)", '"' + a1023 + "\"... (1025 bytes)"},
+      {a1022 + "\xf0\x9f\x98\x80", a1022 + "... (1026 bytes)", '"' + a1022 + "\"... (1026 bytes)"},
+      // Bytes that begin no valid character are characters of one byte.
+      {a1023 + "\xff\xff", a1023 + "\xff... (1025 bytes)", '"' + a1023 + "\\xff\"... (1025 bytes)"},
+      {a1023 + "\xc3"
+               "a",
+       a1023 + "\xc3... (1025 bytes)", '"' + a1023 + "\\xc3\"... (1025 bytes)"},
+  };
+  for (const LongCase& c : cases) {
+    EXPECT_EQ(shown(c.text), c.shown) << c.text.size() << " bytes";
+    EXPECT_EQ(quote(c.text), c.quoted) << c.text.size() << " bytes";
+  }
+}
+
 TEST(Quote, AppendKeepsWhatIsAlreadyThere) {
   std::string out = "parsing ";
   appendQuoted(out, "x\"");
