@@ -26,18 +26,28 @@ inline constexpr std::size_t kMaxShownSize = 1024;
 void appendShown(std::string& out, std::string_view text);
 [[nodiscard]] std::string shown(std::string_view text);
 
-// Appends `text` between double quotes. A quotation mark and a backslash get a backslash before
-// them; a byte that is not printable ASCII (below 0x20, 0x7F and above) is written as \a, \b, \f,
-// \n, \r, \t or \v where it has such a name, and as \x with two lower-case hexadecimal digits
-// otherwise. Every other byte is copied. A text longer than kMaxShownSize bytes is cut as
-// appendShown cuts it: its start in quotes, then "... (N bytes)".
-// Example: EXPECT_EQ(quote("a\"b\n\xff"), R"("a\"b\n\xff")");
+// Appends `text` between double quotes, character by character as appendEscapedCharacter writes
+// them: valid UTF-8 as it is, a quotation mark and a backslash with a backslash before them,
+// control and format characters and bytes that are not valid UTF-8 as byte escapes. A text
+// longer than kMaxShownSize bytes is cut as appendShown cuts it: its start in quotes, then
+// "... (N bytes)".
+// Example: EXPECT_EQ(quote("a\"é\n\xff"), R"("a\"é\n\xff")");
 void appendQuoted(std::string& out, std::string_view text);
 [[nodiscard]] std::string quote(std::string_view text);
 
-// Appends the escape of one byte that is not printable ASCII (below 0x20, 0x7F and above), as
-// appendQuoted writes it: \a, \b, \f, \n, \r, \t or \v where it has such a name, \x with two
-// lower-case hexadecimal digits otherwise. Every message that shows raw bytes escapes them so.
+// Appends the character of `text` that starts at `pos` (its UTF-8 sequence, or one byte that
+// begins none) as quoted text shows it between two `quoteMark`s (an ASCII byte), and returns its
+// size in bytes. A valid character is copied, with a backslash before it when it is `quoteMark`
+// or a backslash. A control character (U+0000 to U+001F, U+007F to U+009F), a format character
+// (unicode.hpp's isFormatCharacter: the byte order mark, zero-width and bidirectional controls;
+// none of them would show) and a byte that begins no valid UTF-8 sequence are written as
+// appendByteEscape writes each of their bytes. REQUIRES: pos < text.size().
+std::size_t appendEscapedCharacter(std::string& out, std::string_view text, std::size_t pos,
+                                   char quoteMark);
+
+// Appends the escape of one byte: \a, \b, \f, \n, \r, \t or \v where it has such a name, \x
+// with two lower-case hexadecimal digits otherwise. Every message that shows raw bytes escapes
+// them so.
 void appendByteEscape(std::string& out, unsigned char byte);
 
 }  // namespace pipette::data

@@ -80,7 +80,7 @@ TEST(ParseInteger, RejectsEverythingElseQuotingTheText) {
       {"-", R"(parsing integer "-": invalid syntax)"},
       {"--1", R"(parsing integer "--1": invalid syntax)"},
       {"+-1", R"(parsing integer "+-1": invalid syntax)"},
-      {"\xd9\xa4", R"(parsing integer "\xd9\xa4": invalid syntax)"},  // ARABIC-INDIC DIGIT FOUR
+      {"\xd9\xa4", R"(parsing integer "٤": invalid syntax)"},  // ARABIC-INDIC DIGIT FOUR
       {std::string_view("4\0", 2), R"(parsing integer "4\x00": invalid syntax)"},
       {"9223372036854775808", R"(parsing integer "9223372036854775808": value out of range)"},
       {"-9223372036854775809", R"(parsing integer "-9223372036854775809": value out of range)"},
