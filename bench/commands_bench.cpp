@@ -61,7 +61,7 @@ void runPipe(benchmark::State& state, const std::string& pipe, std::size_t input
 }
 
 // The families, each a pipe after `index:v`.
-constexpr std::array<std::pair<const char*, const char*>, 20> kFamilies = {{
+constexpr std::array<std::pair<const char*, const char*>, 21> kFamilies = {{
     {"case/toupper", "toupper"},
     {"case/tolower", "tolower"},
     {"case/ucwords", "ucwords"},
@@ -71,6 +71,7 @@ constexpr std::array<std::pair<const char*, const char*>, 20> kFamilies = {{
     {"layout/reverse", "reverse"},
     {"layout/split", "split:\" \""},
     {"layout/replace", "replace:o:0"},
+    {"layout/replace_text", "replace:\"fox, \":\"cat; \""},
     {"layout/substr", "substr:1:100"},
     {"layout/wordwrap", "wordwrap:40"},
     {"convert/tojson", "tojson"},
@@ -159,6 +160,44 @@ void BM_NumberCommands(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_NumberCommands);
+
+// split and replace at growing sizes, on the input that costs a search the most: a value of
+// `a` repeated and a separator of `a` repeated and one `b`, found nowhere but all but found at
+// every position. Arguments: the value's length, then the separator's. A search linear in the
+// value whatever the separator keeps the rows' bytes per second flat along both.
+void runNearMiss(benchmark::State& state, std::string_view command, std::string_view suffix) {
+  const auto valueSize = static_cast<std::size_t>(state.range(0));
+  const auto separatorSize = static_cast<std::size_t>(state.range(1));
+  const auto dataset = std::make_shared<const AnyMap>(AnyMap{{"v", std::string(valueSize, 'a')}});
+  const std::string pipe = "index:v | " + std::string(command) + ":\"" +
+                           std::string(separatorSize - 1, 'a') + "b\"" + std::string(suffix);
+  for (auto _ : state) {
+    pipette::data::Transformer t = pipette::data::NewTransformer(dataset);
+    pipette::data::Result r = t.Transform(pipe);
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(valueSize));
+}
+
+void nearMissSizes(benchmark::internal::Benchmark* b) {
+  constexpr std::int64_t kKiB = 1 << 10;
+  constexpr std::int64_t kMiB64 = kKiB << 10;
+  for (const std::int64_t separator : {kKiB, 4 * kKiB, 16 * kKiB, 64 * kKiB}) {
+    b->Args({kMiB64, separator});
+  }
+  for (const std::int64_t value : {2 * kMiB64, 4 * kMiB64, 8 * kMiB64}) b->Args({value, 64 * kKiB});
+  b->Unit(benchmark::kMillisecond);
+}
+
+void BM_SplitNearMiss(benchmark::State& state) {
+  runNearMiss(state, "split", "");
+}
+BENCHMARK(BM_SplitNearMiss)->Apply(nearMissSizes);
+
+void BM_ReplaceNearMiss(benchmark::State& state) {
+  runNearMiss(state, "replace", ":x");
+}
+BENCHMARK(BM_ReplaceNearMiss)->Apply(nearMissSizes);
 
 const bool kRegistered = (registerFamilies(), true);
 

@@ -14,6 +14,11 @@
 // lookup (a missing key, a nil list element, a position outside a list) does not: it appends
 // "index not found: " and the index text to errors() and the evaluation goes on with nil.
 //
+// A message that shows a value or a piece of the pipe (the current value of a rejected command,
+// the text a number parser refused, an index not found) shows it whole up to 1,024 bytes; a
+// longer one by its start, cut at a character, then "..." and its length in bytes:
+// `parsing integer "xx...xx"... (300000000 bytes): invalid syntax`.
+//
 // Every call builds the command vocabulary afresh and scans the whole pipe before the first
 // command runs; nothing is cached between calls. The time of a call is linear in the length of the
 // pipe and the sizes of the values it makes.

@@ -514,6 +514,21 @@ TEST(Output, ClosedPipeEndsQuietlyOtherWriteFailuresDoNot) {
       (Outcome{2, "", "pipette: cannot write to standard output: No space left on device\n"}));
 }
 
+// A message about a value of 300 MB shows its first kilobyte and its length: a short line, not
+// one four times the value's size.
+TEST(LongValues, MessagesShowTheirStartAndLength) {
+  const Outcome o = run({"static:\"\x01\" | strrepeat:300000000 | tointeger"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_LT(o.err.size(), 5000U);
+  std::string start;
+  for (int i = 0; i < 1024; ++i) start += "\\x01";
+  EXPECT_EQ(o.err, "error: parsing integer \"" + start +
+                       "\"... (300000000 bytes): invalid syntax\n"
+                       "  static:\"\\x01\" | strrepeat:300000000 | tointeger\n"
+                       "                                        ^~~~~~~~~\n");
+}
+
 TEST(Commands, ListsEveryWordWithTheKindsThatServeIt) {
   const Outcome o = run({"--commands"});
   ASSERT_EQ(o.status, 0);

@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         JsonCase{"[01]", "error: json: invalid character '1' at offset 2"},
         JsonCase{"/* c */ 1", "error: json: invalid character '/' at offset 0"},
         JsonCase{"\xFF", R"(error: json: invalid character '\xff' at offset 0)"},
-        JsonCase{"\xC3\xA9", R"(error: json: invalid character '\xc3\xa9' at offset 0)"},
+        JsonCase{"\xC3\xA9", "error: json: invalid character 'é' at offset 0"},
         JsonCase{"[\x01]", R"(error: json: invalid character '\x01' at offset 1)"},
         // The parser skips a byte order mark; a JSON text has none.
         JsonCase{"\xEF\xBB\xBF{}", R"(error: json: invalid character '\xef\xbb\xbf' at offset 0)"},
@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
         JsonCase{R"("\u12x4")", "error: json: invalid character 'x' in string escape at offset 5"},
         JsonCase{R"("\u")", "error: json: invalid character '\"' in string escape at offset 3"},
         JsonCase{"\"\\\xC3\xA9\"",
-                 R"(error: json: invalid character '\xc3\xa9' in string escape at offset 2)"},
+                 "error: json: invalid character 'é' in string escape at offset 2"},
         // A fault after an earlier one is not reported.
         JsonCase{R"([x, "\q"])", "error: json: invalid character 'x' at offset 1"},
         JsonCase{R"(["\q", x])",

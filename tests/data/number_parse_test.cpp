@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "pipette/data/text/quote.hpp"
+
 namespace pipette::data {
 namespace {
 
@@ -78,7 +80,7 @@ TEST(ParseInteger, RejectsEverythingElseQuotingTheText) {
       {"-", R"(parsing integer "-": invalid syntax)"},
       {"--1", R"(parsing integer "--1": invalid syntax)"},
       {"+-1", R"(parsing integer "+-1": invalid syntax)"},
-      {"\xd9\xa4", R"(parsing integer "\xd9\xa4": invalid syntax)"},  // ARABIC-INDIC DIGIT FOUR
+      {"\xd9\xa4", R"(parsing integer "٤": invalid syntax)"},  // ARABIC-INDIC DIGIT FOUR
       {std::string_view("4\0", 2), R"(parsing integer "4\x00": invalid syntax)"},
       {"9223372036854775808", R"(parsing integer "9223372036854775808": value out of range)"},
       {"-9223372036854775809", R"(parsing integer "-9223372036854775809": value out of range)"},
@@ -307,26 +309,33 @@ TEST(ParseBool, RejectsEveryOtherText) {
 }
 
 // Inputs far longer than any number: each reading must finish (in one pass) with the right
-// outcome, never crash or hang.
+// outcome, never crash or hang. The messages quote the start of such a text and its length.
 class HugeInput : public ::testing::Test {
  protected:
   static constexpr std::size_t kSize = 1 << 20;
   const std::string digits_ = std::string(kSize, '7');
   const std::string zeros_ = std::string(kSize, '0');
+
+  // How a message quotes `text`, an ASCII text longer than kMaxShownSize bytes.
+  static std::string quotedStart(const std::string& text) {
+    return "\"" + text.substr(0, kMaxShownSize) + "\"... (" + std::to_string(text.size()) +
+           " bytes)";
+  }
 };
 
 TEST_F(HugeInput, IntegerOfAMegabyteOfDigitsIsOutOfRange) {
   EXPECT_EQ(parseInteger(digits_).message(),
-            "parsing integer \"" + digits_ + "\": value out of range");
+            "parsing integer " + quotedStart(digits_) + ": value out of range");
   const Result leadingZeros = parseInteger(zeros_ + "42");
   ASSERT_TRUE(leadingZeros.ok());
   EXPECT_EQ(leadingZeros.value().asInt64(), 42);
 }
 
 TEST_F(HugeInput, FloatOfAMegabyteOfDigitsIsReadExactly) {
-  EXPECT_EQ(parseFloat(digits_).message(), "parsing float \"" + digits_ + "\": value out of range");
+  EXPECT_EQ(parseFloat(digits_).message(),
+            "parsing float " + quotedStart(digits_) + ": value out of range");
   EXPECT_EQ(parseFloat("0x" + digits_ + "p0").message(),
-            "parsing float \"0x" + digits_ + "p0\": value out of range");
+            "parsing float " + quotedStart("0x" + digits_ + "p0") + ": value out of range");
 
   struct OwnedCase {
     std::string text;
@@ -349,7 +358,7 @@ TEST_F(HugeInput, UnderscoresAndBadBytesFailWithoutCrashing) {
   for (std::size_t i = 0; i < kSize / 2; ++i) underscored += "1_";
   underscored += '1';
   EXPECT_EQ(parseFloat(underscored).message(),
-            "parsing float \"" + underscored + "\": value out of range");
+            "parsing float " + quotedStart(underscored) + ": value out of range");
   const std::string bytes(kSize, '\x80');
   EXPECT_FALSE(parseFloat(bytes).ok());
   EXPECT_FALSE(parseInteger(bytes).ok());

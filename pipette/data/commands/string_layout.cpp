@@ -1,10 +1,12 @@
 // The string commands that cut, rebuild or lay out the value: split, replace, strpad, strrepeat,
 // substr, wordwrap.
 //
-// Lengths, widths and positions are bytes of the value. Every command that builds a string from
-// counts (replace, strpad, strrepeat, wordwrap) computes the result's length first, without
-// overflow, and fails with "result too large" above kMaxResultSize before it allocates; split
-// does the same for the memory of its list (each piece's string object and bytes).
+// Lengths, widths and positions are bytes of the value. split and replace find their separator
+// with SubstringSearcher, in time linear in the value and the separator. Every command that
+// builds a string from counts (replace, strpad, strrepeat, wordwrap) computes the result's length
+// first, without overflow, and fails with "result too large" above kMaxResultSize before it
+// allocates; split does the same for the memory of its list (each piece's string object and
+// bytes).
 //
 // Choices where the commands' definition leaves the result open:
 //   - strrepeat without an argument fails with "missing argument for repeat command", and with a
@@ -21,6 +23,7 @@
 
 #include "pipette/data/limits.hpp"
 #include "pipette/data/commands/commands.hpp"
+#include "pipette/data/text/substring_search.hpp"
 #include "pipette/data/text/word_wrap.hpp"
 #include "pipette/tokenizer/utf8.hpp"
 
@@ -57,11 +60,13 @@ std::size_t countCharacters(std::string_view value) noexcept {
   return count;
 }
 
-// The number of occurrences of a non-empty `search`, found left to right without overlap.
-std::size_t countOccurrences(std::string_view value, std::string_view search) noexcept {
+// The number of occurrences of the searcher's pattern of `size` bytes, found left to right
+// without overlap.
+std::size_t countOccurrences(std::string_view value, const SubstringSearcher& search,
+                             std::size_t size) noexcept {
   std::size_t count = 0;
-  for (std::size_t pos = value.find(search); pos != std::string_view::npos;
-       pos = value.find(search, pos + search.size())) {
+  for (std::size_t pos = search.find(value); pos != std::string_view::npos;
+       pos = search.find(value, pos + size)) {
     ++count;
   }
   return count;
@@ -89,13 +94,14 @@ Result splitCharacters(std::string_view value) {
 
 // split with a separator: the pieces between its occurrences, empty ones included.
 Result splitAtSeparator(std::string_view value, std::string_view separator) {
-  const std::size_t count = countOccurrences(value, separator) + 1;
+  const SubstringSearcher search(separator);
+  const std::size_t count = countOccurrences(value, search, separator.size()) + 1;
   if (tooLarge(listFootprint(count, value.size()))) return resultTooLarge();
   Strings pieces;
   pieces.reserve(count);
   std::size_t begin = 0;
-  for (std::size_t pos = value.find(separator); pos != std::string_view::npos;
-       pos = value.find(separator, begin)) {
+  for (std::size_t pos = search.find(value); pos != std::string_view::npos;
+       pos = search.find(value, begin)) {
     pieces.emplace_back(value.substr(begin, pos - begin));
     begin = pos + separator.size();
   }
@@ -131,7 +137,8 @@ Result insertBetweenCharacters(std::string_view value, std::string_view replacem
 
 Result replaceOccurrences(std::string_view value, std::string_view search,
                           std::string_view replacement) {
-  const std::size_t count = countOccurrences(value, search);
+  const SubstringSearcher searcher(search);
+  const std::size_t count = countOccurrences(value, searcher, search.size());
   if (count == 0) return Value(value);
   // count * search.size() is at most value.size(), so the subtraction cannot wrap.
   const std::uint64_t size = saturatingAdd(value.size() - count * search.size(),
@@ -140,8 +147,8 @@ Result replaceOccurrences(std::string_view value, std::string_view search,
   std::string out;
   out.reserve(size);
   std::size_t begin = 0;
-  for (std::size_t pos = value.find(search); pos != std::string_view::npos;
-       pos = value.find(search, begin)) {
+  for (std::size_t pos = searcher.find(value); pos != std::string_view::npos;
+       pos = searcher.find(value, begin)) {
     out.append(value.substr(begin, pos - begin));
     out.append(replacement);
     begin = pos + search.size();

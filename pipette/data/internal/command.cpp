@@ -1,9 +1,12 @@
 #include "pipette/data/internal/command.hpp"
 
+#include "pipette/data/text/quote.hpp"
+
 namespace pipette::data {
 
 Error invalidCommand(TokenList tokens, std::string_view kindName) {
-  std::string message(tokens[0]->ValueString());
+  std::string message;
+  appendShown(message, tokens[0]->ValueString());
   message += " is not a valid command for value of type ";
   message += kindName;
   return Error{std::move(message)};
@@ -11,15 +14,17 @@ Error invalidCommand(TokenList tokens, std::string_view kindName) {
 
 Error invalidCommand(TokenList tokens, std::string_view kindName, std::string_view value) {
   Error error = invalidCommand(tokens, kindName);
-  error.message.reserve(error.message.size() + value.size() + 3);
   error.message += " (";
-  error.message += value;
+  appendShown(error.message, value);
   error.message += ')';
   return error;
 }
 
 Error invalidListCommand(TokenList tokens) {
-  return Error{std::string(tokens[0]->ValueString()) + " is not a valid command for string"};
+  std::string message;
+  appendShown(message, tokens[0]->ValueString());
+  message += " is not a valid command for string";
+  return Error{std::move(message)};
 }
 
 }  // namespace pipette::data

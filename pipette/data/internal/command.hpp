@@ -29,7 +29,9 @@ using TokenList = std::span<const tokenizer::Token* const>;
 }
 
 // The common rejection: the command word as written, " is not a valid command for value of type
-// ", the kind's name, and when `value` is given, the value in parentheses.
+// ", the kind's name, and when `value` is given, the value in parentheses. The word and the
+// value are shown as quote.hpp's appendShown shows them: whole up to kMaxShownSize bytes, a
+// longer one by its start and its length.
 [[nodiscard]] Error invalidCommand(TokenList tokens, std::string_view kindName);
 [[nodiscard]] Error invalidCommand(TokenList tokens, std::string_view kindName,
                                    std::string_view value);

@@ -10,6 +10,7 @@
 #include "pipette/data/internal/user_command.hpp"
 #include "pipette/data/text/number_format.hpp"
 #include "pipette/data/text/number_parse.hpp"
+#include "pipette/data/text/quote.hpp"
 #include "pipette/data/vocabulary.hpp"
 #include "pipette/tokenizer/token.hpp"
 
@@ -28,7 +29,9 @@ Result indexText(TokenList tokens) {
 }
 
 Error indexNotFound(std::string_view index) {
-  return Error{"index not found: " + std::string(index)};
+  std::string message = "index not found: ";
+  appendShown(message, index);
+  return Error{std::move(message)};
 }
 
 // The position `index` names in a list of `size` elements, or an error when `index` is no

@@ -9,30 +9,6 @@
 namespace pipette::data::json {
 namespace {
 
-constexpr bool isPrintableAscii(unsigned char b) noexcept {
-  return b >= 0x20 && b < 0x7F;
-}
-
-// A byte of a character shown in single quotes: printable ASCII as itself (' and \ after a
-// backslash), anything else escaped as every message escapes raw bytes.
-void appendEscapedByte(std::string& out, unsigned char b) {
-  if (!isPrintableAscii(b)) {
-    appendByteEscape(out, b);
-    return;
-  }
-  if (b == '\'' || b == '\\') out.push_back('\\');
-  out.push_back(static_cast<char>(b));
-}
-
-// Appends the character that starts at `pos` (all bytes of a valid UTF-8 sequence, one byte
-// otherwise) in its escaped form. REQUIRES: pos < text.size().
-void appendEscapedCharacter(std::string& out, std::string_view text, std::size_t pos) {
-  const std::size_t size = tokenizer::decodeUtf8(text, pos).size;
-  for (std::size_t i = pos; i < pos + size; ++i) {
-    appendEscapedByte(out, static_cast<unsigned char>(text[i]));
-  }
-}
-
 constexpr char kReplacementUtf8[] = "\xEF\xBF\xBD";
 
 constexpr bool isHexDigit(unsigned char b) noexcept {
@@ -58,7 +34,7 @@ constexpr bool isLowSurrogate(unsigned code) noexcept {
 std::string describeCharacterAt(std::string_view text, std::size_t pos) {
   if (pos >= text.size()) return "unexpected end of input";
   std::string out = "invalid character '";
-  appendEscapedCharacter(out, text, pos);
+  appendEscapedCharacter(out, text, pos, '\'');
   out.push_back('\'');
   return out;
 }

@@ -20,8 +20,8 @@
 
 namespace pipette::data::json {
 
-// "invalid character 'x'" (the character escaped, all bytes of a valid UTF-8 sequence), or
-// "unexpected end of input" when `pos` is the end of the text.
+// "invalid character 'x'" (the character at `pos` as quote.hpp's appendEscapedCharacter writes
+// it between single quotes), or "unexpected end of input" when `pos` is the end of the text.
 [[nodiscard]] std::string describeCharacterAt(std::string_view text, std::size_t pos);
 
 // "json: FAULT at offset N".

@@ -42,11 +42,12 @@
 //       parseJSON only, before any decoding: the text holds more values than kMaxResultSize
 //       bytes of Values hold (counted as one, and one more for each comma and opening bracket
 //       outside strings), so that no text can make a value some fifty times its own size
-// C is the character at the offset in single quotes: printable ASCII as itself (' and \ with a
-// backslash before them), other bytes as \a, \b, \f, \n, \r, \t or \v where they have such a name
-// and as \x with two lower-case hexadecimal digits otherwise; a multi-byte UTF-8 character is
-// written as the \x form of each of its bytes, an invalid byte as its own. Example: 'x', '\n',
-// '\x00', '\xc3\xa9' (é).
+// C is the character at the offset in single quotes, as quote.hpp's appendEscapedCharacter
+// writes it: a valid UTF-8 character as itself (a quote and a backslash with a backslash before
+// them); a control or format character and a byte that begins no valid UTF-8 sequence as the
+// escapes of their bytes, \a, \b, \f, \n, \r, \t or \v where a byte has such a name and \x with
+// two lower-case hexadecimal digits otherwise. Example: 'x', 'é', '\n', '\x00', '\xff', and
+// '\xef\xbb\xbf' for the byte order mark.
 //
 // Thread safety: the functions keep no state and may run on any number of threads at once.
 #pragma once

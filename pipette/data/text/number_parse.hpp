@@ -3,7 +3,7 @@
 // Internal to pipette, not part of the public interface. One parser serves tointeger, tofloat,
 // tonumber and tobool on strings, the precision of round, and the position of a list index, so
 // that they accept the same texts and fail with the same messages. A failure quotes the text
-// (quote.hpp) and gives the reason:
+// (quote.hpp: its start and length when it is longer than a message shows) and gives the reason:
 //   parsing integer "TEXT": invalid syntax
 //   parsing integer "TEXT": value out of range
 //   parsing float "TEXT": invalid syntax

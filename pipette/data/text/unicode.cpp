@@ -234,6 +234,11 @@ std::string_view unicodeVersion() noexcept {
   return utf8proc_unicode_version();
 }
 
+bool isFormatCharacter(char32_t c) noexcept {
+  return c <= kMaxCodePoint &&
+         utf8proc_category(static_cast<utf8proc_int32_t>(c)) == UTF8PROC_CATEGORY_CF;
+}
+
 char32_t simpleUpper(char32_t c) noexcept {
   return libraryMapping<Case::Upper>(c);
 }

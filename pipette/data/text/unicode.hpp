@@ -40,6 +40,10 @@ namespace pipette::data {
 [[nodiscard]] std::string toUpper(std::string_view text);
 [[nodiscard]] std::string toLower(std::string_view text);
 
+// True iff `c` is a format character (general category Cf, from utf8proc): the byte order mark
+// U+FEFF, the zero-width and bidirectional controls and the like, which have no visible form.
+[[nodiscard]] bool isFormatCharacter(char32_t c) noexcept;
+
 // The code points with Unicode's White_Space property, in ascending order: tab, line feed,
 // vertical tab, form feed, carriage return, space, U+0085, U+00A0, U+1680, U+2000 to U+200A,
 // U+2028, U+2029, U+202F, U+205F and U+3000. The set has been stable since Unicode 4.1.
