@@ -21,12 +21,6 @@ using tokenizer::TokenFloat;
 using tokenizer::TokenInteger;
 using tokenizer::TokenString;
 
-// The dataset of a Transformer made without one: one shared empty map.
-std::shared_ptr<const AnyMap> emptyDataset() {
-  static const auto empty = std::make_shared<const AnyMap>();
-  return empty;
-}
-
 // One command of the pipe: a range of the evaluation's token array.
 struct CommandRange {
   std::uint32_t begin;
@@ -109,8 +103,9 @@ Result dispatch(TokenList tokens, const Value& current) {
 
 }  // namespace
 
-Transformer::Transformer(std::shared_ptr<const AnyMap> dataset)
-    : dataset_(dataset ? std::move(dataset) : emptyDataset()) {}
+// A null dataset makes the value's own empty map, which is never destroyed: a Transformer made
+// in a destructor that runs at exit has it still.
+Transformer::Transformer(std::shared_ptr<const AnyMap> dataset) : dataset_(std::move(dataset)) {}
 
 Transformer NewTransformer() { return Transformer(nullptr); }
 
