@@ -115,9 +115,11 @@ void Value::releaseNested() noexcept {
         } else if (v.kind_ == Kind::Map) {
           for (const auto& entry : *static_cast<const Map*>(content)) keep(entry.second);
         } else {
-          // Only values are kept; keys that are deeply nested containers are rare and are
-          // destroyed in the ordinary way.
-          for (const auto& entry : *static_cast<const AnyMap*>(content)) keep(entry.second);
+          // Keys as well as values: a key may be a container nested to any depth.
+          for (const auto& entry : *static_cast<const AnyMap*>(content)) {
+            keep(entry.first);
+            keep(entry.second);
+          }
         }
       } catch (...) {
         // Out of memory for the work list: the rest is destroyed recursively, as usual.
