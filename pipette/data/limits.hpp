@@ -34,8 +34,9 @@ inline constexpr std::size_t kMaxResultSize = std::size_t{1} << 16;
 // The deepest nesting of lists and maps that fromjson builds and that tojson and the text form
 // write: 1,000 levels. Deeper JSON input fails to decode with an error; a deeper value that a
 // caller built fails to encode with an error, its text form ends in "...", and equality and the
-// key order compare what lies deeper by identity. Values of any depth are destroyed without
-// recursion.
+// key order compare what lies deeper by identity. The keys of a map with keys of any kind count
+// as a level below the map, as its values do. Values of any depth, through values or keys, are
+// destroyed without recursion.
 inline constexpr std::size_t kMaxNestingDepth = 1000;
 
 }  // namespace pipette::data

@@ -12,18 +12,9 @@
 #include "pipette/tokenizer/tokenizer.hpp"
 
 namespace pipette::data {
-namespace {
-
-// The dataset of a Transformer made without one: one shared empty map.
-std::shared_ptr<const AnyMap> emptyDataset() {
-  static const auto empty = std::make_shared<const AnyMap>();
-  return empty;
-}
-
-}  // namespace
-
-Transformer::Transformer(std::shared_ptr<const AnyMap> dataset)
-    : dataset_(dataset ? std::move(dataset) : emptyDataset()) {}
+// A null dataset makes the value's own empty map, which is never destroyed: a Transformer made
+// in a destructor that runs at exit has it still.
+Transformer::Transformer(std::shared_ptr<const AnyMap> dataset) : dataset_(std::move(dataset)) {}
 
 Transformer NewTransformer() { return Transformer(nullptr); }
 

@@ -5,6 +5,7 @@
 
 #include "pipette/data/limits.hpp"
 #include "pipette/data/text/number_format.hpp"
+#include "pipette/tokenizer/never_destroyed.hpp"
 
 namespace pipette::data {
 namespace {
@@ -14,30 +15,21 @@ constexpr std::array<std::string_view, 20> kKindNames = {
     "uint",   "uint8", "uint16",  "uint32", "uint64", "float32", "float64",
     "string", "list",  "strings", "map",    "anymap", "other"};
 
-// Empty containers handed out by the readings of a value of another kind.
-const List& emptyList() {
-  static const List empty;
-  return empty;
-}
-const Strings& emptyStrings() {
-  static const Strings empty;
-  return empty;
-}
-const Map& emptyMap() {
-  static const Map empty;
-  return empty;
-}
-const AnyMap& emptyAnyMap() {
-  static const AnyMap empty;
-  return empty;
+// The empty containers handed out by the readings of a value of another kind, and shared by
+// values made from a null pointer. They are never destroyed, so that values made and read in
+// destructors that run at exit find them.
+template <class T>
+const T& emptyContainer() noexcept {
+  static const tokenizer::NeverDestroyed<T> empty;
+  return *empty;
 }
 
-// A shared container, or one shared empty container in place of a null pointer.
+// A shared container, or the one empty container of its type in place of a null pointer. The
+// empty one is shared without ownership (no control block), so copies of it count no references.
 template <class T>
-std::shared_ptr<const void> shareOrEmpty(std::shared_ptr<const T> p) {
+std::shared_ptr<const void> shareOrEmpty(std::shared_ptr<const T> p) noexcept {
   if (p) return p;
-  static const std::shared_ptr<const void> empty = std::make_shared<T>();
-  return empty;
+  return {std::shared_ptr<const void>(), &emptyContainer<T>()};
 }
 
 template <class T>
@@ -123,9 +115,11 @@ void Value::releaseNested() noexcept {
         } else if (v.kind_ == Kind::Map) {
           for (const auto& entry : *static_cast<const Map*>(content)) keep(entry.second);
         } else {
-          // Only values are kept; keys that are deeply nested containers are rare and are
-          // destroyed in the ordinary way.
-          for (const auto& entry : *static_cast<const AnyMap*>(content)) keep(entry.second);
+          // Keys as well as values: a key may be a container nested to any depth.
+          for (const auto& entry : *static_cast<const AnyMap*>(content)) {
+            keep(entry.first);
+            keep(entry.second);
+          }
         }
       } catch (...) {
         // Out of memory for the work list: the rest is destroyed recursively, as usual.
@@ -176,24 +170,26 @@ float Value::asFloat32() const noexcept {
 }
 
 const List& Value::asList() const noexcept {
-  return kind_ == Kind::List ? *static_cast<const List*>(shared_.get()) : emptyList();
+  return kind_ == Kind::List ? *static_cast<const List*>(shared_.get()) : emptyContainer<List>();
 }
 
 const Strings& Value::asStrings() const noexcept {
-  return kind_ == Kind::Strings ? *static_cast<const Strings*>(shared_.get()) : emptyStrings();
+  return kind_ == Kind::Strings ? *static_cast<const Strings*>(shared_.get())
+                                : emptyContainer<Strings>();
 }
 
 const Map& Value::asMap() const noexcept {
-  return kind_ == Kind::Map ? *static_cast<const Map*>(shared_.get()) : emptyMap();
+  return kind_ == Kind::Map ? *static_cast<const Map*>(shared_.get()) : emptyContainer<Map>();
 }
 
 const AnyMap& Value::asAnyMap() const noexcept {
-  return kind_ == Kind::AnyMap ? *static_cast<const AnyMap*>(shared_.get()) : emptyAnyMap();
+  return kind_ == Kind::AnyMap ? *static_cast<const AnyMap*>(shared_.get())
+                               : emptyContainer<AnyMap>();
 }
 
 const std::any& Value::asOther() const noexcept {
-  static const std::any empty;
-  return kind_ == Kind::Other ? *static_cast<const std::any*>(shared_.get()) : empty;
+  return kind_ == Kind::Other ? *static_cast<const std::any*>(shared_.get())
+                              : emptyContainer<std::any>();
 }
 
 std::shared_ptr<const List> Value::listPtr() const noexcept {

@@ -76,7 +76,7 @@ class Value;
 // identity. Among floats -0 equals +0 and NaN equals NaN and follows every other number, so that
 // the order is total. It is transparent for std::string_view, so a map can be searched for a
 // string key without making a Value. Containers nested deeper than kMaxNestingDepth (limits.hpp)
-// order by identity.
+// order by identity; a map's keys count one level deeper than the map, as its values do.
 struct ValueKeyLess {
   using is_transparent = void;
   bool operator()(const Value& a, const Value& b) const noexcept;
@@ -151,7 +151,8 @@ class Value {
     }
     return *this;
   }
-  // Containers nested to any depth are destroyed without recursion.
+  // Containers nested to any depth, through values or through the keys of a map with keys of
+  // any kind, are destroyed without recursion.
   ~Value() { release(); }
 
   [[nodiscard]] Kind kind() const noexcept { return kind_; }

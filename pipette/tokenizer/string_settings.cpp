@@ -1,10 +1,14 @@
 #include "pipette/tokenizer/string_settings.hpp"
 
+#include "pipette/tokenizer/never_destroyed.hpp"
+
 namespace pipette::tokenizer {
 
 const SpecSymbolMap& DefaultStringEscapes() {
-  static const SpecSymbolMap table = {{'n', '\n'}, {'r', '\r'}, {'t', '\t'}, {'\\', '\\'}};
-  return table;
+  // Never destroyed: a configuration may be built in a destructor that runs at exit.
+  static const NeverDestroyed<SpecSymbolMap> table(
+      SpecSymbolMap{{'n', '\n'}, {'r', '\r'}, {'t', '\t'}, {'\\', '\\'}});
+  return *table;
 }
 
 }  // namespace pipette::tokenizer

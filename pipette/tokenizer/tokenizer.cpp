@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "pipette/tokenizer/parser.hpp"
+#include "pipette/tokenizer/spare_block.hpp"
 
 namespace pipette::tokenizer {
 namespace {
@@ -14,28 +15,6 @@ namespace {
 // Room for the copied words of a typical vocabulary in one block; a larger word gets a block of
 // its own.
 constexpr std::size_t kWordBlock = 2048;
-
-// The memory of the last Tokenizer dropped on this thread, kept for the next one made on it: a
-// configuration built for every evaluation then costs no trip through the general allocator,
-// whose path for blocks of this size is slow. Only memory is kept, never contents.
-class SpareBlock {
- public:
-  SpareBlock() = default;
-  SpareBlock(const SpareBlock&) = delete;
-  SpareBlock& operator=(const SpareBlock&) = delete;
-  ~SpareBlock() { ::operator delete(block_); }
-  void* take() noexcept { return std::exchange(block_, nullptr); }
-  bool keep(void* block) noexcept {
-    if (block_ != nullptr) return false;
-    block_ = block;
-    return true;
-  }
-
- private:
-  void* block_ = nullptr;
-};
-
-thread_local SpareBlock spareBlock;
 
 // `size`, hidden from the optimiser (see the constructor).
 std::size_t opaqueSize(std::size_t size) noexcept {
@@ -49,13 +28,13 @@ std::size_t opaqueSize(std::size_t size) noexcept {
 
 void* Tokenizer::operator new(std::size_t size) {
   if (size == sizeof(Tokenizer)) {
-    if (void* block = spareBlock.take()) return block;
+    if (void* block = takeSpareBlock()) return block;
   }
   return ::operator new(size);
 }
 
 void Tokenizer::operator delete(void* block, std::size_t size) noexcept {
-  if (size == sizeof(Tokenizer) && spareBlock.keep(block)) return;
+  if (size == sizeof(Tokenizer) && keepSpareBlock(block)) return;
   ::operator delete(block);
 }
 

@@ -193,7 +193,10 @@ class Tokenizer {
   [[nodiscard]] static std::unique_ptr<Tokenizer> New();
 
   // A configuration is made and dropped once per evaluation; each thread keeps the memory of the
-  // last one it dropped for the next one it makes (see tokenizer.cpp).
+  // last one it dropped (sizeof(Tokenizer), some 5 KB, never its contents) for the next one it
+  // makes. A thread's block is freed when the thread ends, the main thread's when the process
+  // does; a configuration may be made and dropped at any time, in destructors that run at thread
+  // or process exit included (see spare_block.hpp).
   static void* operator new(std::size_t size);
   static void operator delete(void* block, std::size_t size) noexcept;
 

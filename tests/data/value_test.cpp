@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "pipe_helpers.hpp"
+#include "pipette/data/text/json_writer.hpp"
 
 namespace pipette::data {
 namespace {
@@ -120,6 +121,44 @@ TEST(Value, DeeplyNestedContainersAreDestroyedWithoutRecursion) {
   EXPECT_TRUE(v.isList() || v.isMap() || v.isAnyMap());
   // The text form stops at the nesting limit.
   EXPECT_NE(to_string(v).find("..."), std::string::npos);
+}
+
+// Maps whose keys are maps (or lists), nested through their keys far beyond the nesting limit.
+Value nestedKeys(int levels, int salt) {
+  Value v = salt;
+  for (int i = 0; i < levels; ++i) {
+    if (i % 5 == 4) {
+      v = AnyMap{{List{std::move(v)}, i}};
+    } else {
+      v = AnyMap{{std::move(v), i}, {Value(i), List{AnyMap{{"k", "v"}}}}};
+    }
+  }
+  return v;
+}
+
+TEST(Value, DeeplyNestedKeysAreDestroyedWithoutRecursion) {
+  constexpr int kLevels = 200'000;
+  const Value a = nestedKeys(kLevels, 1);
+  {
+    const Value b = nestedKeys(kLevels, 2);
+    // Equality, the key order and the text form walk keys like values, to the nesting limit;
+    // deeper down two values are told apart by identity.
+    EXPECT_FALSE(a == b);
+    EXPECT_NE(compareKeys(a, b), 0);
+    EXPECT_EQ(compareKeys(a, b), -compareKeys(b, a));
+    EXPECT_TRUE(a == a);
+    EXPECT_EQ(compareKeys(a, a), 0);
+    EXPECT_NE(to_string(a).find("..."), std::string::npos);
+    // Both as keys of one map: inserting compares them.
+    const AnyMap both = {{a, 1}, {b, 2}};
+    EXPECT_EQ(both.size(), 2u);
+    EXPECT_EQ(toJSON(a).message(), "json: unsupported type: pipette::data::AnyMap");
+    EXPECT_EQ(mapToJSON(a.asAnyMap()).message(), "invalid key type for json conversion");
+  }
+  // A copy held elsewhere keeps the whole chain; dropping the last holder destroys it.
+  Value copy = a;
+  copy = nullptr;
+  EXPECT_TRUE(a.isAnyMap());
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "pipette/tokenizer/thread_exit.hpp"
+
 namespace pipette::data {
 namespace {
 
@@ -56,23 +58,45 @@ Error unavailable(DigestAlgorithm algorithm) {
 
 // One digest context per thread, made on first use and reused by every later call on that
 // thread: making and freeing a context per call costs more than hashing a short text. It holds
-// nothing between calls that a result could depend on (each call initialises it afresh).
-class ThreadContext {
+// nothing between calls that a result could depend on (each call initialises it afresh). The
+// per-thread pointer has no destructor: the context is freed when the thread ends, after its
+// thread_local objects (whose destructors may still hash) are destroyed (thread_exit.hpp). When
+// the thread cannot keep one, a call makes its own.
+thread_local EVP_MD_CTX* threadContext = nullptr;
+thread_local bool threadEnded = false;
+
+void freeThreadContext(void* context) noexcept {
+  EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context));
+  threadContext = nullptr;
+  threadEnded = true;
+}
+
+constinit tokenizer::ThreadExitKey contextKey;
+const tokenizer::ThreadExitKey::Owner contextKeyOwner(contextKey, freeThreadContext);
+
+// The context of one call: the thread's own, or one made for the call alone.
+class CallContext {
  public:
-  ThreadContext() noexcept : ctx_(EVP_MD_CTX_new()) {}
-  ThreadContext(const ThreadContext&) = delete;
-  ThreadContext& operator=(const ThreadContext&) = delete;
-  ~ThreadContext() { EVP_MD_CTX_free(ctx_); }
+  CallContext() noexcept : ctx_(threadContext) {
+    if (ctx_ != nullptr) return;
+    ctx_ = EVP_MD_CTX_new();
+    if (ctx_ != nullptr && !threadEnded && contextKey.releaseAtThreadExit(ctx_)) {
+      threadContext = ctx_;
+    } else {
+      owned_ = true;
+    }
+  }
+  CallContext(const CallContext&) = delete;
+  CallContext& operator=(const CallContext&) = delete;
+  ~CallContext() {
+    if (owned_) EVP_MD_CTX_free(ctx_);
+  }
   [[nodiscard]] EVP_MD_CTX* get() const noexcept { return ctx_; }
 
  private:
   EVP_MD_CTX* ctx_;
+  bool owned_ = false;
 };
-
-EVP_MD_CTX* threadContext() {
-  thread_local const ThreadContext context;
-  return context.get();
-}
 
 // The two lower-case hexadecimal digits of every byte value, most significant first.
 constexpr std::array<char, 512> kHexPairs = [] {
@@ -99,7 +123,8 @@ std::string toLowerHex(const unsigned char* bytes, std::size_t size) {
 Result hexDigest(DigestAlgorithm algorithm, std::string_view bytes) {
   const EVP_MD* md = fetched(algorithm);
   if (md == nullptr) return unavailable(algorithm);
-  EVP_MD_CTX* const ctx = threadContext();
+  const CallContext context;
+  EVP_MD_CTX* const ctx = context.get();
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   if (ctx == nullptr || EVP_DigestInit_ex2(ctx, md, nullptr) != 1 ||
