@@ -1,45 +1,105 @@
 #!/usr/bin/env bash
-# Throughput of `pipette --lines`: one pipe over 1,000,000 JSON Lines records, timed against the
-# same file read by jq as a point of comparison (jq is not a dependency; the comparison is
-# skipped when it is not installed).
+# Throughput of `pipette --lines` against its floor, on one thread and on several.
 #
-#   bash bench/cli_lines.sh [PIPETTE] [RECORDS]
+#   bash bench/cli_lines.sh [BUILD_DIR] [RECORDS...]     speed (default: 1000000 and 4000000)
+#   bash bench/cli_lines.sh --memory [BUILD_DIR]         peak memory on a 2 GB input
 #
-# PIPETTE is the tool to time (default build/release/cli/pipette: build with `bash build.sh
-# build`); RECORDS the number of records (default 1000000). The input file is made once in
-# ${TMPDIR:-/tmp} by the generator next to this script. Each run's output goes to /dev/null; the
-# best of three wall-clock times is reported, with the records per second it gives.
+# BUILD_DIR is a Release build with the benchmarks (default build/release: `bash build.sh
+# build`). The inputs are JSON Lines records like {"name":"AtEst","n":7}, made once in
+# ${TMPDIR:-/tmp} by gen_cli_lines.py. Every figure is the best of five wall-clock runs with the
+# output going to /dev/null, and is set beside the floor measured in the same run:
+# pipette-lines-floor (lines_floor.cpp) decodes each record with simdjson's On-Demand parser,
+# lower-cases its name, with --md5 hashes it, and writes through a large buffer. The pipes are
+# `index:name | tolower` (against the floor) and `index:name | strtolower | md5` (against the floor
+# with --md5, and on 1 to 8 threads). jq is timed too when it is installed.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-pipette=${1:-$here/../build/release/cli/pipette}
-records=${2:-1000000}
-input=${TMPDIR:-/tmp}/pipette_cli_lines_$records.jsonl
-pipe='index:name | strtolower | md5'
 
-if [ ! -x "$pipette" ]; then
-  echo "cli_lines.sh: no pipette at $pipette (build it first, or pass its path)" >&2
-  exit 2
+memory=0
+if [ "${1:-}" = "--memory" ]; then
+  memory=1
+  shift
 fi
-[ -s "$input" ] || python3 "$here/gen_cli_lines.py" "$records" > "$input"
+build=${1:-$here/../build/release}
+shift || true
+pipette=$build/cli/pipette
+floor=$build/bench/pipette-lines-floor
+for program in "$pipette" "$floor"; do
+  if [ ! -x "$program" ]; then
+    echo "cli_lines.sh: no $program (build with 'bash build.sh build', or pass BUILD_DIR)" >&2
+    exit 2
+  fi
+done
+tmp=${TMPDIR:-/tmp}
 
-# The best of three runs of the command, in seconds.
-best_of_three() {
-  local best="" t
-  for _ in 1 2 3; do
-    t=$( { /usr/bin/time -f %e "$@" > /dev/null; } 2>&1 | tail -1 )
+# The input of N records, made once.
+input_of() {
+  local file=$tmp/pipette_cli_lines_$1.jsonl
+  [ -s "$file" ] || python3 "$here/gen_cli_lines.py" "$1" > "$file"
+  echo "$file"
+}
+
+# The best of five runs of the command, in seconds (to the microsecond).
+best_of_five() {
+  local best="" t start end
+  for _ in 1 2 3 4 5; do
+    start=$(date +%s%N)
+    "$@" > /dev/null
+    end=$(date +%s%N)
+    t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", (b - a) / 1e9 }')
     if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
   done
   echo "$best"
 }
 
-report() {
-  local name=$1 seconds=$2
-  awk -v n="$records" -v s="$seconds" -v name="$name" \
-    'BEGIN { printf "%-8s %8.3f s  %10.0f records/s\n", name, s, (s > 0 ? n / s : 0) }'
+# One row: the name, the time, records per second, and the time against `base` (when given).
+row() {
+  awk -v name="$1" -v s="$2" -v n="$3" -v base="${4:-}" -v what="${5:-}" 'BEGIN {
+    printf "  %-46s %7.3f s %11.0f records/s", name, s, (s > 0 ? n / s : 0)
+    if (base != "" && base > 0) printf "   %5.2f x %s", s / base, what
+    printf "\n" }'
 }
 
-echo "input: $input ($records records), pipe: $pipe"
-report pipette "$(best_of_three "$pipette" --lines -d "$input" "$pipe")"
-if command -v jq > /dev/null; then
-  report jq "$(best_of_three jq -r '.name | ascii_downcase' "$input")"
+if [ "$memory" -eq 1 ]; then
+  # 2 GB of records: one block of 10,000 records repeated.
+  big=$tmp/pipette_cli_lines_2gb.jsonl
+  if [ ! -s "$big" ]; then
+    block=$(input_of 10000)
+    : > "$big"
+    for _ in $(seq 1 8000); do cat "$block"; done >> "$big"
+  fi
+  echo "input: $big ($(du -h "$big" | cut -f1)), pipe: index:name | strtolower | md5"
+  for jobs in 1 2 4 8 16; do
+    kb=$( { /usr/bin/time -f %M "$pipette" -l -j "$jobs" -d "$big" 'index:name | strtolower | md5' \
+      > /dev/null; } 2>&1 | tail -1 )
+    awk -v j="$jobs" -v kb="$kb" 'BEGIN { printf "  -j %-3d peak memory %6.1f MB\n", j, kb / 1024 }'
+  done
+  exit 0
 fi
+
+counts=("$@")
+if [ ${#counts[@]} -eq 0 ]; then counts=(1000000 4000000); fi
+lower='index:name | tolower'
+md5='index:name | strtolower | md5'
+for n in "${counts[@]}"; do
+  file=$(input_of "$n")
+  echo "input: $file ($n records)"
+  f=$(best_of_five "$floor" "$file")
+  row "floor (tolower)" "$f" "$n"
+  row "pipette -j 1 '$lower'" "$(best_of_five "$pipette" -l -j 1 -d "$file" "$lower")" "$n" "$f" \
+    "the floor"
+  f5=$(best_of_five "$floor" --md5 "$file")
+  row "floor (md5)" "$f5" "$n"
+  one=$(best_of_five "$pipette" -l -j 1 -d "$file" "$md5")
+  row "pipette -j 1 '$md5'" "$one" "$n" "$f5" "the floor"
+  for jobs in 2 4 8; do
+    t=$(best_of_five "$pipette" -l -j "$jobs" -d "$file" "$md5")
+    row "pipette -j $jobs (md5 pipe)" "$t" "$n" "$one" "-j 1"
+    awk -v one="$one" -v t="$t" -v j="$jobs" \
+      'BEGIN { if (t > 0) printf "      speed-up %.2f, %.2f of linear\n", one / t, one / t / j }'
+  done
+  if command -v jq > /dev/null; then
+    row "jq -r '.name | ascii_downcase'" "$(best_of_five jq -r '.name | ascii_downcase' "$file")" \
+      "$n" "$f" "the floor"
+  fi
+done

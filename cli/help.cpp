@@ -29,6 +29,8 @@ Options:
                       with --lines, the file of records (standard input by default)
   -l, --lines         read JSON Lines, one object per line, and evaluate PIPE over each
                       record; writes one line per input line (a failed record: <nil>)
+  -j, --jobs N        with --lines, evaluate on N threads (default: the cores available, at
+                      most 16); the output is the same, in input order, whatever N is
   -k, --kind          write the kind of the result, a tab, then the result
       --json          write the result as JSON text (maps with string keys only)
       --check         compile PIPE, show what compiling says, and evaluate nothing

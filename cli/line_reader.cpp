@@ -13,7 +13,10 @@
 namespace pipette::cli {
 
 LineReader::LineReader(int fd, std::function<void()> beforeWait, std::size_t maxLineSize)
-    : fd_(fd), beforeWait_(std::move(beforeWait)), maxLineSize_(maxLineSize), buffer_(kBlockSize) {}
+    : fd_(fd),
+      beforeWait_(std::move(beforeWait)),
+      maxLineSize_(maxLineSize),
+      buffer_(kBlockSize + kPadding) {}
 
 bool LineReader::next(Line& line) {
   for (;;) {
@@ -63,9 +66,9 @@ void LineReader::makeRoom() {
     scan_ -= begin_;
     begin_ = 0;
   }
-  if (buffer_.size() - end_ >= kBlockSize / 2) return;
+  if (buffer_.size() - kPadding - end_ >= kBlockSize / 2) return;
   try {
-    buffer_.resize(std::max(buffer_.size() * 2, end_ + kBlockSize));
+    buffer_.resize(std::max(buffer_.size() * 2, end_ + kBlockSize + kPadding));
   } catch (const std::bad_alloc&) {
     dropLine(Dropped::kOutOfMemory);
   } catch (const std::length_error&) {
@@ -77,9 +80,9 @@ void LineReader::dropLine(Dropped reason) {
   dropping_ = reason;
   begin_ = scan_ = end_ = 0;
   // Give back what the line took beyond a block, for the records that follow.
-  if (buffer_.size() > kBlockSize) {
+  if (buffer_.size() > kBlockSize + kPadding) {
     try {
-      std::vector<char>(kBlockSize).swap(buffer_);
+      std::vector<char>(kBlockSize + kPadding).swap(buffer_);
     } catch (const std::bad_alloc&) {
       // Not even a block to spare: the large buffer serves as well.
     }
@@ -98,7 +101,8 @@ bool LineReader::inputWouldBlock() const {
 bool LineReader::readBlock() {
   if (beforeWait_ && inputWouldBlock()) beforeWait_();
   for (;;) {
-    const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    // The last kPadding bytes of the buffer are never filled: they stay readable after a line.
+    const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - kPadding - end_);
     if (n > 0) {
       end_ += static_cast<std::size_t>(n);
       return true;

@@ -11,6 +11,9 @@
 //
 // Before a read that might wait for input, the reader calls the caller's hook, so that output
 // buffered so far can be flushed while the producer of the input is still at work.
+//
+// At least kPadding bytes after the end of every line handed out can be read (whatever they
+// hold), so that a parser that reads ahead in blocks may take the line where it stands.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +40,7 @@ struct Line {
 class LineReader {
  public:
   static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+  static constexpr std::size_t kPadding = 64;
   static constexpr std::size_t kMaxLineSize = data::kMaxResultSize;
 
   // Reads `fd`, which it does not own. `beforeWait` runs before a read that would block.

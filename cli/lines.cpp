@@ -42,21 +42,24 @@ namespace {
 int runSequentially(LineReader& reader, const LinesPipe& pipe, OutputForm form, Writer& out,
                     Writer& err, bool& anyFailed) {
   RecordEvaluator evaluator(pipe, form);
-  std::string output;
   std::vector<RecordMessage> messages;
   Line line;
   std::uint64_t number = 0;
   while (!out.failed() && reader.next(line)) {
     ++number;
     if (isBlankLine(line)) continue;
-    if (!evaluator.run(number, line, output, messages)) anyFailed = true;
-    if (messages.empty()) {
-      out.append(output);
-      output.clear();
-      out.maybeFlush();
-    } else {
-      writeRecords(output, messages, out, err);
+    // The record's line goes straight into the output buffer; a record with messages has them
+    // written after the output before it.
+    std::string& buffered = out.buffer();
+    const std::size_t before = buffered.size();
+    if (!evaluator.run(number, line, buffered, messages)) anyFailed = true;
+    if (!messages.empty()) {
+      std::string record = buffered.substr(before);
+      buffered.resize(before);
+      for (RecordMessage& message : messages) message.outputMark = 0;
+      writeRecords(record, messages, out, err);
     }
+    out.maybeFlush();
   }
   return kExitOk;
 }

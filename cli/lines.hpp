@@ -19,7 +19,7 @@
 //
 // Output is buffered and written in large blocks: whenever the buffer is full, when the input
 // would make the reader wait, and at the end. When standard output is closed by its reader the
-// mode stops at once.
+// mode stops at once. With several threads (parallel_lines.hpp) the output is the same.
 //
 // Returns the exit status: kExitOk, kExitFailed if any record failed, kExitTrouble if the input
 // could not be read or standard output could not be written (for another reason than a closed

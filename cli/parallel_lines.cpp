@@ -192,6 +192,8 @@ bool runInParallel(LineReader& reader, const LinesPipe& pipe, OutputForm form, u
   auto chunk = std::make_unique<Chunk>();
   const auto submit = [&] {
     if (chunk->lines.empty()) return;
+    // The last line, like every other, has bytes after it that the parser may read ahead.
+    chunk->bytes.append(LineReader::kPadding, '\0');
     pipeline.submit(std::move(chunk));
     chunk = std::make_unique<Chunk>();
   };

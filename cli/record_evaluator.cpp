@@ -47,21 +47,22 @@ bool RecordEvaluator::run(std::uint64_t number, const Line& line, std::string& o
 void RecordEvaluator::evaluate(std::string_view text) {
   const data::Pipe* const pipe = pipe_.compiled;
   if (pipe == nullptr) {
-    const data::Result record = reader_.Read(text);
+    const data::Result record = reader_.Read(text, true);
     if (!record.ok()) return fail(record.message());
     return evaluateLeniently(record.value());
   }
-  data::Evaluation evaluation;
   if (const auto key = pipe->leadingIndexKey()) {
     bool found = false;
-    const data::Result member = reader_.Member(text, *key, found);
+    const data::Result member = reader_.Member(text, *key, found, true);
     if (!member.ok()) return fail(member.message());
-    evaluation = pipe->EvaluateMember(found ? &member.value() : nullptr);
-  } else {
-    const data::Result record = reader_.Read(text);
-    if (!record.ok()) return fail(record.message());
-    evaluation = pipe->Evaluate(record.value());
+    return finish(pipe->EvaluateMember(found ? &member.value() : nullptr));
   }
+  const data::Result record = reader_.Read(text, true);
+  if (!record.ok()) return fail(record.message());
+  finish(pipe->Evaluate(record.value()));
+}
+
+void RecordEvaluator::finish(const data::Evaluation& evaluation) {
   for (const data::Diagnostic& warning : evaluation.warnings) report(warning);
   if (!evaluation.ok()) {
     failed_ = true;

@@ -38,13 +38,15 @@ class RecordEvaluator {
   RecordEvaluator(const LinesPipe& pipe, OutputForm form) : pipe_(pipe), form_(form) {}
 
   // Evaluates the record of input line `number` and appends its output line to `out` and its
-  // messages to `messages`. Returns false when the record failed. Never throws: running out of
+  // messages to `messages`. REQUIRES: LineReader::kPadding bytes after the line can be read. Returns false when the record failed. Never throws: running out of
   // memory fails the record with "out of memory", and no part of its output line is left.
   bool run(std::uint64_t number, const Line& line, std::string& out,
            std::vector<RecordMessage>& messages) noexcept;
 
  private:
   void evaluate(std::string_view text);
+  // Reports and writes what the compiled pipe gave.
+  void finish(const data::Evaluation& evaluation);
   void evaluateLeniently(const data::Value& record);
   void report(std::string_view kind, std::string_view message);
   void report(const data::Diagnostic& d);

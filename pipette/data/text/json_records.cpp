@@ -24,6 +24,8 @@ namespace dom = simdjson::dom;
 // the dataset reader takes too, whatever either counts as the first level.
 constexpr std::size_t kFastDepth = kMaxNestingDepth - 1;
 
+static_assert(kRecordPadding >= simdjson::SIMDJSON_PADDING);
+
 // The value of a scalar element, as the dataset reader makes it.
 Value scalarOf(const dom::element& element) {
   switch (element.type()) {
@@ -128,13 +130,15 @@ struct RecordReader::Parser {
   bool allocated = false;
 
   // The record's top-level object, or null when the text is for the dataset reader.
-  const dom::element* parse(std::string_view text, dom::element& out) {
+  const dom::element* parse(std::string_view text, bool padded, dom::element& out) {
     if (text.size() > kFastRecordSize) return nullptr;
     if (!allocated) {
       if (parser.allocate(kFirstCapacity, kFastDepth) != simdjson::SUCCESS) return nullptr;
       allocated = true;
     }
-    if (parser.parse(text.data(), text.size(), true).get(out) != simdjson::SUCCESS) return nullptr;
+    if (parser.parse(text.data(), text.size(), !padded).get(out) != simdjson::SUCCESS) {
+      return nullptr;
+    }
     if (out.type() != dom::element_type::OBJECT) return nullptr;
     return &out;
   }
@@ -143,10 +147,10 @@ struct RecordReader::Parser {
 RecordReader::RecordReader() : parser_(std::make_unique<Parser>()) {}
 RecordReader::~RecordReader() = default;
 
-Result RecordReader::Read(std::string_view text) {
+Result RecordReader::Read(std::string_view text, bool padded) {
   try {
     dom::element doc;
-    if (parser_->parse(text, doc) == nullptr) return parseJSONDataset(text);
+    if (parser_->parse(text, padded, doc) == nullptr) return parseJSONDataset(text);
     AnyMap record;
     const dom::object object = doc.get_object().value_unsafe();
     for (const dom::key_value_pair member : object) {
@@ -158,11 +162,12 @@ Result RecordReader::Read(std::string_view text) {
   }
 }
 
-Result RecordReader::Member(std::string_view text, std::string_view key, bool& found) {
+Result RecordReader::Member(std::string_view text, std::string_view key, bool& found,
+                            bool padded) {
   found = false;
   try {
     dom::element doc;
-    if (parser_->parse(text, doc) == nullptr) {
+    if (parser_->parse(text, padded, doc) == nullptr) {
       Result record = parseJSONDataset(text);
       if (!record.ok()) return record;
       const AnyMap& members = record.value().asAnyMap();

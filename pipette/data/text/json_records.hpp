@@ -30,6 +30,10 @@ namespace pipette::data {
 inline constexpr std::size_t kFastRecordSize =
     kMaxResultSize / 64 < std::size_t{1} << 20 ? kMaxResultSize / 64 : std::size_t{1} << 20;
 
+// The bytes that must be readable after a record's text for the reader to take the text where it
+// stands; with fewer, it copies the text first.
+inline constexpr std::size_t kRecordPadding = 64;
+
 class RecordReader {
  public:
   RecordReader();
@@ -37,13 +41,15 @@ class RecordReader {
   RecordReader& operator=(const RecordReader&) = delete;
   ~RecordReader();
 
-  // The record: exactly parseJSONDataset(text).
-  [[nodiscard]] Result Read(std::string_view text);
+  // The record: exactly parseJSONDataset(text). `padded`: at least kRecordPadding bytes after
+  // the text can be read (their values do not matter).
+  [[nodiscard]] Result Read(std::string_view text, bool padded = false);
 
   // The member `key` of the record, as index:KEY finds it in parseJSONDataset(text): on success
   // `found` says whether the object has the key, and the value is that member's value (nil when
   // it is not found); on failure the error is parseJSONDataset's and `found` is false.
-  [[nodiscard]] Result Member(std::string_view text, std::string_view key, bool& found);
+  [[nodiscard]] Result Member(std::string_view text, std::string_view key, bool& found,
+                              bool padded = false);
 
  private:
   struct Parser;
