@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,7 @@ int runSequentially(LineReader& reader, const LinesPipe& pipe, OutputForm form, 
     std::string& buffered = out.buffer();
     const std::size_t before = buffered.size();
     if (!evaluator.run(number, line, buffered, messages)) anyFailed = true;
+    if (evaluator.lost()) throw std::bad_alloc();  // the tool ends with "out of memory"
     if (!messages.empty()) {
       std::string record = buffered.substr(before);
       buffered.resize(before);

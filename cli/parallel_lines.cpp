@@ -122,6 +122,12 @@ class Pipeline {
       line.text = std::string_view(chunk.bytes).substr(entry.offset, entry.size);
       line.dropped = entry.dropped;
       if (!evaluator.run(entry.number, line, chunk.output, chunk.messages)) chunk.anyFailed = true;
+      if (evaluator.lost()) {
+        // Not even the record's failure could be kept: the output cannot go on in order.
+        outOfMemory_.store(true, std::memory_order_relaxed);
+        stopped_.store(true, std::memory_order_relaxed);
+        return;
+      }
     }
   }
 

@@ -15,6 +15,7 @@ bool RecordEvaluator::run(std::uint64_t number, const Line& line, std::string& o
   messages_ = &messages;
   mark_ = out.size();
   failed_ = false;
+  lost_ = false;
   const std::size_t messagesBefore = messages.size();
   try {
     switch (line.dropped) {
@@ -40,6 +41,8 @@ bool RecordEvaluator::run(std::uint64_t number, const Line& line, std::string& o
     fail("out of memory");
   } catch (...) {
     out.resize(mark_);
+    messages.resize(messagesBefore);
+    lost_ = true;
   }
   return false;
 }

@@ -43,6 +43,10 @@ class RecordEvaluator {
   bool run(std::uint64_t number, const Line& line, std::string& out,
            std::vector<RecordMessage>& messages) noexcept;
 
+  // Whether the last record failed for want of memory so badly that not even its failure could be
+  // reported: it left neither a line nor a message, and the run cannot go on aligned.
+  [[nodiscard]] bool lost() const noexcept { return lost_; }
+
  private:
   void evaluate(std::string_view text);
   // Reports and writes what the compiled pipe gave.
@@ -63,6 +67,7 @@ class RecordEvaluator {
   std::vector<RecordMessage>* messages_ = nullptr;
   std::size_t mark_ = 0;
   bool failed_ = false;
+  bool lost_ = false;
 };
 
 }  // namespace pipette::cli
