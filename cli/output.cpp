@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "pipette/data/text/json_writer.hpp"
+#include "pipette/data/json.hpp"
 #include "pipette/data/text/quote.hpp"
 #include "pipette/tokenizer/utf8.hpp"
 
@@ -12,10 +12,7 @@ namespace {
 using data::Kind;
 using data::Value;
 
-data::Result jsonText(const Value& value) {
-  if (value.isAnyMap()) return data::mapToJSON(value.asAnyMap());
-  return data::toJSON(value);
-}
+data::Result jsonText(const Value& value) { return data::WriteJSON(value); }
 
 void appendText(std::string& out, const Value& value) {
   // A string's text form is its bytes: appended in place, without a temporary copy.

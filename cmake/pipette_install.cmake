@@ -17,6 +17,7 @@ set(PIPETTE_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/pipette")
 # tree, so a header that includes one left out here fails there.
 set(PIPETTE_INSTALLED_HEADERS
   pipette/data/commands.hpp
+  pipette/data/json.hpp
   pipette/data/limits.hpp
   pipette/data/pipe.hpp
   pipette/data/result.hpp
