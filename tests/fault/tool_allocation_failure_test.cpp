@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/sanitizers.hpp"
+
 #ifndef PIPETTE_FAULTY_BINARY
 #error "PIPETTE_FAULTY_BINARY must name the tool built with the allocation hook"
 #endif
@@ -105,23 +107,11 @@ struct Job {
   std::string input;
 };
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 TEST(ToolAllocationFailure, EveryAllocationOfShortJobsFailsCleanly) {
   // Some 15,000 runs of the tool: under AddressSanitizer each costs the set-up of its shadow
   // memory, minutes in all. The Release suite runs it; the sanitizer build runs the in-process
   // loop, which checks leaks too.
-  if (kAddressSanitizer) GTEST_SKIP() << "run in the build without AddressSanitizer";
+  if (pipette::testing::kAddressSanitizer) GTEST_SKIP() << "run in the build without AddressSanitizer";
   const std::string records = "{\"name\":\"AtEst\"}\n{}\nnot json\n{\"name\":\"b\"}\n";
   const Job jobs[] = {
       {{"static:AtEst | strtolower | strtoupper | prefix:b | md5"}, ""},
