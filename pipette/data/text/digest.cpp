@@ -171,7 +171,7 @@ Result hexDigest(DigestAlgorithm algorithm, std::string_view bytes) {
     ERR_clear_error();
     return Error{"out of memory"};
   }
-  return Value(toLowerHex(digest, size));
+  return Result(toLowerHex(digest, size));
 }
 
 }  // namespace pipette::data
