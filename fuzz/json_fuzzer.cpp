@@ -2,10 +2,12 @@
 //
 // The target aborts unless
 //   - a failure has a nil value and a message that begins with "json: " (or, from parseJSON
-//     only, "result too large");
+//     only, "result too large": the memory limit, which parseJSONDataset reports as "json:
+//     dataset too large");
 //   - every string of a decoded value, keys included, is valid UTF-8;
 //   - a decoded value writes as JSON (or fails only with "result too large"), that text decodes
-//     again, and, for parseJSON, writes to the same text once more (a dataset's integers beyond
+//     again (or passes the memory limit: its escapes may make a token longer than the original
+//     one), and, for parseJSON, writes to the same text once more (a dataset's integers beyond
 //     2^53 decode again as the nearest float64, so its text may change once);
 //   - parseJSONDataset fails where parseJSON does, with the same message or with "json:
 //     top-level value is not an object", and otherwise succeeds with a map of string keys exactly
@@ -85,6 +87,7 @@ void checkRoundTrip(const Value& decoded, bool exact) {
   }
   const std::string_view text = written.value().asString();
   const Result reread = parseJSON(text);
+  if (reread.message() == "result too large") return;
   if (!reread.ok()) checkEqual(reread.message(), "", "written JSON decodes again");
   const Result rewritten = toJSON(reread.value());
   check(rewritten.ok(), "written JSON writes again");
@@ -107,8 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const Result dataset = parseJSONDataset(text);
-  if (value.message() == "result too large") {
-    // parseJSON refuses a text of too many values; parseJSONDataset reads it whole.
+  if (value.message() == "result too large" || dataset.message() == "json: dataset too large") {
+    // A dataset's top-level members take more memory than an object's, and either may pass the
+    // memory limit where the other does not, or fail first at a fault before it.
     if (!dataset.ok()) checkFailure(dataset);
   } else if (!value.ok()) {
     // A text that does not begin an object may be refused as such before its fault is reached.

@@ -1,5 +1,7 @@
 #include "pipette/data/json_prepared_text.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "pipette/data/number_format.hpp"
@@ -34,6 +36,29 @@ void appendEscapedCharacter(std::string& out, std::string_view text, std::size_t
 }
 
 constexpr char kReplacementUtf8[] = "\xEF\xBF\xBD";
+
+// What a byte is to the scan. Outside strings, token bytes (digits, letters, signs: anything
+// but white space, structure, quotes and NUL) make up runs; inside strings, plain bytes (token
+// bytes too, and white space and structure) need no look.
+enum class ByteClass : unsigned char {
+  kToken,          // part of a run outside strings; plain inside them
+  kPlainInString,  // a boundary outside strings (white space, structure); plain inside them
+  kSpecial,        // a quote, a backslash, a control character or a byte of 0x80 and above
+};
+
+constexpr std::array<ByteClass, 256> kByteClass = [] {
+  std::array<ByteClass, 256> classes{};
+  for (std::size_t b = 0; b < 256; ++b) {
+    classes[b] = ByteClass::kToken;
+    if (b < 0x20 || b >= 0x80 || b == '"' || b == '\\') classes[b] = ByteClass::kSpecial;
+  }
+  for (const unsigned char b : {' ', '[', ']', '{', '}', ':', ','}) {
+    classes[b] = ByteClass::kPlainInString;
+  }
+  // Outside strings these end a run like the others; inside they are control characters.
+  for (const unsigned char b : {'\t', '\n', '\r'}) classes[b] = ByteClass::kSpecial;
+  return classes;
+}();
 
 constexpr bool isHexDigit(unsigned char b) noexcept {
   return (b >= '0' && b <= '9') || (b >= 'a' && b <= 'f') || (b >= 'A' && b <= 'F');
@@ -73,33 +98,51 @@ Error errorAt(std::string_view fault, std::size_t offset) {
 
 void PreparedText::scan() {
   const std::string_view text = original_;
+  const std::size_t size = text.size();
   std::size_t i = 0;
-  bool inString = false;
-  while (i < text.size()) {
+  // Where the token being scanned began: a string's opening quote, or the byte after the last
+  // boundary outside strings.
+  std::size_t tokenStart = 0;
+  const auto endToken = [&](std::size_t end) {
+    longestToken_ = std::max(longestToken_, end - tokenStart);
+  };
+  for (;;) {
+    // Outside strings: a run of token bytes up to the next boundary.
+    while (i < size && kByteClass[static_cast<unsigned char>(text[i])] == ByteClass::kToken) ++i;
+    endToken(i);
+    if (i == size) break;
     const auto b = static_cast<unsigned char>(text[i]);
-    if (!inString) {
-      if (b == '\0') {
-        fault_ = Fault{i, describeCharacterAt(text, i)};
-        break;
-      }
-      inString = b == '"';
-      if (b == ',' || b == '[' || b == '{') ++values_;
-      ++i;
-    } else if (b == '"') {
-      inString = false;
-      ++i;
-    } else if (b == '\\') {
-      const std::optional<std::size_t> next = scanEscape(i);
-      if (!next) break;
-      i = *next;
-    } else if (b < 0x20) {
-      fault_ = Fault{i, describeCharacterAt(text, i) + " in string literal"};
+    if (b == '\0') {
+      fault_ = Fault{i, describeCharacterAt(text, i)};
       break;
-    } else if (b >= 0x80) {
-      i = scanNonAscii(i);
-    } else {
-      ++i;
     }
+    if (b != '"') {
+      tokenStart = ++i;
+      continue;
+    }
+    // A string, from its opening quote at i.
+    tokenStart = i++;
+    bool closed = false;
+    while (i < size && !closed && !fault_) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (kByteClass[c] == ByteClass::kPlainInString || kByteClass[c] == ByteClass::kToken) {
+        ++i;
+      } else if (c == '"') {
+        closed = true;
+        ++i;
+      } else if (c == '\\') {
+        const std::optional<std::size_t> next = scanEscape(i);
+        if (!next) break;
+        i = *next;
+      } else if (c < 0x20) {
+        fault_ = Fault{i, describeCharacterAt(text, i) + " in string literal"};
+      } else {
+        i = scanNonAscii(i);
+      }
+    }
+    endToken(i);
+    if (!closed) break;
+    tokenStart = i;
   }
   if (changed_) copyUpTo(text.size());
 }

@@ -6,8 +6,9 @@
 // invalid byte inside a string is replaced by the three bytes of U+FFFD, each lone surrogate
 // escape by \ufffd (same length), and the first fault the parser would report in its own words
 // (a control character or a bad escape in a string, a NUL outside one) is noted with its offset.
-// The text is copied only when something is replaced. The same pass counts the values of the
-// text, so that the reader can refuse one too large to build before it starts.
+// The text is copied only when something is replaced. The same pass measures the longest token
+// (string, number or literal), whose copies the parser will hold, so that the reader can refuse a
+// text whose tokens alone would pass its memory budget before it starts.
 #pragma once
 
 #include <cstddef>
@@ -47,9 +48,10 @@ class PreparedText {
   }
   [[nodiscard]] std::string_view original() const noexcept { return original_; }
   [[nodiscard]] const std::optional<Fault>& fault() const noexcept { return fault_; }
-  // No fewer than the values in the text as far as it was scanned: one, and one more for each
-  // comma and opening bracket outside strings.
-  [[nodiscard]] std::size_t values() const noexcept { return values_; }
+  // The length in bytes of the longest token in the text as far as it was scanned: a string
+  // from quote to quote, or a run of bytes outside strings that are neither white space nor
+  // brackets, braces, colons, commas or quotes.
+  [[nodiscard]] std::size_t longestToken() const noexcept { return longestToken_; }
 
   // The offset in the caller's text of the byte at `pos` of parsed(); a position inside a
   // replacement maps to the byte it replaced.
@@ -95,7 +97,7 @@ class PreparedText {
   // The offsets in the caller's text of the bytes replaced by U+FFFD, ascending.
   std::vector<std::size_t> replaced_;
   std::optional<Fault> fault_;
-  std::size_t values_ = 1;
+  std::size_t longestToken_ = 0;
 };
 
 }  // namespace pipette::data::json

@@ -19,9 +19,11 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "pipette/data/json_memory.hpp"
 #include "pipette/data/json_prepared_text.hpp"
 #include "pipette/data/limits.hpp"
 
@@ -33,6 +35,7 @@ using Json = nlohmann::json;
 using json::describeCharacterAt;
 using json::errorAt;
 using json::Fault;
+using json::MemoryBudget;
 using json::PreparedText;
 
 // ---------------------------------------------------------------------------------------------
@@ -49,14 +52,16 @@ enum class Failure {
   kRange,      // a number beyond the float64 range, reported by the parser
   kTooDeep,    // a bracket beyond kMaxNestingDepth
   kNotObject,  // a dataset whose value is not an object
+  kTooLarge,   // values that would pass the memory budget
 };
 
 // The SAX handler: builds the value as the parser reports it, with one frame per open array or
-// object. Strings and keys are moved out of the parser's buffer, not copied.
+// object. Strings and keys are moved out of the parser's buffer, not copied. Every allocation of
+// the value is counted against the budget before it is made (json_memory.hpp).
 class ValueBuilder {
  public:
-  ValueBuilder(NumberForm numbers, bool datasetObject) noexcept
-      : numbers_(numbers), datasetObject_(datasetObject) {}
+  ValueBuilder(NumberForm numbers, bool datasetObject, MemoryBudget& budget) noexcept
+      : numbers_(numbers), datasetObject_(datasetObject), budget_(budget) {}
 
   bool null() { return add(Value()); }
   bool boolean(bool b) { return add(Value(b)); }
@@ -75,7 +80,10 @@ class ValueBuilder {
     return add(Value(static_cast<double>(v)));
   }
   bool number_float(double v, const std::string& /*text*/) { return add(Value(v)); }
-  bool string(std::string& s) { return add(Value(std::move(s))); }
+  bool string(std::string& s) {
+    if (!budget_.take(json::stringHeap(s))) return tooLarge();
+    return add(Value(std::move(s)));
+  }
   // Never reported for JSON text.
   bool binary(Json::binary_t& /*bytes*/) { return false; }
 
@@ -135,9 +143,21 @@ class ValueBuilder {
   bool close() {
     Frame frame = std::move(frames_.back());
     frames_.pop_back();
-    if (!frame.isObject) return add(Value(std::move(frame.items)));
-    if (frame.anyKeys) return add(Value(std::move(frame.anyMembers)));
-    return add(Value(std::move(frame.members)));
+    if (!frame.isObject) return addContainer(std::move(frame.items));
+    if (frame.anyKeys) return addContainer(std::move(frame.anyMembers));
+    return addContainer(std::move(frame.members));
+  }
+
+  bool tooLarge() noexcept {
+    failure_ = Failure::kTooLarge;
+    return false;
+  }
+
+  // An empty container is the shared empty one; any other gets a shared block of its own.
+  template <class Container>
+  bool addContainer(Container container) {
+    if (!container.empty() && !budget_.take(json::kSharedBlock<Container>)) return tooLarge();
+    return add(Value(std::move(container)));
   }
 
   bool add(Value v) {
@@ -148,18 +168,42 @@ class ValueBuilder {
       return true;
     }
     Frame& top = frames_.back();
-    if (top.anyKeys) {
-      top.anyMembers.insert_or_assign(Value(std::move(top.key)), std::move(v));
-    } else if (top.isObject) {
-      top.members.insert_or_assign(std::move(top.key), std::move(v));
+    if (top.anyKeys) return addMember(top.anyMembers, top.key, std::move(v));
+    if (top.isObject) return addMember(top.members, top.key, std::move(v));
+    if (top.items.size() == top.items.capacity() && !growList(top.items)) return tooLarge();
+    top.items.push_back(std::move(v));
+    return true;
+  }
+
+  // A later member of the same key takes the place of the earlier one, in its node.
+  template <class Members>
+  bool addMember(Members& members, std::string& key, Value v) {
+    constexpr bool anyKeys = std::is_same_v<Members, AnyMap>;
+    const std::size_t cost = (anyKeys ? json::kAnyMapNode : json::kMapNode) + json::stringHeap(key);
+    if (!budget_.take(cost)) return tooLarge();
+    bool inserted = false;
+    if constexpr (anyKeys) {
+      inserted = members.insert_or_assign(Value(std::move(key)), std::move(v)).second;
     } else {
-      top.items.push_back(std::move(v));
+      inserted = members.insert_or_assign(std::move(key), std::move(v)).second;
     }
+    if (!inserted) budget_.giveBack(cost);
+    return true;
+  }
+
+  // Doubles the list's buffer, as push_back would.
+  bool growList(List& items) {
+    const std::size_t old = items.capacity();
+    const std::size_t grown = old == 0 ? 1 : 2 * old;
+    if (!budget_.take(json::listBuffer(grown))) return false;
+    items.reserve(grown);
+    budget_.giveBack(json::listBuffer(old));
     return true;
   }
 
   NumberForm numbers_;
   bool datasetObject_;
+  MemoryBudget& budget_;
   std::vector<Frame> frames_;
   Value result_;
   Failure failure_ = Failure::kNone;
@@ -344,21 +388,27 @@ Error describeFailure(const PreparedText& prepared, const ValueBuilder& builder)
   return errorAt(describeCharacterAt(original, at), at);
 }
 
-Result decode(std::string_view text, NumberForm numbers, bool datasetObject) {
+// The error of a text whose decoding would pass its memory limit.
+Error tooLarge(bool datasetObject) {
+  return datasetObject ? Error{"json: dataset too large"} : resultTooLarge();
+}
+
+Result decode(std::string_view text, NumberForm numbers, bool datasetObject,
+              std::size_t memoryLimit) {
   try {
     // The parser skips a leading byte order mark; no value can start with its first byte.
     if (!text.empty() && static_cast<unsigned char>(text[0]) == 0xEF) {
       return errorAt(describeCharacterAt(text, 0), 0);
     }
     const PreparedText prepared(text);
-    // A value takes more memory than its text: refuse one that would pass the result limit
-    // before building any of it. A dataset is the caller's own and is read whole.
-    if (!datasetObject && prepared.values() > kMaxResultSize / sizeof(Value)) {
-      return resultTooLarge();
-    }
-    ValueBuilder builder(numbers, datasetObject);
+    // The parser's copies of the longest token are counted before it starts; the values as
+    // they are made.
+    MemoryBudget budget(memoryLimit);
+    if (!budget.takeToken(prepared.longestToken())) return tooLarge(datasetObject);
+    ValueBuilder builder(numbers, datasetObject, budget);
     const std::string_view parsed = prepared.parsed();
     if (!Json::sax_parse(parsed.data(), parsed.data() + parsed.size(), &builder)) {
+      if (builder.failure() == Failure::kTooLarge) return tooLarge(datasetObject);
       return describeFailure(prepared, builder);
     }
     // The parser takes a NUL for the end of the text: one after the value is text after it.
@@ -377,12 +427,12 @@ Result decode(std::string_view text, NumberForm numbers, bool datasetObject) {
 
 }  // namespace
 
-Result parseJSON(std::string_view text) {
-  return decode(text, NumberForm::kFloat64, false);
+Result parseJSON(std::string_view text, std::size_t memoryLimit) {
+  return decode(text, NumberForm::kFloat64, false, memoryLimit);
 }
 
-Result parseJSONDataset(std::string_view text) {
-  return decode(text, NumberForm::kExactInt64, true);
+Result parseJSONDataset(std::string_view text, std::size_t memoryLimit) {
+  return decode(text, NumberForm::kExactInt64, true, memoryLimit);
 }
 
 }  // namespace pipette::data

@@ -15,6 +15,14 @@
 // as the first level. Decoding never recurses, so that no input can exhaust the stack while the
 // value is built or destroyed, and time and memory are linear in the length of the text.
 //
+// Memory. A decoded value takes more memory than its text: up to some 40 times as much for lists
+// of short elements (each element of "[{},{},...]" or "[1,1,...]" is a 40-byte Value for two or
+// three bytes, each member of an object a node of over 100 bytes, and a list holds room for up to
+// twice its elements while it grows), 5 times for strings of 30 bytes. The reader counts what it
+// allocates as it goes (json_memory.hpp) against `memoryLimit`, by default kMaxResultSize, and
+// fails once the next step would pass it, so that the limit bounds the memory the value and the
+// parser hold at their peak, whatever the shape of the text.
+//
 // Errors. Nothing is thrown (an allocation failure included); every failure is an Error whose
 // message names the fault and the byte offset, counted from 0 in the text exactly as the caller
 // passed it, where the fault lies:
@@ -39,9 +47,10 @@
 //       parseJSONDataset only; N is where the value starts
 //   json: out of memory
 //   result too large
-//       parseJSON only, before any decoding: the text holds more values than kMaxResultSize
-//       bytes of Values hold (counted as one, and one more for each comma and opening bracket
-//       outside strings), so that no text can make a value some fifty times its own size
+//       parseJSON: the value and the parser's copies of its longest token would take more than
+//       `memoryLimit` bytes (see Memory above)
+//   json: dataset too large
+//       parseJSONDataset: the same for a dataset
 // C is the character at the offset in single quotes: printable ASCII as itself (' and \ with a
 // backslash before them), other bytes as \a, \b, \f, \n, \r, \t or \v where they have such a name
 // and as \x with two lower-case hexadecimal digits otherwise; a multi-byte UTF-8 character is
@@ -51,8 +60,10 @@
 // Thread safety: the functions keep no state and may run on any number of threads at once.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
+#include "pipette/data/limits.hpp"
 #include "pipette/data/result.hpp"
 
 namespace pipette::data {
@@ -63,7 +74,7 @@ namespace pipette::data {
 // Examples: parseJSON(R"({"a":[1,"x",true,null]})") gives Map{{"a", List{1.0, "x", true,
 // nullptr}}}; parseJSON("1 2") fails with "json: invalid character '2' after top-level value at
 // offset 2".
-[[nodiscard]] Result parseJSON(std::string_view text);
+[[nodiscard]] Result parseJSON(std::string_view text, std::size_t memoryLimit = kMaxResultSize);
 
 // The dataset of the command-line tool: `text` must hold one JSON object, which becomes a
 // Kind::AnyMap value whose keys are all strings. Nested objects become Maps, arrays Lists;
@@ -72,6 +83,7 @@ namespace pipette::data {
 // null their own kinds. Fails as parseJSON does, and with "json: top-level value is not an
 // object at offset N" when the value is of another kind.
 // Example: parseJSONDataset(R"({"n":1,"x":1.5})") gives AnyMap{{"n", Value::Int64(1)}, {"x", 1.5}}.
-[[nodiscard]] Result parseJSONDataset(std::string_view text);
+[[nodiscard]] Result parseJSONDataset(std::string_view text,
+                                      std::size_t memoryLimit = kMaxResultSize);
 
 }  // namespace pipette::data
