@@ -13,6 +13,8 @@
 #            element
 #   shapes   10 MB `-d` files {"a":[...]} of numbers, short strings, strings of 30 bytes and
 #            small objects, with the ratio of the peak to the length of the file
+#   invalid  `-d /dev/zero` (under `ulimit -v` of 2 GB), and `-d` of a 3 GB sparse file of
+#            zero bytes (which takes no room on the disk)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 pipette=${1:-$here/../build/release/cli/pipette}
@@ -72,3 +74,9 @@ for element in 1 '"a"' '"abcdefghijklmnopqrstuvwxyz0123"' '{"k":1}'; do
   measure "-d, 10 MB of $element" "$(stat -c %s "$work/shape.json")" \
     "$pipette" -d "$work/shape.json" 'index:a | index:1 | tojson'
 done
+
+measure '-d /dev/zero, ulimit -v 2000000' 0 \
+  sh -c 'ulimit -v 2000000; exec "$0" -d /dev/zero x' "$pipette"
+truncate -s 3G "$work/sparse.json"
+measure '-d, 3 GB sparse file' 0 "$pipette" -d "$work/sparse.json" x
+rm -f "$work/sparse.json"

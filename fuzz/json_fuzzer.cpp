@@ -11,9 +11,14 @@
 //     2^53 decode again as the nearest float64, so its text may change once);
 //   - parseJSONDataset fails where parseJSON does, with the same message or with "json:
 //     top-level value is not an object", and otherwise succeeds with a map of string keys exactly
-//     when the text is an object, failing with "json: top-level value is not an object".
+//     when the text is an object, failing with "json: top-level value is not an object";
+//   - the same text read from a source in pieces (of a size the input chooses) decodes exactly as
+//     the whole text does, unless one of them passes the memory limit (where it does depends on
+//     how the reading and the building interleave) and the other fails too.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,6 +101,30 @@ void checkRoundTrip(const Value& decoded, bool exact) {
   }
 }
 
+// The text given a few bytes at a time.
+class PieceSource : public JSONSource {
+ public:
+  PieceSource(std::string_view text, std::size_t piece) : text_(text), piece_(piece) {}
+  bool readMore(TextBuffer& text) override {
+    if (text_.empty()) return false;
+    const std::size_t n = std::min(piece_, text_.size());
+    text_.copy(text.room(n), n);
+    text.grow(n);
+    text_.remove_prefix(n);
+    return true;
+  }
+  [[nodiscard]] std::optional<Error> failure() const override { return std::nullopt; }
+
+ private:
+  std::string_view text_;
+  std::size_t piece_;
+};
+
+void checkSameResult(const Result& a, const Result& b, const char* what) {
+  checkEqual(a.message(), b.message(), what);
+  check(a.value() == b.value(), what);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -110,6 +139,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const Result dataset = parseJSONDataset(text);
+  PieceSource source(text, size == 0 ? 1 : 1 + data[0] % 37);
+  const Result inPieces = parseJSONDataset(source);
+  const bool tooLarge = inPieces.message() == "json: dataset too large" ||
+                        dataset.message() == "json: dataset too large";
+  if (!tooLarge || inPieces.ok() || dataset.ok()) {
+    checkSameResult(inPieces, dataset, "a dataset read in pieces decodes the same");
+  }
   if (value.message() == "result too large" || dataset.message() == "json: dataset too large") {
     // A dataset's top-level members take more memory than an object's, and either may pass the
     // memory limit where the other does not, or fail first at a fault before it.

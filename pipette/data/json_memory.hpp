@@ -9,14 +9,15 @@
 // Sizes are counted as the general allocator hands out blocks: a header word, rounded up to 16
 // bytes, at least 32; the layouts are those of the standard library the reader is built with.
 // What is counted:
-//   - each element of a list under construction: its Value, as the list's buffer grows (the
-//     buffer it leaves counted until it is freed, as both are held while the elements move);
+//   - the elements of the open arrays: their Values, in blocks of 64 to 4,096; and each list
+//     that is made when its array closes, of exactly its elements (while they are still held);
 //   - each member of an object: a tree node holding the key and the Value;
 //   - each string longer than a string holds in itself: its buffer;
 //   - each container that is not empty: the shared block that holds it (empty containers are one
 //     shared object, and cost nothing);
-//   - the parser's two copies of the longest token (string or number) read so far: it keeps the
-//     token's raw bytes and its decoded bytes in buffers that grow by doubling.
+//   - the parser's memory for the costliest segment read so far (segmentCost): its copies of
+//     the bytes from one string or number to the next, and those of its message should it fail
+//     there.
 // Not counted: the text itself (the caller's), and the stack of open arrays and objects (at most
 // kMaxNestingDepth small frames).
 #pragma once
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "pipette/data/value.hpp"
@@ -58,10 +60,18 @@ inline constexpr std::size_t kSharedBlock = allocated(2 * sizeof(void*) + sizeof
   return capacity == 0 ? 0 : allocated(capacity * sizeof(Value));
 }
 
-// The parser's buffers for a token of `length` bytes: its raw bytes and its decoded bytes, each
-// in a buffer that grows by doubling and so holds up to twice the length.
-[[nodiscard]] constexpr std::size_t tokenBuffers(std::size_t length) noexcept {
-  return length == 0 ? 0 : 2 * allocated(2 * length);
+// The parser's memory for a segment of `length` bytes of the text as it is handed over, from the
+// start of a string or number to the start of the next one, which its lexer keeps (see
+// json_prepared_text.hpp); `controls` of them are control characters (white space). The lexer
+// keeps the bytes, and a number's decoded bytes, in buffers that grow by doubling (a string's
+// decoded bytes become the string's own buffer, counted with the value); and when the parser
+// fails there, its message takes up to three copies of them, each control character written in
+// eight bytes. (Measured: a 30 MB string followed by a fault peaks at some 4.3 times its length,
+// a 30 MB number at 4.8, 30 MB of line feeds at 23; this counts 7, 7 and 26.)
+[[nodiscard]] constexpr std::size_t segmentCost(std::size_t length, std::size_t controls,
+                                                bool isString) noexcept {
+  if (length == 0) return 0;
+  return (isString ? 1 : 2) * allocated(2 * length) + 3 * (length + 7 * controls);
 }
 
 // What a decoding may still take. Counting is in whole blocks: a step takes what it allocates
@@ -78,19 +88,30 @@ class MemoryBudget {
   }
   void giveBack(std::size_t bytes) noexcept { left_ += bytes; }
 
-  // Counts the parser's copies of a token of `length` bytes: only a token longer than every one
-  // before it makes them grow. False when the budget cannot take that.
-  [[nodiscard]] bool takeToken(std::size_t length) noexcept {
-    if (length <= longestToken_) return true;
-    const std::size_t more = tokenBuffers(length) - tokenBuffers(longestToken_);
-    if (!take(more)) return false;
-    longestToken_ = length;
+  // Counts the parser's memory for a segment that costs `cost` (segmentCost): only a segment that
+  // costs more than every one before it makes it grow. False when the budget cannot take that.
+  [[nodiscard]] bool takeSegment(std::size_t cost) noexcept {
+    if (cost <= segmentCost_) return true;
+    if (!take(cost - segmentCost_)) return false;
+    segmentCost_ = cost;
     return true;
+  }
+
+  // The length of the longest segment with `controls` control characters that takeSegment would
+  // take now, a little short of it: segmentCost is at most (2k + 3) n + 23k + 21 controls, with
+  // k buffers of twice its length.
+  [[nodiscard]] std::size_t longestSegmentAllowed(std::size_t controls,
+                                                  bool isString) const noexcept {
+    const std::size_t k = isString ? 1 : 2;
+    constexpr std::size_t kEnough = std::numeric_limits<std::size_t>::max() / 2;
+    const std::size_t room = left_ >= kEnough ? kEnough : left_ + segmentCost_;
+    const std::size_t fixed = 32 * k + 21 * controls;
+    return room > fixed ? (room - fixed) / (2 * k + 3) : 0;
   }
 
  private:
   std::size_t left_;
-  std::size_t longestToken_ = 0;
+  std::size_t segmentCost_ = 0;
 };
 
 }  // namespace pipette::data::json

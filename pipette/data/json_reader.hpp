@@ -15,13 +15,15 @@
 // as the first level. Decoding never recurses, so that no input can exhaust the stack while the
 // value is built or destroyed, and time and memory are linear in the length of the text.
 //
-// Memory. A decoded value takes more memory than its text: up to some 40 times as much for lists
-// of short elements (each element of "[{},{},...]" or "[1,1,...]" is a 40-byte Value for two or
-// three bytes, each member of an object a node of over 100 bytes, and a list holds room for up to
-// twice its elements while it grows), 5 times for strings of 30 bytes. The reader counts what it
-// allocates as it goes (json_memory.hpp) against `memoryLimit`, by default kMaxResultSize, and
-// fails once the next step would pass it, so that the limit bounds the memory the value and the
-// parser hold at their peak, whatever the shape of the text.
+// Memory. A decoded value takes more memory than its text: each element of a list is a 40-byte
+// Value (for two or three bytes of "[1,1,...]" or "[{},{},...]"), held twice while its list is
+// made; each member of an object a node of over 100 bytes; and the parser keeps the text from one
+// string or number to the next. At their peak the tool's datasets take some 40 times their text
+// for lists of small objects or of empty ones, 22 for lists of one-digit numbers, 12 for lists of
+// one-letter strings, 4 for strings of 30 bytes (bench/json_memory.sh). The reader counts what it
+// and the parser allocate as it goes (json_memory.hpp) against `memoryLimit`, by default
+// kMaxResultSize, and fails once the next step would pass it, so that the limit bounds the memory
+// the value and the parser hold at their peak, whatever the shape of the text.
 //
 // Errors. Nothing is thrown (an allocation failure included); every failure is an Error whose
 // message names the fault and the byte offset, counted from 0 in the text exactly as the caller
@@ -61,10 +63,13 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "pipette/data/limits.hpp"
 #include "pipette/data/result.hpp"
+#include "pipette/data/text_buffer.hpp"
 
 namespace pipette::data {
 
@@ -83,7 +88,28 @@ namespace pipette::data {
 // null their own kinds. Fails as parseJSON does, and with "json: top-level value is not an
 // object at offset N" when the value is of another kind.
 // Example: parseJSONDataset(R"({"n":1,"x":1.5})") gives AnyMap{{"n", Value::Int64(1)}, {"x", 1.5}}.
+// Every error of parseJSONDataset begins with "json: ".
 [[nodiscard]] Result parseJSONDataset(std::string_view text,
                                       std::size_t memoryLimit = kMaxResultSize);
+
+// A JSON text read piece by piece, such as a file or a pipe.
+class JSONSource {
+ public:
+  virtual ~JSONSource() = default;
+
+  // Appends at least one more byte of the text to `text`; false, appending nothing, at the end of
+  // the text or when no more can be had, and then failure() says which.
+  virtual bool readMore(TextBuffer& text) = 0;
+  // Why the text could not be read to its end (a read error, a size limit), or nullopt.
+  [[nodiscard]] virtual std::optional<Error> failure() const = 0;
+};
+
+// The dataset of the text that `source` gives, decoded as parseJSONDataset decodes a text in
+// memory, with the same results and offsets. The text is read only as far as decoding needs
+// it: a text that becomes invalid is not read beyond its fault, and one that passes the memory
+// limit not beyond that point. When decoding reaches the point where the source failed, the
+// result is the source's failure (whatever its message); a fault before that point is reported
+// instead.
+[[nodiscard]] Result parseJSONDataset(JSONSource& source, std::size_t memoryLimit = kMaxResultSize);
 
 }  // namespace pipette::data

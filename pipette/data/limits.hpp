@@ -20,8 +20,8 @@ namespace pipette::data {
 // datasets and records, count what decoding allocates as it goes (the values, and the parser's
 // copies of the longest token) and fail once the next step would pass this limit, so that it
 // bounds the memory they really hold at their peak, however many values each byte of the text
-// makes (up to some 40 bytes of memory for a byte of "[{},{},...]" or "[1,1,...]"); the
-// allocator's rounding and the blocks it keeps for reuse add up to a quarter more.
+// makes (up to some 40 bytes of memory for a byte of "[{},{},...]" or of objects of short
+// members); the allocator's rounding and the blocks it keeps for reuse add up to a quarter more.
 #ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
 inline constexpr std::size_t kMaxResultSize = std::size_t{1} << 30;
 #else

@@ -61,6 +61,8 @@ struct Shape {
   const char* name;
   std::function<std::string(std::size_t)> text;  // a text of this shape that grows with n
   bool dataset = false;
+  // How a text of this shape fails while it fits the limit, if it does: the start of the message.
+  std::string_view fault = {};
 };
 
 const Shape kShapes[] = {
@@ -78,6 +80,23 @@ const Shape kShapes[] = {
     {"one long string", [](std::size_t n) { return '"' + std::string(16 * n, 'x') + '"'; }},
     {"one long escaped string",
      [](std::size_t n) { return repeated("\"", "\\u00e9", 4 * n, "\""); }},
+    {"one long number", [](std::size_t n) { return std::string(16 * n, '7'); }, false,
+     "json: number out of range at offset 0"},
+    {"literals", [](std::size_t n) { return repeated("[", "true", n, "]"); }},
+    {"empty objects and line feeds", [](std::size_t n) { return repeated("[", "{}\n", n, "]"); }},
+    {"white space after the value", [](std::size_t n) { return "1" + std::string(16 * n, '\n'); }},
+    // The parser fails at the end of a long stretch it keeps, and copies it into its message.
+    {"a long string, then text after it",
+     [](std::size_t n) { return '"' + std::string(16 * n, 'x') + "\" x"; }, false,
+     "json: invalid character 'x' after top-level value"},
+    {"a long string that does not end",
+     [](std::size_t n) { return "[\"" + std::string(16 * n, 'x'); }, false,
+     "json: unexpected end of input"},
+    {"literals, then a fault", [](std::size_t n) { return repeated("[", "true", n, ",x]"); }, false,
+     "json: invalid character 'x'"},
+    {"line feeds, then a fault",
+     [](std::size_t n) { return "[1" + std::string(16 * n, '\n') + "x]"; }, false,
+     "json: invalid character 'x'"},
 };
 
 // The address space this process has mapped, in bytes.
@@ -130,7 +149,8 @@ TEST(JSONMemoryLimit, BoundsThePeakOfEveryShape) {
         const std::string_view tooLarge =
             shape.dataset ? "json: dataset too large" : "result too large";
         refused = message == tooLarge;
-        if (!r.ok() && !refused) {
+        const bool fault = !shape.fault.empty() && message.starts_with(shape.fault);
+        if (!r.ok() && !refused && !fault) {
           std::fprintf(stderr, "%s, n = %zu: %s\n", shape.name, n, message.c_str());
           return false;
         }
@@ -147,25 +167,32 @@ TEST(JSONMemoryLimit, BoundsThePeakOfEveryShape) {
 // Texts within the limit decode exactly as without one; the step that passes it fails.
 TEST(JSONMemoryLimit, RefusesOnlyWhatPassesIt) {
   constexpr std::size_t kLimit = std::size_t{1} << 20;
-  // A list's buffer of 16,384 Values (640 KiB) fits; the next doubling, which holds both the
-  // old buffer and one of twice its size, does not.
-  EXPECT_EQ(parseJSON(repeated("[", "{}", 16'384, "]"), kLimit).value().asList().size(), 16'384u);
-  EXPECT_EQ(parseJSON(repeated("[", "{}", 16'385, "]"), kLimit).message(), "result too large");
-  EXPECT_EQ(parseJSONDataset("{\"a\":" + repeated("[", "1", 16'385, "]") + "}", kLimit).message(),
+  // A list of 8,192 numbers takes 320 KiB of Values, twice that while its elements move into it;
+  // one of 32,768 would take 1.25 MiB, twice that while it is made.
+  EXPECT_EQ(parseJSON(repeated("[", "1", 8'192, "]"), kLimit).value().asList().size(), 8'192u);
+  EXPECT_EQ(parseJSON(repeated("[", "1", 32'768, "]"), kLimit).message(), "result too large");
+  EXPECT_EQ(parseJSONDataset("{\"a\":" + repeated("[", "1", 32'768, "]") + "}", kLimit).message(),
             "json: dataset too large");
-  // One long token: the parser's two copies of it, each up to twice its length, and the string.
-  EXPECT_TRUE(parseJSON('"' + std::string(kLimit / 8, 'x') + '"', kLimit).ok());
+  // The parser keeps the bytes from one string or number to the next, and copies them into its
+  // message when it fails there: a long string, a long number, a long stretch of structure.
+  EXPECT_TRUE(parseJSON('"' + std::string(kLimit / 12, 'x') + '"', kLimit).ok());
   EXPECT_EQ(parseJSON('"' + std::string(kLimit / 3, 'x') + '"', kLimit).message(),
             "result too large");
   EXPECT_EQ(parseJSON(std::string(kLimit / 3, '1'), kLimit).message(), "result too large");
+  EXPECT_TRUE(parseJSON(repeated("[", "{}", kLimit / 256, "]"), kLimit).ok());
+  EXPECT_EQ(parseJSON(repeated("[", "{}", kLimit / 8, "]"), kLimit).message(), "result too large");
+  EXPECT_EQ(parseJSON("1" + std::string(kLimit / 8, '\n'), kLimit).message(), "result too large");
+  // Text after the value is reported as such, however large.
+  EXPECT_EQ(parseJSON("1 \"" + std::string(kLimit, 'x') + "\"", kLimit).message(),
+            "json: invalid character '\"' after top-level value at offset 2");
   // Within the limit the value, its kinds and its errors are those of the unlimited reader.
   for (std::string_view text :
        {R"({"a":[1,"x",true,null,{},[]],"b":{"c":[{}]}})", R"([1 2])", R"({"a":1,"a":[]})"}) {
-    EXPECT_EQ(describe(parseJSON(text, 4096)), describe(parseJSON(text))) << text;
-    EXPECT_EQ(describe(parseJSONDataset(text, 4096)), describe(parseJSONDataset(text))) << text;
+    EXPECT_EQ(describe(parseJSON(text, 64 << 10)), describe(parseJSON(text))) << text;
+    EXPECT_EQ(describe(parseJSONDataset(text, 64 << 10)), describe(parseJSONDataset(text))) << text;
   }
   // Empty containers are one shared object each: a million of them take a million Values.
-  const Result empties = parseJSON(repeated("[", "{}", 1'000'000, "]"), 64 << 20);
+  const Result empties = parseJSON(repeated("[", "{}", 1'000'000, "]"), 128 << 20);
   ASSERT_TRUE(empties.ok()) << empties.message();
   EXPECT_EQ(&empties.value().asList().front().asMap(), &empties.value().asList().back().asMap());
 }
