@@ -4,10 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "pipette/data/text/json_reader.hpp"
 #include "pipette/data/text/quote.hpp"
@@ -25,24 +30,60 @@ bool isPlainName(std::string_view path) {
 
 constexpr std::size_t kReadBlock = std::size_t{1} << 20;
 
-// Reads all of `fd` into `text`; the errno of a failed read, or 0.
-int readAll(int fd, std::string& text) {
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    text.reserve(static_cast<std::size_t>(info.st_size) + 1);
+// The text of an input, read block by block as the JSON reader asks for it, and no further than
+// `limit` bytes.
+class InputSource : public data::JSONSource {
+ public:
+  InputSource(const Input& input, std::size_t limit) : input_(input), limit_(limit) {}
+
+  // The failure of a regular file longer than the limit, found before anything is read.
+  [[nodiscard]] std::optional<data::Error> refusedBeforeReading() {
+    struct stat info {};
+    if (::fstat(input_.fd(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
+      return std::nullopt;
+    }
+    if (static_cast<std::uintmax_t>(info.st_size) > limit_) return tooLarge();
+    return std::nullopt;
   }
-  std::size_t size = 0;
-  for (;;) {
-    if (text.size() - size < kReadBlock / 2) text.resize(size + kReadBlock);
-    const ssize_t n = ::read(fd, text.data() + size, text.size() - size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) break;
-    size += static_cast<std::size_t>(n);
+
+  bool readMore(data::TextBuffer& text) override {
+    if (ended_ || failure_) return false;
+    try {
+      // One byte beyond the limit tells a text of exactly that length from a longer one.
+      const std::size_t room = std::min(kReadBlock, limit_ + 1 - text.size());
+      char* const into = text.room(room);
+      ssize_t n = 0;
+      do {
+        n = ::read(input_.fd(), into, room);
+      } while (n < 0 && errno == EINTR);
+      if (n < 0) {
+        failure_ = data::Error{input_.readError(errno)};
+      } else if (n == 0) {
+        ended_ = true;
+      } else if (text.size() + static_cast<std::size_t>(n) > limit_) {
+        failure_ = tooLarge();
+      } else {
+        text.grow(static_cast<std::size_t>(n));
+      }
+    } catch (const std::bad_alloc&) {
+      failure_ = data::Error{input_.name() + ": out of memory"};
+    }
+    return !ended_ && !failure_;
   }
-  text.resize(size);
-  return 0;
-}
+
+  [[nodiscard]] std::optional<data::Error> failure() const override { return failure_; }
+
+ private:
+  [[nodiscard]] data::Error tooLarge() const {
+    return data::Error{input_.name() + ": input too large (more than " + std::to_string(limit_) +
+                       " bytes)"};
+  }
+
+  const Input& input_;
+  std::size_t limit_;
+  bool ended_ = false;
+  std::optional<data::Error> failure_;
+};
 
 }  // namespace
 
@@ -75,16 +116,19 @@ std::string Input::readError(int errnum) const {
   return "cannot read " + name_ + ": " + std::strerror(errnum);
 }
 
-data::Result loadDataset(std::string_view path) {
+data::Result loadDataset(std::string_view path, std::size_t maxSize) {
   const Input input(path);
   if (input.fd() < 0) return data::Error{input.error()};
   try {
-    std::string text;
-    if (const int errnum = readAll(input.fd(), text); errnum != 0) {
-      return data::Error{input.readError(errnum)};
+    InputSource source(input, maxSize);
+    if (std::optional<data::Error> refused = source.refusedBeforeReading()) {
+      return *std::move(refused);
     }
-    data::Result dataset = data::parseJSONDataset(text);
-    if (!dataset.ok()) return data::Error{input.name() + ": " + std::string(dataset.message())};
+    data::Result dataset = data::parseJSONDataset(source);
+    // The reader's own errors begin with "json: "; those of the source name the input already.
+    if (!dataset.ok() && dataset.message().starts_with("json: ")) {
+      return data::Error{input.name() + ": " + std::string(dataset.message())};
+    }
     return dataset;
   } catch (const std::bad_alloc&) {
     return data::Error{input.name() + ": out of memory"};

@@ -6,14 +6,17 @@
 //   cannot read data.json: Is a directory
 //   data.json: json: invalid character 'x' at offset 3
 //   data.json: json: top-level value is not an object at offset 0
+//   data.json: input too large (more than 1073741824 bytes)
 // Standard input is named "standard input"; a file name that is not printable ASCII is quoted
 // as data::quote writes it.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "pipette/data/limits.hpp"
 #include "pipette/data/result.hpp"
 #include "pipette/data/value.hpp"
 
@@ -46,8 +49,16 @@ class Input {
   std::string error_;
 };
 
-// The dataset in the JSON object of `path`, read whole and decoded with parseJSONDataset: a
-// Kind::AnyMap value. Fails with one of the messages above.
-[[nodiscard]] data::Result loadDataset(std::string_view path);
+// The most of a dataset's text the tool reads: 1 GiB, as for a line of --lines.
+inline constexpr std::size_t kMaxDatasetSize = data::kMaxResultSize;
+
+// The dataset in the JSON object of `path`, decoded with parseJSONDataset as it is read: a
+// Kind::AnyMap value. The input is read no further than decoding needs (a text that becomes
+// invalid not beyond its fault, whatever follows), and no further than `maxSize` bytes: a
+// regular file longer than that is refused before any of it is read, another input (a pipe, a
+// device) when the reading reaches the limit ("input too large"). Fails with one of the
+// messages above.
+[[nodiscard]] data::Result loadDataset(std::string_view path,
+                                       std::size_t maxSize = kMaxDatasetSize);
 
 }  // namespace pipette::cli

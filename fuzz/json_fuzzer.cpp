@@ -2,18 +2,25 @@
 //
 // The target aborts unless
 //   - a failure has a nil value and a message that begins with "json: " (or, from parseJSON
-//     only, "result too large");
+//     only, "result too large": the memory limit, which parseJSONDataset reports as "json:
+//     dataset too large");
 //   - every string of a decoded value, keys included, is valid UTF-8;
 //   - a decoded value writes as JSON (or fails only with "result too large"), that text decodes
-//     again, and, for parseJSON, writes to the same text once more (a dataset's integers beyond
+//     again (or passes the memory limit: its escapes may make a token longer than the original
+//     one), and, for parseJSON, writes to the same text once more (a dataset's integers beyond
 //     2^53 decode again as the nearest float64, so its text may change once);
 //   - parseJSONDataset fails where parseJSON does, with the same message or with "json:
 //     top-level value is not an object", and otherwise succeeds with a map of string keys exactly
 //     when the text is an object, failing with "json: top-level value is not an object";
 //   - the fast record reader (json_records.hpp) gives exactly what parseJSONDataset gives, value
-//     or error, and finds the members a leading index finds.
+//     or error, and finds the members a leading index finds;
+//   - the same text read from a source in pieces (of a size the input chooses) decodes exactly as
+//     the whole text does, unless one of them passes the memory limit (where it does depends on
+//     how the reading and the building interleave) and the other fails too.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +96,7 @@ void checkRoundTrip(const Value& decoded, bool exact) {
   }
   const std::string_view text = written.value().asString();
   const Result reread = parseJSON(text);
+  if (reread.message() == "result too large") return;
   if (!reread.ok()) checkEqual(reread.message(), "", "written JSON decodes again");
   const Result rewritten = toJSON(reread.value());
   check(rewritten.ok(), "written JSON writes again");
@@ -122,6 +130,30 @@ void checkRecordReader(std::string_view text, const Result& dataset) {
   }
 }
 
+// The text given a few bytes at a time.
+class PieceSource : public JSONSource {
+ public:
+  PieceSource(std::string_view text, std::size_t piece) : text_(text), piece_(piece) {}
+  bool readMore(TextBuffer& text) override {
+    if (text_.empty()) return false;
+    const std::size_t n = std::min(piece_, text_.size());
+    text_.copy(text.room(n), n);
+    text.grow(n);
+    text_.remove_prefix(n);
+    return true;
+  }
+  [[nodiscard]] std::optional<Error> failure() const override { return std::nullopt; }
+
+ private:
+  std::string_view text_;
+  std::size_t piece_;
+};
+
+void checkSameResult(const Result& a, const Result& b, const char* what) {
+  checkEqual(a.message(), b.message(), what);
+  check(a.value() == b.value(), what);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -137,8 +169,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Result dataset = parseJSONDataset(text);
   checkRecordReader(text, dataset);
-  if (value.message() == "result too large") {
-    // parseJSON refuses a text of too many values; parseJSONDataset reads it whole.
+  PieceSource source(text, size == 0 ? 1 : 1 + data[0] % 37);
+  const Result inPieces = parseJSONDataset(source);
+  const bool tooLarge = inPieces.message() == "json: dataset too large" ||
+                        dataset.message() == "json: dataset too large";
+  if (!tooLarge || inPieces.ok() || dataset.ok()) {
+    checkSameResult(inPieces, dataset, "a dataset read in pieces decodes the same");
+  }
+  if (value.message() == "result too large" || dataset.message() == "json: dataset too large") {
+    // A dataset's top-level members take more memory than an object's, and either may pass the
+    // memory limit where the other does not, or fail first at a fault before it.
     if (!dataset.ok()) checkFailure(dataset);
   } else if (!value.ok()) {
     // A text that does not begin an object may be refused as such before its fault is reached.

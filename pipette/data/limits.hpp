@@ -15,8 +15,13 @@ namespace pipette::data {
 
 // The largest string a command may build (strrepeat, strpad, replace, wordwrap and the
 // encodings): 1 GiB. A command whose result would be larger fails with "result too large"
-// before it allocates anything. split and fromjson count the memory of the values they would
-// make: more parts or JSON values than this many bytes of them hold fail the same way.
+// before it allocates anything. split counts the memory of the parts it would make: more parts
+// than this many bytes of them hold fail the same way. fromjson, and the command-line tool's
+// datasets and records, count what decoding allocates as it goes (the values, and the parser's
+// copies of the longest token) and fail once the next step would pass this limit, so that it
+// bounds the memory they really hold at their peak, however many values each byte of the text
+// makes (up to some 40 bytes of memory for a byte of "[{},{},...]" or of objects of short
+// members); the allocator's rounding and the blocks it keeps for reuse add up to a quarter more.
 #ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
 inline constexpr std::size_t kMaxResultSize = std::size_t{1} << 30;
 #else

@@ -54,9 +54,12 @@ std::string_view to_string(Kind kind) noexcept {
 
 namespace {
 
-// The shared content of a new container, handed out const.
+// The shared content of a new container, handed out const. Every empty container of a type is
+// the one that is never destroyed, so that an empty list or map in a value costs no allocation
+// (a list of a million empty maps holds a million values, not a million maps).
 template <class T>
 std::shared_ptr<const void> share(T container) {
+  if (container.empty()) return shareOrEmpty(std::shared_ptr<const T>());
   return std::make_shared<T>(std::move(container));
 }
 
@@ -76,7 +79,7 @@ Value::Value(std::shared_ptr<const AnyMap> map) noexcept
     : Value(Kind::AnyMap, shareOrEmpty(std::move(map))) {}
 
 Value Value::Other(std::any v) {
-  return {Kind::Other, share(std::move(v))};
+  return {Kind::Other, std::make_shared<std::any>(std::move(v))};
 }
 
 Value::Value(const Value& other) : kind_(other.kind_) {

@@ -8,7 +8,9 @@
 //
 // Copying is cheap for containers: lists and maps are immutable and shared between copies
 // (std::shared_ptr<const T>), so handing a dataset's list or map around never copies it. Nothing
-// ever writes to a container once it is in a Value. Strings are held by value.
+// ever writes to a container once it is in a Value. Strings are held by value. Every empty
+// container of a type is one shared object that is never destroyed, so that empty lists and maps
+// cost no allocation.
 //
 // Building a dataset:
 //   AnyMap dataset = {{"name", "AtEst"}, {"n", Value::Uint8(200)}, {"tags", List{"a", "b"}}};

@@ -490,9 +490,10 @@ TEST(OutOfMemory, FailsTheRecordOrTheEvaluationWithAMessage) {
   const std::string input = std::string(std::size_t{160} << 20, 'x') + "\n{\"a\":\"ok\"}\n";
   EXPECT_EQ(run({"-l", "index:a"}, input, Stdout::kPipe, kLimit),
             (Outcome{1, "<nil>\nok\n", "line 1: out of memory\n"}));
-  // The same line as a dataset, and an evaluation that needs more than there is.
+  // The same line as a dataset is refused at its first byte, without reading it whole; and an
+  // evaluation that needs more than there is.
   EXPECT_EQ(run({"-d", "-", "index:a"}, input, Stdout::kPipe, kLimit),
-            (Outcome{2, "", "pipette: standard input: out of memory\n"}));
+            (Outcome{2, "", "pipette: standard input: json: invalid character 'x' at offset 0\n"}));
   EXPECT_EQ(run({"static:ab | strrepeat:100000000"}, "", Stdout::kPipe, kLimit),
             (Outcome{1, "", "error: out of memory\n"}));
   // A result of 80 MB may be made, but not also its copy in the output buffer: no part of it

@@ -17,13 +17,16 @@ using testing::run;
 // fromjson built some fifty bytes of values for each byte of its text, and a string may hold a
 // gigabyte, so that a pipe of a few dozen bytes asked for tens of gigabytes:
 //   static:"[]," | strrepeat:350000000 | prefix:"[" | suffix:"[]]" | fromjson
-// A text with more values than kMaxResultSize holds Values is now refused before it is decoded.
-TEST(Regression, FromJsonRefusesMoreValuesThanTheResultLimitHolds) {
-  const std::size_t values = kMaxResultSize / sizeof(Value) + 1;
-  const std::string pipe = "static:\"0,\" | strrepeat:" + std::to_string(values - 1) +
-                           " | prefix:\"[\" | suffix:\"0]\" | fromjson";
-  EXPECT_EQ(NewTransformer().Transform(pipe).message(), "result too large");
-  EXPECT_EQ(describe(parseJSON(R"([0,[],{"a":[0,","]}])")), "list [0 [] map[a:[0 ,]]]");
+// A count of the values before decoding then let texts of empty objects through at twice the
+// limit. The memory of the values is now counted as they are made, against kMaxResultSize (here
+// a smaller limit, with the same counting: see json_memory_test.cpp).
+TEST(Regression, FromJsonRefusesValuesBeyondItsMemoryLimit) {
+  constexpr std::size_t kLimit = std::size_t{1} << 20;
+  std::string text = "[";
+  for (std::size_t i = 0; i < kLimit / sizeof(Value); ++i) text += "0,";
+  text += "0]";
+  EXPECT_EQ(parseJSON(text, kLimit).message(), "result too large");
+  EXPECT_EQ(describe(parseJSON(R"([0,[],{"a":[0,","]}])", kLimit)), "list [0 [] map[a:[0 ,]]]");
 }
 
 // toupper, tolower and reverse write each invalid byte as the three bytes of U+FFFD (ucwords those

@@ -1,27 +1,33 @@
 // The JSON reader: nlohmann::json's SAX parser drives a builder that makes the Value directly.
 //
-// Three steps:
-//  1. Preparation (json_prepared_text.hpp): one pass makes the text fit for the parser (invalid
-//     bytes in strings as U+FFFD, lone surrogate escapes as \ufffd), notes the first fault the
-//     parser would describe in its own words, and counts the values.
-//  2. Parsing. The builder keeps one frame per open array or object on a stack of its own and
-//     refuses the bracket that would go beyond kMaxNestingDepth.
+// Three steps, the first two interleaved:
+//  1. Preparation (json_prepared_text.hpp): the text is handed to the parser piece by piece, each
+//     scanned just before and made fit for the parser (invalid bytes in strings as U+FFFD, lone
+//     surrogate escapes as \ufffd); it ends at the first fault the parser would describe in its
+//     own words, and at a token whose copies would pass the memory budget.
+//  2. Parsing. The builder keeps one frame per open array or object on a stack of its own,
+//     refuses the bracket that would go beyond kMaxNestingDepth, and counts the memory of what it
+//     makes against the budget (json_memory.hpp).
 //  3. Errors. nlohmann reports a failure as the count of bytes it had read. The reader turns it
 //     into the offset of the fault in the caller's text: the byte that could not be read, or the
 //     start of the complete token that could not stand there, found by walking the tokens again
 //     from the start (only on failure, and linear).
 #include "pipette/data/text/json_reader.hpp"
 
+#include <bit>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <new>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "pipette/data/text/json_memory.hpp"
 #include "pipette/data/text/json_prepared_text.hpp"
 #include "pipette/data/limits.hpp"
 
@@ -33,6 +39,7 @@ using Json = nlohmann::json;
 using json::describeCharacterAt;
 using json::errorAt;
 using json::Fault;
+using json::MemoryBudget;
 using json::PreparedText;
 
 // ---------------------------------------------------------------------------------------------
@@ -49,14 +56,89 @@ enum class Failure {
   kRange,      // a number beyond the float64 range, reported by the parser
   kTooDeep,    // a bracket beyond kMaxNestingDepth
   kNotObject,  // a dataset whose value is not an object
+  kTooLarge,   // values that would pass the memory budget
+};
+
+// The elements of the open arrays, in order, in blocks that never move: those of the innermost
+// open array are the last. An array that closes takes its own into a list of exactly their
+// number, so that a list holds no spare room and no element moves while its array is read (a
+// list built by doubling holds up to twice its elements, and three times while it grows).
+class PendingValues {
+ public:
+  [[nodiscard]] std::size_t size() const noexcept { return size_; }
+
+  // Appends `v`; false when a new block would pass the budget.
+  bool push(Value v, MemoryBudget& budget) {
+    const Place at = place(size_);
+    if (at.block == blocks_.size()) {
+      if (!budget.take(blockBytes(at.block))) return false;
+      blocks_.push_back(std::make_unique<Value[]>(blockSize(at.block)));
+    }
+    blocks_[at.block][at.offset] = std::move(v);
+    ++size_;
+    return true;
+  }
+
+  // Moves the last `n` values, in order, to the end of `out`, freeing each block as soon as it
+  // is emptied (all but one spare), so that the values are not held twice for long.
+  void popInto(std::size_t n, List& out, MemoryBudget& budget) {
+    const std::size_t first = size_ - n;
+    const std::size_t keep = place(first).block + 2;  // the blocks still in use, and one spare
+    for (std::size_t i = first; i < size_; ++i) {
+      const Place at = place(i);
+      out.push_back(std::move(blocks_[at.block][at.offset]));
+      const bool blockDone = at.offset + 1 == blockSize(at.block) || i + 1 == size_;
+      if (blockDone && at.block >= keep) {
+        blocks_[at.block].reset();
+        budget.giveBack(blockBytes(at.block));
+      }
+    }
+    size_ = first;
+    while (blocks_.size() > keep) {
+      if (blocks_.back()) budget.giveBack(blockBytes(blocks_.size() - 1));
+      blocks_.pop_back();
+    }
+  }
+
+ private:
+  // Blocks grow from 64 values to 4,096 (160 KiB), so that a small document takes little and a
+  // long list's blocks are large enough for the allocator to give back as they are emptied.
+  static constexpr std::size_t kFirstBlock = 64;
+  static constexpr std::size_t kGrowingBlocks = 6;  // 64, 128, ..., 2,048
+  static constexpr std::size_t kLargeBlock = kFirstBlock << kGrowingBlocks;
+  static constexpr std::size_t kGrowingValues = kLargeBlock - kFirstBlock;
+
+  struct Place {
+    std::size_t block;
+    std::size_t offset;
+  };
+  static constexpr std::size_t blockSize(std::size_t block) noexcept {
+    return block < kGrowingBlocks ? kFirstBlock << block : kLargeBlock;
+  }
+  static constexpr std::size_t blockBytes(std::size_t block) noexcept {
+    return json::allocated(blockSize(block) * sizeof(Value));
+  }
+  static constexpr Place place(std::size_t i) noexcept {
+    if (i >= kGrowingValues) {
+      const std::size_t past = i - kGrowingValues;
+      return {kGrowingBlocks + past / kLargeBlock, past % kLargeBlock};
+    }
+    // Block k of the growing ones begins at 64 * (2^k - 1).
+    const std::size_t block = std::bit_width(i / kFirstBlock + 1) - 1;
+    return {block, i - kFirstBlock * ((std::size_t{1} << block) - 1)};
+  }
+
+  std::vector<std::unique_ptr<Value[]>> blocks_;
+  std::size_t size_ = 0;
 };
 
 // The SAX handler: builds the value as the parser reports it, with one frame per open array or
-// object. Strings and keys are moved out of the parser's buffer, not copied.
+// object. Strings and keys are moved out of the parser's buffer, not copied. Every allocation of
+// the value is counted against the budget before it is made (json_memory.hpp).
 class ValueBuilder {
  public:
-  ValueBuilder(NumberForm numbers, bool datasetObject) noexcept
-      : numbers_(numbers), datasetObject_(datasetObject) {}
+  ValueBuilder(NumberForm numbers, bool datasetObject, MemoryBudget& budget) noexcept
+      : numbers_(numbers), datasetObject_(datasetObject), budget_(budget) {}
 
   bool null() { return add(Value()); }
   bool boolean(bool b) { return add(Value(b)); }
@@ -75,7 +157,10 @@ class ValueBuilder {
     return add(Value(static_cast<double>(v)));
   }
   bool number_float(double v, const std::string& /*text*/) { return add(Value(v)); }
-  bool string(std::string& s) { return add(Value(std::move(s))); }
+  bool string(std::string& s) {
+    if (!budget_.take(json::stringHeap(s))) return tooLarge();
+    return add(Value(std::move(s)));
+  }
   // Never reported for JSON text.
   bool binary(Json::binary_t& /*bytes*/) { return false; }
 
@@ -109,7 +194,7 @@ class ValueBuilder {
   struct Frame {
     bool isObject;
     bool anyKeys;
-    List items;
+    std::size_t firstItem;  // of an array: where its elements begin among the pending values
     Map members;
     AnyMap anyMembers;
     std::string key;
@@ -128,16 +213,28 @@ class ValueBuilder {
       return false;
     }
     const bool anyKeys = isObject && frames_.empty() && datasetObject_;
-    frames_.push_back(Frame{isObject, anyKeys, {}, {}, {}, {}});
+    frames_.push_back(Frame{isObject, anyKeys, pending_.size(), {}, {}, {}});
     return true;
   }
 
   bool close() {
     Frame frame = std::move(frames_.back());
     frames_.pop_back();
-    if (!frame.isObject) return add(Value(std::move(frame.items)));
-    if (frame.anyKeys) return add(Value(std::move(frame.anyMembers)));
-    return add(Value(std::move(frame.members)));
+    if (!frame.isObject) return closeList(pending_.size() - frame.firstItem);
+    if (frame.anyKeys) return addContainer(std::move(frame.anyMembers));
+    return addContainer(std::move(frame.members));
+  }
+
+  bool tooLarge() noexcept {
+    failure_ = Failure::kTooLarge;
+    return false;
+  }
+
+  // An empty container is the shared empty one; any other gets a shared block of its own.
+  template <class Container>
+  bool addContainer(Container container) {
+    if (!container.empty() && !budget_.take(json::kSharedBlock<Container>)) return tooLarge();
+    return add(Value(std::move(container)));
   }
 
   bool add(Value v) {
@@ -148,19 +245,44 @@ class ValueBuilder {
       return true;
     }
     Frame& top = frames_.back();
-    if (top.anyKeys) {
-      top.anyMembers.insert_or_assign(Value(std::move(top.key)), std::move(v));
-    } else if (top.isObject) {
-      top.members.insert_or_assign(std::move(top.key), std::move(v));
-    } else {
-      top.items.push_back(std::move(v));
+    if (top.anyKeys) return addMember(top.anyMembers, top.key, std::move(v));
+    if (top.isObject) return addMember(top.members, top.key, std::move(v));
+    if (!pending_.push(std::move(v), budget_)) return tooLarge();
+    return true;
+  }
+
+  // The list of the last `n` pending values, made while they are still held.
+  bool closeList(std::size_t n) {
+    List items;
+    if (n > 0) {
+      if (!budget_.take(json::listBuffer(n))) return tooLarge();
+      items.reserve(n);
+      pending_.popInto(n, items, budget_);
     }
+    return addContainer(std::move(items));
+  }
+
+  // A later member of the same key takes the place of the earlier one, in its node.
+  template <class Members>
+  bool addMember(Members& members, std::string& key, Value v) {
+    constexpr bool anyKeys = std::is_same_v<Members, AnyMap>;
+    const std::size_t cost = (anyKeys ? json::kAnyMapNode : json::kMapNode) + json::stringHeap(key);
+    if (!budget_.take(cost)) return tooLarge();
+    bool inserted = false;
+    if constexpr (anyKeys) {
+      inserted = members.insert_or_assign(Value(std::move(key)), std::move(v)).second;
+    } else {
+      inserted = members.insert_or_assign(std::move(key), std::move(v)).second;
+    }
+    if (!inserted) budget_.giveBack(cost);
     return true;
   }
 
   NumberForm numbers_;
   bool datasetObject_;
+  MemoryBudget& budget_;
   std::vector<Frame> frames_;
+  PendingValues pending_;
   Value result_;
   Failure failure_ = Failure::kNone;
   std::size_t bytesRead_ = 0;
@@ -313,57 +435,90 @@ std::size_t bracketBeyond(std::string_view text, std::size_t limit) noexcept {
 
 // The error of text after a complete top-level value, at the first byte after its white space.
 Error textAfterValue(const PreparedText& prepared) {
-  const std::size_t after = prepared.toOriginal(afterFirstValue(prepared.parsed()));
-  return errorAt(describeCharacterAt(prepared.original(), after) + " after top-level value", after);
+  const std::string_view original = prepared.original();
+  const std::size_t after = afterFirstValue(original);
+  return errorAt(describeCharacterAt(original, after) + " after top-level value", after);
 }
 
-// The error of a failed parse, its offset in the caller's text.
-Error describeFailure(const PreparedText& prepared, const ValueBuilder& builder) {
-  const std::string_view parsed = prepared.parsed();
+// The error of a text whose decoding would pass its memory limit.
+Error tooLarge(bool datasetObject) {
+  return datasetObject ? Error{"json: dataset too large"} : resultTooLarge();
+}
+
+// The error of the place where the text handed to the parser ended, if it was not its end.
+std::optional<Error> stopError(const PreparedText& prepared, bool datasetObject) {
+  switch (prepared.stopReason()) {
+    case PreparedText::Stop::kFault:
+      return errorAt(prepared.fault()->description, prepared.fault()->offset);
+    case PreparedText::Stop::kTooLarge:
+      return tooLarge(datasetObject);
+    case PreparedText::Stop::kSourceFailed:
+      return prepared.sourceFailure();
+    default:
+      return std::nullopt;
+  }
+}
+
+// The error of a failed parse, its offset in the caller's text. Token boundaries are the same in
+// the caller's text as in the prepared one (replacements lie inside strings), so the tokens are
+// walked in the caller's text.
+Error describeFailure(const PreparedText& prepared, const ValueBuilder& builder,
+                      bool datasetObject) {
   const std::string_view original = prepared.original();
   switch (builder.failure()) {
     case Failure::kTooDeep:
-      return errorAt("nesting too deep",
-                     prepared.toOriginal(bracketBeyond(parsed, kMaxNestingDepth)));
+      return errorAt("nesting too deep", bracketBeyond(original, kMaxNestingDepth));
     case Failure::kNotObject:
-      return errorAt("top-level value is not an object", prepared.toOriginal(skipSpace(parsed, 0)));
+      return errorAt("top-level value is not an object", skipSpace(original, 0));
     default:
       break;
   }
   if (builder.complete()) return textAfterValue(prepared);
+  // A parser that read all it was handed, where that ended before the end of the text, fails
+  // for what lies there.
+  if (prepared.parserReachedEnd()) {
+    if (std::optional<Error> error = stopError(prepared, datasetObject)) return *std::move(error);
+  }
   // The parser stops at the byte it could not read, or right after a complete token that could
   // not stand where it does.
   const std::size_t read = builder.bytesRead();
-  const std::size_t lastByte = read > 0 ? read - 1 : 0;
-  const std::optional<Fault>& fault = prepared.fault();
-  if (fault && prepared.toOriginal(lastByte) >= fault->offset) {
-    return errorAt(fault->description, fault->offset);
-  }
-  const std::size_t at = prepared.toOriginal(tokenEndingAt(parsed, read).value_or(lastByte));
+  const std::size_t lastByte = prepared.toOriginal(read > 0 ? read - 1 : 0);
+  const std::size_t at = tokenEndingAt(original, prepared.toOriginal(read)).value_or(lastByte);
   if (builder.failure() == Failure::kRange) return errorAt("number out of range", at);
   return errorAt(describeCharacterAt(original, at), at);
 }
 
-Result decode(std::string_view text, NumberForm numbers, bool datasetObject) {
+Result decode(PreparedText& prepared, MemoryBudget& budget, NumberForm numbers,
+              bool datasetObject) {
+  ValueBuilder builder(numbers, datasetObject, budget);
+  if (!Json::sax_parse(prepared.begin(), prepared.end(), &builder)) {
+    if (builder.failure() == Failure::kTooLarge) return tooLarge(datasetObject);
+    return describeFailure(prepared, builder, datasetObject);
+  }
+  // A complete value, and the parser read on to where the text handed to it ends: at a NUL
+  // (which the parser would take for the end of the text) after the value, where the budget
+  // ran out (in the value, in the white space after it, or right where more text follows it),
+  // or where the source failed.
+  switch (prepared.stopReason()) {
+    case PreparedText::Stop::kFault:
+      return textAfterValue(prepared);
+    case PreparedText::Stop::kTooLarge:
+      if (afterFirstValue(prepared.original()) == prepared.stopOffset()) {
+        return textAfterValue(prepared);
+      }
+      return tooLarge(datasetObject);
+    case PreparedText::Stop::kSourceFailed:
+      return *prepared.sourceFailure();
+    default:
+      return builder.take();
+  }
+}
+
+// Runs a decoding; nothing it throws leaves it.
+template <class Decoding>
+Result guarded(Decoding decoding) noexcept {
   try {
-    // The parser skips a leading byte order mark; no value can start with its first byte.
-    if (!text.empty() && static_cast<unsigned char>(text[0]) == 0xEF) {
-      return errorAt(describeCharacterAt(text, 0), 0);
-    }
-    const PreparedText prepared(text);
-    // A value takes more memory than its text: refuse one that would pass the result limit
-    // before building any of it. A dataset is the caller's own and is read whole.
-    if (!datasetObject && prepared.values() > kMaxResultSize / sizeof(Value)) {
-      return resultTooLarge();
-    }
-    ValueBuilder builder(numbers, datasetObject);
-    const std::string_view parsed = prepared.parsed();
-    if (!Json::sax_parse(parsed.data(), parsed.data() + parsed.size(), &builder)) {
-      return describeFailure(prepared, builder);
-    }
-    // The parser takes a NUL for the end of the text: one after the value is text after it.
-    if (prepared.fault()) return textAfterValue(prepared);
-    return builder.take();
+    return decoding();
   } catch (const std::bad_alloc&) {
     return Error{"out of memory"};
   } catch (const std::length_error&) {
@@ -375,14 +530,32 @@ Result decode(std::string_view text, NumberForm numbers, bool datasetObject) {
   }
 }
 
-}  // namespace
-
-Result parseJSON(std::string_view text) {
-  return decode(text, NumberForm::kFloat64, false);
+Result decodeText(std::string_view text, NumberForm numbers, bool datasetObject,
+                  std::size_t memoryLimit) {
+  return guarded([&] {
+    MemoryBudget budget(memoryLimit);
+    PreparedText prepared(text, budget);
+    return decode(prepared, budget, numbers, datasetObject);
+  });
 }
 
-Result parseJSONDataset(std::string_view text) {
-  return decode(text, NumberForm::kExactInt64, true);
+}  // namespace
+
+Result parseJSON(std::string_view text, std::size_t memoryLimit) {
+  return decodeText(text, NumberForm::kFloat64, false, memoryLimit);
+}
+
+Result parseJSONDataset(std::string_view text, std::size_t memoryLimit) {
+  return decodeText(text, NumberForm::kExactInt64, true, memoryLimit);
+}
+
+Result parseJSONDataset(JSONSource& source, std::size_t memoryLimit) {
+  return guarded([&] {
+    MemoryBudget budget(memoryLimit);
+    TextBuffer text;
+    PreparedText prepared(source, text, budget);
+    return decode(prepared, budget, NumberForm::kExactInt64, true);
+  });
 }
 
 }  // namespace pipette::data

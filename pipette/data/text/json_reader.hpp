@@ -15,6 +15,16 @@
 // as the first level. Decoding never recurses, so that no input can exhaust the stack while the
 // value is built or destroyed, and time and memory are linear in the length of the text.
 //
+// Memory. A decoded value takes more memory than its text: each element of a list is a 40-byte
+// Value (for two or three bytes of "[1,1,...]" or "[{},{},...]"), held twice while its list is
+// made; each member of an object a node of over 100 bytes; and the parser keeps the text from one
+// string or number to the next. At their peak the tool's datasets take some 40 times their text
+// for lists of small objects or of empty ones, 22 for lists of one-digit numbers, 12 for lists of
+// one-letter strings, 4 for strings of 30 bytes (bench/json_memory.sh). The reader counts what it
+// and the parser allocate as it goes (json_memory.hpp) against `memoryLimit`, by default
+// kMaxResultSize, and fails once the next step would pass it, so that the limit bounds the memory
+// the value and the parser hold at their peak, whatever the shape of the text.
+//
 // Errors. Nothing is thrown (an allocation failure included); every failure is an Error whose
 // message names the fault and the byte offset, counted from 0 in the text exactly as the caller
 // passed it, where the fault lies:
@@ -41,9 +51,10 @@
 //       memory ran out (the message, unlike the others, holds no "json: ", so that making it
 //       needs no memory)
 //   result too large
-//       parseJSON only, before any decoding: the text holds more values than kMaxResultSize
-//       bytes of Values hold (counted as one, and one more for each comma and opening bracket
-//       outside strings), so that no text can make a value some fifty times its own size
+//       parseJSON: the value and the parser's copies of its longest token would take more than
+//       `memoryLimit` bytes (see Memory above)
+//   json: dataset too large
+//       parseJSONDataset: the same for a dataset
 // C is the character at the offset in single quotes, as quote.hpp's appendEscapedCharacter
 // writes it: a valid UTF-8 character as itself (a quote and a backslash with a backslash before
 // them); a control or format character and a byte that begins no valid UTF-8 sequence as the
@@ -54,9 +65,14 @@
 // Thread safety: the functions keep no state and may run on any number of threads at once.
 #pragma once
 
+#include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 
+#include "pipette/data/limits.hpp"
 #include "pipette/data/result.hpp"
+#include "pipette/data/text/text_buffer.hpp"
 
 namespace pipette::data {
 
@@ -66,7 +82,7 @@ namespace pipette::data {
 // Examples: parseJSON(R"({"a":[1,"x",true,null]})") gives Map{{"a", List{1.0, "x", true,
 // nullptr}}}; parseJSON("1 2") fails with "json: invalid character '2' after top-level value at
 // offset 2".
-[[nodiscard]] Result parseJSON(std::string_view text);
+[[nodiscard]] Result parseJSON(std::string_view text, std::size_t memoryLimit = kMaxResultSize);
 
 // The dataset of the command-line tool: `text` must hold one JSON object, which becomes a
 // Kind::AnyMap value whose keys are all strings. Nested objects become Maps, arrays Lists;
@@ -75,6 +91,28 @@ namespace pipette::data {
 // null their own kinds. Fails as parseJSON does, and with "json: top-level value is not an
 // object at offset N" when the value is of another kind.
 // Example: parseJSONDataset(R"({"n":1,"x":1.5})") gives AnyMap{{"n", Value::Int64(1)}, {"x", 1.5}}.
-[[nodiscard]] Result parseJSONDataset(std::string_view text);
+// Every error of parseJSONDataset begins with "json: ".
+[[nodiscard]] Result parseJSONDataset(std::string_view text,
+                                      std::size_t memoryLimit = kMaxResultSize);
+
+// A JSON text read piece by piece, such as a file or a pipe.
+class JSONSource {
+ public:
+  virtual ~JSONSource() = default;
+
+  // Appends at least one more byte of the text to `text`; false, appending nothing, at the end of
+  // the text or when no more can be had, and then failure() says which.
+  virtual bool readMore(TextBuffer& text) = 0;
+  // Why the text could not be read to its end (a read error, a size limit), or nullopt.
+  [[nodiscard]] virtual std::optional<Error> failure() const = 0;
+};
+
+// The dataset of the text that `source` gives, decoded as parseJSONDataset decodes a text in
+// memory, with the same results and offsets. The text is read only as far as decoding needs
+// it: a text that becomes invalid is not read beyond its fault, and one that passes the memory
+// limit not beyond that point. When decoding reaches the point where the source failed, the
+// result is the source's failure (whatever its message); a fault before that point is reported
+// instead.
+[[nodiscard]] Result parseJSONDataset(JSONSource& source, std::size_t memoryLimit = kMaxResultSize);
 
 }  // namespace pipette::data
