@@ -46,15 +46,8 @@ std::size_t columnsOf(const Cell& cell) {
   return c.size == cell.shown.size() ? 1 : cell.shown.size();
 }
 
-}  // namespace
-
-void appendDiagnostic(std::string& out, const data::Diagnostic& d, std::string_view pipe) {
-  out.append(data::to_string(d.severity)).append(": ");
-  appendMessageText(out, d.message);
-  out.push_back('\n');
-  if ((d.command == 0 && d.length == 0 && d.offset == 0) || d.offset > pipe.size()) return;
-
-  // The line of the pipe that holds the part, and the part within it.
+// The line of the pipe that holds the part of `d`, and the caret line under it.
+void appendPart(std::string& out, const data::Diagnostic& d, std::string_view pipe) {
   const std::size_t lineBegin = d.offset == 0 ? 0 : pipe.rfind('\n', d.offset - 1) + 1;
   const std::size_t newline = pipe.find('\n', d.offset);
   const std::size_t lineEnd = newline == std::string_view::npos ? pipe.size() : newline;
@@ -100,8 +93,31 @@ void appendDiagnostic(std::string& out, const data::Diagnostic& d, std::string_v
   out.push_back('\n');
 }
 
-void appendRecordDiagnostic(std::string& out, const data::Diagnostic& d, std::uint64_t line) {
-  out.append("line ").append(std::to_string(line)).append(": ");
+}  // namespace
+
+void appendDiagnostic(std::string& out, const data::Diagnostic& d, std::string_view pipe,
+                      std::string_view given, std::string_view label) {
+  out.append(data::to_string(d.severity)).append(": ");
+  const bool aboutNoPart =
+      (d.command == 0 && d.length == 0 && d.offset == 0) || d.offset > pipe.size();
+  if (aboutNoPart && !label.empty()) {
+    appendMessageText(out, label);
+    out.append(": ");
+  }
+  appendMessageText(out, d.message);
+  out.push_back('\n');
+  if (aboutNoPart) return;
+  if (!given.empty()) {
+    // The option and the pipe as one line, the part moved along with it.
+    data::Diagnostic shifted = d;
+    shifted.offset += given.size();
+    const std::string shown = std::string(given) + std::string(pipe);
+    return appendPart(out, shifted, shown);
+  }
+  appendPart(out, d, pipe);
+}
+
+void appendRecordDiagnostic(std::string& out, const data::Diagnostic& d) {
   if (d.command != 0) out.append("command ").append(std::to_string(d.command)).append(": ");
   if (d.severity == data::Severity::Warning) out.append("warning: ");
   appendMessageText(out, d.message);

@@ -105,8 +105,8 @@ std::string commandsTable() {
   std::vector<Row> rows;
   for (const data::CommandGroup& group : data::commandGroups()) {
     if (group.key == data::PipeSymbol || group.key == data::PipeCmdDelimiter) {
-      rows.push_back({group.key, group.name, std::string(group.words.front()),
-                      std::string(group.servedBy)});
+      rows.push_back(
+          {group.key, group.name, std::string(group.words.front()), std::string(group.servedBy)});
     }
   }
   const std::vector<data::CommandInfo> commands = data::Commands().List();

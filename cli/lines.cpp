@@ -7,6 +7,7 @@
 
 #include "cli/exit_status.hpp"
 #include "cli/line_reader.hpp"
+#include "cli/lines_inputs.hpp"
 #include "cli/parallel_lines.hpp"
 #include "cli/record_evaluator.hpp"
 
@@ -39,20 +40,29 @@ void writeRecords(std::string& output, std::vector<RecordMessage>& messages, Wri
 namespace {
 
 // The records one after another on this thread, each written as soon as it is evaluated.
-int runSequentially(LineReader& reader, const LinesPipe& pipe, OutputForm form, Writer& out,
-                    Writer& err, bool& anyFailed) {
-  RecordEvaluator evaluator(pipe, form);
+void runSequentially(LinesInputs& inputs, const LinesProgram& program, Writer& out, Writer& err,
+                     LinesCounts& counts) {
+  RecordEvaluator evaluator(program);
   std::vector<RecordMessage> messages;
   Line line;
+  std::size_t input = 0;
   std::uint64_t number = 0;
-  while (!out.failed() && reader.next(line)) {
-    ++number;
+  std::string fault;
+  while (!out.failed()) {
+    const LinesInputs::Next next = inputs.next(line, input, number, fault);
+    if (next == LinesInputs::Next::kEnd) break;
+    if (next == LinesInputs::Next::kFault) {
+      out.flush();
+      err.append(fault);
+      err.flush();
+      continue;
+    }
     if (isBlankLine(line)) continue;
     // The record's line goes straight into the output buffer; a record with messages has them
     // written after the output before it.
     std::string& buffered = out.buffer();
     const std::size_t before = buffered.size();
-    if (!evaluator.run(number, line, buffered, messages)) anyFailed = true;
+    evaluator.run({inputs.locationName(input), number}, line, buffered, messages, counts);
     if (!messages.empty()) {
       std::string record = buffered.substr(before);
       buffered.resize(before);
@@ -61,31 +71,25 @@ int runSequentially(LineReader& reader, const LinesPipe& pipe, OutputForm form, 
     }
     out.maybeFlush();
   }
-  return kExitOk;
 }
 
 }  // namespace
 
-int runLines(int fd, std::string_view inputName, const LinesPipe& pipe, OutputForm form,
-             unsigned jobs, Writer& out, Writer& err) {
+int runLines(const LinesProgram& program, const LinesInputOptions& options, Writer& out,
+             Writer& err, LinesCounts& counts) {
+  LinesInputs inputs(options.paths, options.named);
   // Before a read that would wait, what is buffered goes out (the parallel mode hands its
   // records over instead).
-  LineReader reader(fd, [&out] {
+  inputs.setBeforeWait([&out] {
     if (out.pending()) out.flush();
   });
-  bool anyFailed = false;
-  if (jobs <= 1 || !runInParallel(reader, pipe, form, jobs, out, err, anyFailed)) {
-    runSequentially(reader, pipe, form, out, err, anyFailed);
+  if (options.jobs <= 1 || !runInParallel(inputs, program, options.jobs, out, err, counts)) {
+    runSequentially(inputs, program, out, err, counts);
   }
   out.flush();
-  if (reader.error() != 0) {
-    err.append("pipette: cannot read " + std::string(inputName) + ": " +
-               std::strerror(reader.error()) + "\n");
-    err.flush();
-    return kExitTrouble;
-  }
+  if (inputs.trouble()) return kExitTrouble;
   if (out.failed() && !out.closed()) return kExitTrouble;
-  return anyFailed ? kExitFailed : kExitOk;
+  return counts.failed > 0 ? kExitFailed : kExitOk;
 }
 
 }  // namespace pipette::cli

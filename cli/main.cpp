@@ -18,6 +18,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "cli/dataset.hpp"
 #include "cli/diagnostics.hpp"
@@ -25,6 +26,7 @@
 #include "cli/help.hpp"
 #include "cli/last_resort.hpp"
 #include "cli/lines.hpp"
+#include "cli/lines_program.hpp"
 #include "cli/options.hpp"
 #include "cli/output.hpp"
 #include "cli/writer.hpp"
@@ -76,7 +78,7 @@ int evaluateLeniently(const Options& options, Writer& out, Writer& err) {
   const std::optional<data::Value> dataset = datasetOf(options, err);
   if (!dataset) return kExitTrouble;
   data::Transformer transformer = data::NewTransformer(dataset->anyMapPtr());
-  const data::Result result = transformer.Transform(options.pipe);
+  const data::Result result = transformer.Transform(*options.pipe);
   for (const data::Error& warning : transformer.errors()) {
     reportError(err, "warning: ", warning.message);
   }
@@ -90,27 +92,21 @@ int evaluateLeniently(const Options& options, Writer& out, Writer& err) {
 // One evaluation of the compiled pipe over the dataset of the options (or an empty one).
 int evaluate(const Options& options, Writer& out, Writer& err) {
   if (options.lenient) return evaluateLeniently(options, out, err);
-  const data::Compilation compiled = data::Compile(options.pipe);
-  if (!reportCompiled(compiled, options.pipe, err)) return kExitInvalidPipe;
+  const data::Compilation compiled = data::Compile(*options.pipe);
+  if (!reportCompiled(compiled, *options.pipe, err)) return kExitInvalidPipe;
   const std::optional<data::Value> dataset = datasetOf(options, err);
   if (!dataset) return kExitTrouble;
   const data::Evaluation evaluation = compiled.pipe->Evaluate(*dataset);
   for (const data::Diagnostic& warning : evaluation.warnings) {
-    appendDiagnostic(err.buffer(), warning, options.pipe);
+    appendDiagnostic(err.buffer(), warning, *options.pipe);
     err.flush();
   }
   if (!evaluation.ok()) {
-    appendDiagnostic(err.buffer(), *evaluation.error, options.pipe);
+    appendDiagnostic(err.buffer(), *evaluation.error, *options.pipe);
     err.flush();
     return kExitFailed;
   }
   return writeResult(evaluation.result.value(), options, out, err);
-}
-
-// --check: what compiling says, and nothing evaluated.
-int check(const Options& options, Writer& err) {
-  const data::Compilation compiled = data::Compile(options.pipe);
-  return reportCompiled(compiled, options.pipe, err) ? kExitOk : kExitInvalidPipe;
 }
 
 int evaluateOnce(const Options& options, Writer& out, Writer& err) {
@@ -134,21 +130,24 @@ unsigned defaultJobs() {
   return count < 1 ? 1 : count > 16 ? 16 : static_cast<unsigned>(count);
 }
 
+// --check: what compiling says of every pipe, and nothing evaluated.
+int check(const Options& options, Writer& err) {
+  std::vector<data::Compilation> compiled;
+  const bool ok = compileAll(pipesOf(options), compiled, err.buffer());
+  err.flush();
+  return ok ? kExitOk : kExitInvalidPipe;
+}
+
 int runLinesMode(const Options& options, Writer& out, Writer& err) {
-  // The pipe is compiled once, before any record is read.
-  std::optional<data::Compilation> compiled;
-  if (!options.lenient) {
-    compiled = data::Compile(options.pipe);
-    if (!reportCompiled(*compiled, options.pipe, err)) return kExitInvalidPipe;
-  }
-  const Input input(options.input.value_or("-"));
-  if (input.fd() < 0) {
-    reportError(err, "pipette: ", input.error());
-    return kExitTrouble;
-  }
-  const LinesPipe pipe{compiled ? &*compiled->pipe : nullptr, options.pipe};
-  const unsigned jobs = options.jobs != 0 ? options.jobs : defaultJobs();
-  return runLines(input.fd(), input.name(), pipe, options.form, jobs, out, err);
+  // Every pipe is compiled once, before any record is read.
+  PreparedLines prepared;
+  const int status = prepareLines(options, prepared, err.buffer());
+  err.flush();
+  if (status != kExitOk) return status;
+  LinesInputOptions inputs = inputsOf(options);
+  inputs.jobs = options.jobs != 0 ? options.jobs : defaultJobs();
+  LinesCounts counts;
+  return runLines(prepared.program, inputs, out, err, counts);
 }
 
 int runAction(const Options& options, Writer& out, Writer& err) {

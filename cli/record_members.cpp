@@ -202,9 +202,10 @@ void appendKeyName(std::string& out, std::string_view quoted) {
 bool keyNames(std::string_view quoted, std::string_view name, std::string& scratch) {
   if (quoted.size() < 2) return false;
   const std::string_view inner = quoted.substr(1, quoted.size() - 2);
-  if (inner.find('\\') == std::string_view::npos && tokenizer::isAscii(inner)) {
-    return inner == name;
-  }
+  // A key of plain ASCII without escapes is its own name.
+  bool plain = true;
+  for (const char c : inner) plain = plain && c != '\\' && static_cast<unsigned char>(c) < 0x80;
+  if (plain) return inner == name;
   scratch.clear();
   appendKeyName(scratch, quoted);
   return scratch == name;

@@ -1,5 +1,6 @@
 #include "cli/record_splice.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -44,34 +45,39 @@ void appendSplicedRecord(std::string& out, std::string_view text, const ObjectSp
                          std::span<const FieldValue> fields, std::string& scratch) {
   const std::vector<MemberSpan>& members = spans.members;
   Placed placed(fields.size());
-  // Up to the first member, or to the end of the object's inside when it has none.
-  const std::size_t headEnd = members.empty() ? spans.close : members.front().keyBegin;
-  out.append(text.substr(0, headEnd));
+  // The bytes kept go out in as few pieces as there are changes: up to each change from here.
+  std::size_t kept = 0;
+  const auto keepUpTo = [&](std::size_t end) {
+    out.append(text.substr(kept, end - kept));
+    kept = end;
+  };
   for (std::size_t i = 0; i < members.size(); ++i) {
     const MemberSpan& m = members[i];
     const std::size_t f = fieldOf(text.substr(m.keyBegin, m.keyEnd - m.keyBegin), fields, scratch);
-    // A later member with a key already set is taken out, with the separator before it. The
-    // first member is never one of those, so every member written has its own separator.
-    if (f != kNoField && placed.test(f)) continue;
-    if (i > 0)
-      out.append(text.substr(members[i - 1].valueEnd, m.keyBegin - members[i - 1].valueEnd));
-    out.append(text.substr(m.keyBegin, m.valueBegin - m.keyBegin));
-    if (f == kNoField) {
-      out.append(text.substr(m.valueBegin, m.valueEnd - m.valueBegin));
+    if (f == kNoField) continue;
+    if (placed.test(f)) {
+      // A later member with a key already set goes, with the separator before it (the first
+      // member is never one of those).
+      keepUpTo(members[i - 1].valueEnd);
     } else {
+      keepUpTo(m.valueBegin);
       out.append(fields[f].valueJson);
       placed.set(f);
     }
+    kept = m.valueEnd;
   }
+  // The fields the record lacks, after its last member.
+  const std::size_t afterMembers = members.empty() ? spans.close : members.back().valueEnd;
   bool first = members.empty();
   for (std::size_t f = 0; f < fields.size(); ++f) {
     if (placed.test(f)) continue;
+    keepUpTo(std::max(kept, afterMembers));
     if (!first) out.push_back(',');
     first = false;
     out.append(fields[f].keyJson).push_back(':');
     out.append(fields[f].valueJson);
   }
-  out.append(text.substr(members.empty() ? spans.close : members.back().valueEnd));
+  keepUpTo(text.size());
 }
 
 }  // namespace pipette::cli
