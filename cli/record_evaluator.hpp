@@ -45,8 +45,11 @@ struct RecordPlace {
 
 class RecordEvaluator {
  public:
-  // Pipes that each read one member, beyond which the record is decoded whole instead.
-  static constexpr std::size_t kMemberReads = 2;
+  // Pipes that each read one member, beyond which the record is decoded whole instead: each
+  // member read checks the whole line again, which costs less than building every member of the
+  // record for up to about four pipes on records of two members and eight on records of twenty
+  // (callgrind, pipette -l over 100,000 records).
+  static constexpr std::size_t kMemberReads = 4;
 
   explicit RecordEvaluator(const LinesProgram& program);
 
