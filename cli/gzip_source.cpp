@@ -8,7 +8,7 @@
 namespace pipette::cli {
 namespace {
 
-constexpr std::size_t kInputBlock = std::size_t{256} << 10;
+constexpr std::size_t kInputBlock = std::size_t{64} << 10;
 // Window bits for a gzip header and trailer only (not a raw or zlib stream).
 constexpr int kGzipWindow = 15 + 16;
 

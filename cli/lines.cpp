@@ -9,6 +9,7 @@
 #include "cli/line_reader.hpp"
 #include "cli/lines_inputs.hpp"
 #include "cli/parallel_lines.hpp"
+#include "cli/progress.hpp"
 #include "cli/record_evaluator.hpp"
 
 namespace pipette::cli {
@@ -39,10 +40,13 @@ void writeRecords(std::string& output, std::vector<RecordMessage>& messages, Wri
 
 namespace {
 
+constexpr std::uint32_t kRecordsPerUpdate = 64;
+
 // The records one after another on this thread, each written as soon as it is evaluated.
 void runSequentially(LinesInputs& inputs, const LinesProgram& program, Writer& out, Writer& err,
-                     LinesCounts& counts) {
+                     LinesCounts& counts, Progress& progress) {
   RecordEvaluator evaluator(program);
+  std::uint32_t sinceUpdate = 0;
   std::vector<RecordMessage> messages;
   Line line;
   std::size_t input = 0;
@@ -70,6 +74,12 @@ void runSequentially(LinesInputs& inputs, const LinesProgram& program, Writer& o
       writeRecords(record, messages, out, err);
     }
     out.maybeFlush();
+    // The clock is read only every so many records.
+    if (++sinceUpdate == kRecordsPerUpdate) {
+      sinceUpdate = 0;
+      progress.setBytesRead(inputs.bytesRead());
+      progress.update(counts);
+    }
   }
 }
 
@@ -78,15 +88,36 @@ void runSequentially(LinesInputs& inputs, const LinesProgram& program, Writer& o
 int runLines(const LinesProgram& program, const LinesInputOptions& options, Writer& out,
              Writer& err, LinesCounts& counts) {
   LinesInputs inputs(options.paths, options.named);
-  // Before a read that would wait, what is buffered goes out (the parallel mode hands its
-  // records over instead).
-  inputs.setBeforeWait([&out] {
+  Progress progress(options.progress, inputs.totalSize());
+  if (progress.drawing()) {
+    // The line goes off the terminal before anything else is written to it.
+    err.setBeforeWrite([&progress] { progress.clear(); });
+    if (options.outputIsTerminal) out.setBeforeWrite([&progress] { progress.clear(); });
+  }
+  // Before a read that would wait, what is buffered goes out and the line is brought up to date
+  // (the parallel mode hands its records over instead).
+  inputs.setBeforeWait([&] {
     if (out.pending()) out.flush();
+    progress.setBytesRead(inputs.bytesRead());
+    progress.update(counts);
   });
-  if (options.jobs <= 1 || !runInParallel(inputs, program, options.jobs, out, err, counts)) {
-    runSequentially(inputs, program, out, err, counts);
+  try {
+    if (options.jobs <= 1 ||
+        !runInParallel(inputs, program, options.jobs, out, err, counts, progress)) {
+      runSequentially(inputs, program, out, err, counts, progress);
+    }
+  } catch (...) {
+    err.setBeforeWrite({});
+    out.setBeforeWrite({});
+    progress.clear();
+    throw;
   }
   out.flush();
+  progress.setBytesRead(inputs.bytesRead());
+  err.setBeforeWrite({});
+  out.setBeforeWrite({});
+  err.append(progress.finish(counts));
+  err.flush();
   if (inputs.trouble()) return kExitTrouble;
   if (out.failed() && !out.closed()) return kExitTrouble;
   return counts.failed > 0 ? kExitFailed : kExitOk;

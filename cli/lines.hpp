@@ -53,6 +53,7 @@
 
 #include "cli/line_reader.hpp"
 #include "cli/output.hpp"
+#include "cli/progress_options.hpp"
 #include "cli/writer.hpp"
 #include "pipette/data/pipe.hpp"
 
@@ -101,6 +102,8 @@ struct LinesInputOptions {
   std::vector<std::string> paths;  // in order; "-" is standard input
   bool named = false;              // messages name the input ("FILE:N: ")
   unsigned jobs = 1;               // threads (1: this one, a record at a time)
+  ProgressOptions progress;        // --progress and --stats
+  bool outputIsTerminal = false;   // standard output: the progress line clears before it
 };
 
 // Runs `program` over every record of the inputs; `counts` gets what became of them.

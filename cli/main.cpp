@@ -146,6 +146,11 @@ int runLinesMode(const Options& options, Writer& out, Writer& err) {
   if (status != kExitOk) return status;
   LinesInputOptions inputs = inputsOf(options);
   inputs.jobs = options.jobs != 0 ? options.jobs : defaultJobs();
+  inputs.progress = {.show = options.progress,
+                     .stats = options.stats,
+                     .terminal = ::isatty(STDERR_FILENO) == 1,
+                     .fd = STDERR_FILENO};
+  inputs.outputIsTerminal = ::isatty(STDOUT_FILENO) == 1;
   LinesCounts counts;
   return runLines(prepared.program, inputs, out, err, counts);
 }

@@ -37,8 +37,13 @@ struct Chunk {
 class Pipeline {
  public:
   Pipeline(const LinesProgram& program, const LinesInputs& inputs, unsigned jobs, Writer& out,
-           Writer& err)
-      : program_(program), inputs_(inputs), maxInFlight_(jobs + 2), out_(out), err_(err) {}
+           Writer& err, Progress& progress)
+      : program_(program),
+        inputs_(inputs),
+        maxInFlight_(jobs + 2),
+        out_(out),
+        err_(err),
+        progress_(progress) {}
   Pipeline(const Pipeline&) = delete;
   Pipeline& operator=(const Pipeline&) = delete;
   ~Pipeline() { finishOnce(); }
@@ -150,6 +155,7 @@ class Pipeline {
         counts_.add(chunk->counts);
         try {
           writeRecords(chunk->output, chunk->messages, out_, err_);
+          progress_.update(counts_);
           // Nothing else is ready to follow: the input is slow, so what is here goes out now.
           if (more) {
             out_.maybeFlush();
@@ -171,6 +177,7 @@ class Pipeline {
   const std::size_t maxInFlight_;
   Writer& out_;
   Writer& err_;
+  Progress& progress_;  // the writer's alone until finishOnce()
 
   std::mutex mutex_;
   std::condition_variable workReady_;            // a chunk to evaluate, or the end
@@ -190,14 +197,15 @@ class Pipeline {
 }  // namespace
 
 bool runInParallel(LinesInputs& inputs, const LinesProgram& program, unsigned jobs, Writer& out,
-                   Writer& err, LinesCounts& counts) {
-  Pipeline pipeline(program, inputs, jobs, out, err);
+                   Writer& err, LinesCounts& counts, Progress& progress) {
+  Pipeline pipeline(program, inputs, jobs, out, err, progress);
   if (!pipeline.start(jobs)) return false;
   auto chunk = std::make_unique<Chunk>();
   const auto submit = [&] {
     if (chunk->lines.empty() && chunk->messages.empty()) return;
     // The last line, like every other, has bytes after it that the parser may read ahead.
     chunk->bytes.append(LineReader::kPadding, '\0');
+    progress.setBytesRead(inputs.bytesRead());
     pipeline.submit(std::move(chunk));
     chunk = std::make_unique<Chunk>();
   };

@@ -15,17 +15,19 @@
 
 #include "cli/lines.hpp"
 #include "cli/lines_inputs.hpp"
+#include "cli/progress.hpp"
 
 namespace pipette::cli {
 
 inline constexpr std::size_t kChunkBytes = std::size_t{256} << 10;
 
 // Runs `program` over every record of `inputs`, writing the faults of inputs where they stand;
-// adds what became of the records to `counts`. Stops reading when standard output fails (closed
+// adds what became of the records to `counts`. The thread that writes brings `progress` up to date
+// after each chunk. Stops reading when standard output fails (closed
 // by its reader, for one). Returns false, having read nothing, when no thread could be started:
 // the caller then runs the records on its own thread. Throws std::bad_alloc when memory runs out
 // for the input or the output, after every thread has ended.
 [[nodiscard]] bool runInParallel(LinesInputs& inputs, const LinesProgram& program, unsigned jobs,
-                                 Writer& out, Writer& err, LinesCounts& counts);
+                                 Writer& out, Writer& err, LinesCounts& counts, Progress& progress);
 
 }  // namespace pipette::cli
