@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/style.hpp"
 #include "pipette/data/pipe.hpp"
 
 namespace pipette::cli {
@@ -33,13 +34,14 @@ namespace pipette::cli {
 // `given` is what stood before the pipe in its argument ("--set h="; empty for PIPE): it is shown
 // before the pipe's first line. `label` names the option ("--set h"); it comes before the message
 // when the diagnostic is about no part of the pipe.
+// In `style`'s colours (style.hpp).
 void appendDiagnostic(std::string& out, const data::Diagnostic& d, std::string_view pipe,
-                      std::string_view given = {}, std::string_view label = {});
+                      Style style, std::string_view given = {}, std::string_view label = {});
 
 // Appends `d`, about a record, as the rest of its message line, with its line feed: "command K: "
 // when it names a command, "warning: " for a warning, and the message (an error reads as the
 // lines mode has always written errors, without a word before the message). The caller has
 // written the record's location.
-void appendRecordDiagnostic(std::string& out, const data::Diagnostic& d);
+void appendRecordDiagnostic(std::string& out, const data::Diagnostic& d, Style style);
 
 }  // namespace pipette::cli

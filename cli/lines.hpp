@@ -54,6 +54,7 @@
 #include "cli/line_reader.hpp"
 #include "cli/output.hpp"
 #include "cli/progress_options.hpp"
+#include "cli/style.hpp"
 #include "cli/writer.hpp"
 #include "pipette/data/pipe.hpp"
 
@@ -81,6 +82,7 @@ struct LinesProgram {
   std::optional<LinesPipe> pipe;  // PIPE; never with --set
   bool strictSet = false;
   OutputForm form;  // of PIPE's results
+  Style style;      // of the messages
 };
 
 // What became of the records.

@@ -25,12 +25,12 @@ std::vector<GivenPipe> pipesOf(const Options& options) {
 }
 
 bool compileAll(const std::vector<GivenPipe>& pipes, std::vector<data::Compilation>& compiled,
-                std::string& messages) {
+                std::string& messages, Style style) {
   bool ok = true;
   for (const GivenPipe& pipe : pipes) {
     compiled.push_back(data::Compile(pipe.text));
     for (const data::Diagnostic& d : compiled.back().diagnostics) {
-      appendDiagnostic(messages, d, pipe.text, pipe.given, pipe.label);
+      appendDiagnostic(messages, d, pipe.text, style, pipe.given, pipe.label);
     }
     ok = ok && compiled.back().ok();
   }
@@ -71,11 +71,12 @@ bool buildProgram(const Options& options, const std::vector<GivenPipe>& pipes,
 
 }  // namespace
 
-int prepareLines(const Options& options, PreparedLines& prepared, std::string& messages) {
+int prepareLines(const Options& options, Style style, PreparedLines& prepared,
+                 std::string& messages) {
   const std::vector<GivenPipe> pipes = pipesOf(options);
   if (!options.lenient) {
     prepared.compiled.reserve(pipes.size());
-    if (!compileAll(pipes, prepared.compiled, messages)) return kExitInvalidPipe;
+    if (!compileAll(pipes, prepared.compiled, messages, style)) return kExitInvalidPipe;
   }
   std::string error;
   if (!buildProgram(options, pipes, prepared.compiled, prepared.program, error)) {
@@ -84,6 +85,7 @@ int prepareLines(const Options& options, PreparedLines& prepared, std::string& m
     messages.append("\n").append(kUsageHint);
     return kExitTrouble;
   }
+  prepared.program.style = style;
   return kExitOk;
 }
 

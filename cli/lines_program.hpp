@@ -14,6 +14,7 @@
 
 #include "cli/lines.hpp"
 #include "cli/options.hpp"
+#include "cli/style.hpp"
 #include "pipette/data/pipe.hpp"
 
 namespace pipette::cli {
@@ -32,7 +33,8 @@ struct GivenPipe {
 // Compiles every pipe into `compiled` and appends what compiling says to `messages`; false when
 // any pipe has an error.
 [[nodiscard]] bool compileAll(const std::vector<GivenPipe>& pipes,
-                              std::vector<data::Compilation>& compiled, std::string& messages);
+                              std::vector<data::Compilation>& compiled, std::string& messages,
+                              Style style);
 
 // The lines program of a command line, with the compiled pipes it runs (none with --lenient).
 // Neither copied nor moved: the program refers to the compiled pipes.
@@ -45,12 +47,13 @@ struct PreparedLines {
   LinesProgram program;
 };
 
-// Compiles the pipes of `options` (unless --lenient) and builds the program. Returns kExitOk;
+// Compiles the pipes of `options` (unless --lenient) and builds the program, its messages in
+// `style`. Returns kExitOk;
 // kExitInvalidPipe when a pipe does not compile; or kExitTrouble for a usage error that the
 // parser of the options cannot see (two KEYs of --set that name one member: "a" and
 // "a\xff" ... as the record reader decodes them). Appends the diagnostics, or the usage error
 // with its hint, to `messages`.
-[[nodiscard]] int prepareLines(const Options& options, PreparedLines& prepared,
+[[nodiscard]] int prepareLines(const Options& options, Style style, PreparedLines& prepared,
                                std::string& messages);
 
 // The inputs of the options: the FILE operands, named in messages; or -d FILE or standard input,

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -29,6 +30,7 @@
 #include "cli/lines_program.hpp"
 #include "cli/options.hpp"
 #include "cli/output.hpp"
+#include "cli/style.hpp"
 #include "cli/writer.hpp"
 #include "pipette/data/pipe.hpp"
 #include "pipette/data/transformer.hpp"
@@ -44,10 +46,24 @@ void reportError(Writer& err, std::string_view prefix, std::string_view message)
   err.flush();
 }
 
+// The colours of the messages: --color, whether standard error is a terminal, NO_COLOR, TERM.
+Style styleOf(const Options& options) {
+  return {useColor(options.color, ::isatty(STDERR_FILENO) == 1, std::getenv("NO_COLOR"),
+                   std::getenv("TERM"))};
+}
+
+// "error: MESSAGE" or "warning: MESSAGE" of an evaluation, as diagnostics show them.
+void reportProblem(Writer& err, const Options& options, data::Severity severity,
+                   std::string_view message) {
+  appendDiagnostic(err.buffer(), data::Diagnostic{severity, std::string(message), 0, 0, 0}, "",
+                   styleOf(options));
+  err.flush();
+}
+
 // Reports each diagnostic of compiling as a compiler does; true when none is an error.
-bool reportCompiled(const data::Compilation& compiled, const std::string& pipe, Writer& err) {
+bool reportCompiled(const data::Compilation& compiled, const Options& options, Writer& err) {
   for (const data::Diagnostic& d : compiled.diagnostics) {
-    appendDiagnostic(err.buffer(), d, pipe);
+    appendDiagnostic(err.buffer(), d, *options.pipe, styleOf(options));
     err.flush();
   }
   return compiled.ok();
@@ -67,7 +83,7 @@ std::optional<data::Value> datasetOf(const Options& options, Writer& err) {
 
 int writeResult(const data::Value& value, const Options& options, Writer& out, Writer& err) {
   if (const auto error = appendResult(out.buffer(), value, options.form)) {
-    reportError(err, "error: ", error->message);
+    reportProblem(err, options, data::Severity::Error, error->message);
     return kExitFailed;
   }
   return kExitOk;
@@ -80,10 +96,10 @@ int evaluateLeniently(const Options& options, Writer& out, Writer& err) {
   data::Transformer transformer = data::NewTransformer(dataset->anyMapPtr());
   const data::Result result = transformer.Transform(*options.pipe);
   for (const data::Error& warning : transformer.errors()) {
-    reportError(err, "warning: ", warning.message);
+    reportProblem(err, options, data::Severity::Warning, warning.message);
   }
   if (!result.ok()) {
-    reportError(err, "error: ", result.message());
+    reportProblem(err, options, data::Severity::Error, result.message());
     return kExitFailed;
   }
   return writeResult(result.value(), options, out, err);
@@ -93,16 +109,16 @@ int evaluateLeniently(const Options& options, Writer& out, Writer& err) {
 int evaluate(const Options& options, Writer& out, Writer& err) {
   if (options.lenient) return evaluateLeniently(options, out, err);
   const data::Compilation compiled = data::Compile(*options.pipe);
-  if (!reportCompiled(compiled, *options.pipe, err)) return kExitInvalidPipe;
+  if (!reportCompiled(compiled, options, err)) return kExitInvalidPipe;
   const std::optional<data::Value> dataset = datasetOf(options, err);
   if (!dataset) return kExitTrouble;
   const data::Evaluation evaluation = compiled.pipe->Evaluate(*dataset);
   for (const data::Diagnostic& warning : evaluation.warnings) {
-    appendDiagnostic(err.buffer(), warning, *options.pipe);
+    appendDiagnostic(err.buffer(), warning, *options.pipe, styleOf(options));
     err.flush();
   }
   if (!evaluation.ok()) {
-    appendDiagnostic(err.buffer(), *evaluation.error, *options.pipe);
+    appendDiagnostic(err.buffer(), *evaluation.error, *options.pipe, styleOf(options));
     err.flush();
     return kExitFailed;
   }
@@ -113,9 +129,9 @@ int evaluateOnce(const Options& options, Writer& out, Writer& err) {
   try {
     return evaluate(options, out, err);
   } catch (const std::bad_alloc&) {
-    reportError(err, "error: ", "out of memory");
+    reportProblem(err, options, data::Severity::Error, "out of memory");
   } catch (const std::length_error&) {
-    reportError(err, "error: ", "out of memory");
+    reportProblem(err, options, data::Severity::Error, "out of memory");
   }
   return kExitFailed;
 }
@@ -133,7 +149,7 @@ unsigned defaultJobs() {
 // --check: what compiling says of every pipe, and nothing evaluated.
 int check(const Options& options, Writer& err) {
   std::vector<data::Compilation> compiled;
-  const bool ok = compileAll(pipesOf(options), compiled, err.buffer());
+  const bool ok = compileAll(pipesOf(options), compiled, err.buffer(), styleOf(options));
   err.flush();
   return ok ? kExitOk : kExitInvalidPipe;
 }
@@ -141,7 +157,7 @@ int check(const Options& options, Writer& err) {
 int runLinesMode(const Options& options, Writer& out, Writer& err) {
   // Every pipe is compiled once, before any record is read.
   PreparedLines prepared;
-  const int status = prepareLines(options, prepared, err.buffer());
+  const int status = prepareLines(options, styleOf(options), prepared, err.buffer());
   err.flush();
   if (status != kExitOk) return status;
   LinesInputOptions inputs = inputsOf(options);

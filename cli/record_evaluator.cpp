@@ -237,12 +237,16 @@ RecordEvaluator::Written RecordEvaluator::failRecord(Stage stage,
 
 void RecordEvaluator::startMessage(const LinesPipe* pipe) {
   RecordMessage& m = messages_->emplace_back(RecordMessage{mark_, {}});
+  const Style style = program_.style;
+  if (style.color) m.text.append(styleStart(Role::kLocation));
   if (place_.input.empty()) {
     m.text.append("line ");
   } else {
     m.text.append(place_.input).push_back(':');
   }
-  m.text.append(std::to_string(place_.number)).append(": ");
+  m.text.append(std::to_string(place_.number)).push_back(':');
+  if (style.color) m.text.append(kStyleReset);
+  m.text.push_back(' ');
   if (pipe != nullptr && !pipe->label.empty()) {
     appendMessageText(m.text, pipe->label);
     m.text.append(": ");
@@ -253,14 +257,17 @@ void RecordEvaluator::report(const LinesPipe* pipe, std::string_view kind,
                              std::string_view message) {
   startMessage(pipe);
   std::string& text = messages_->back().text;
-  text.append(kind);
+  if (!kind.empty()) {
+    appendStyled(text, program_.style, Role::kWarning, kind.substr(0, kind.size() - 1));
+    text.push_back(' ');
+  }
   appendMessageText(text, message);
   text.push_back('\n');
 }
 
 void RecordEvaluator::report(const LinesPipe* pipe, const data::Diagnostic& d) {
   startMessage(pipe);
-  appendRecordDiagnostic(messages_->back().text, d);
+  appendRecordDiagnostic(messages_->back().text, d, program_.style);
 }
 
 }  // namespace pipette::cli

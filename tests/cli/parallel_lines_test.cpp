@@ -18,6 +18,7 @@
 #include "cli/lines_program.hpp"
 #include "cli/options.hpp"
 #include "cli/parallel_lines.hpp"
+#include "cli/style.hpp"
 #include "cli/writer.hpp"
 
 namespace pipette::cli {
@@ -75,7 +76,8 @@ LinesOutcome runLinesWith(const std::vector<std::string>& args, unsigned jobs) {
   EXPECT_TRUE(parsed.ok()) << parsed.error;
   PreparedLines prepared;
   std::string messages;
-  EXPECT_EQ(prepareLines(parsed.options, prepared, messages), 0) << messages;
+  const Style style{useColor(parsed.options.color, false, nullptr, nullptr)};
+  EXPECT_EQ(prepareLines(parsed.options, style, prepared, messages), 0) << messages;
   LinesInputOptions inputs = inputsOf(parsed.options);
   inputs.jobs = jobs;
   const ScratchFile out("out"), err("err");
@@ -224,6 +226,7 @@ TEST(Concurrency, ParallelLinesSetAndFilterAsSequentialLinesDo) {
       {"-l", "--where", "index:name", file},  // never a boolean: every record dropped
       {"-l", "--where", "index:name | empty | not", "--set", "h=index:name | sha1", file},
       {"-l", "--lenient", "--where", "index:n | isnull", "--set", "h=index:name | md5", file},
+      {"-l", "--color=always", "--where", "index:n | isnull | not", "-e", "index:name | md5", file},
   });
 }
 

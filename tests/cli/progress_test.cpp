@@ -66,13 +66,20 @@ TEST(Progress, WithoutATerminalOnlyASummaryIsWritten) {
 // batches, the second after the line has been drawn, standard output thrown away. Returns what the
 // terminal got.
 std::string onTerminal(const std::vector<std::string>& args, const std::string& first,
-                       const std::string& second, int& status) {
+                       const std::string& second, int& status, const char* noColor = nullptr) {
   int feed[2];
   if (::pipe(feed) != 0) std::abort();
   int terminal = -1;
   const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
   if (pid < 0) std::abort();
   if (pid == 0) {
+    // Colours as a terminal of the usual kind gets them, whatever the tests' environment.
+    ::setenv("TERM", "xterm", 1);
+    if (noColor != nullptr) {
+      ::setenv("NO_COLOR", noColor, 1);
+    } else {
+      ::unsetenv("NO_COLOR");
+    }
     ::dup2(feed[0], 0);
     ::dup2(::open("/dev/null", O_WRONLY), 1);
     ::close(feed[0]);
@@ -142,15 +149,19 @@ TEST(Progress, OnATerminalTheLineIsDrawnClearedForMessagesAndClearedAtTheEnd) {
     EXPECT_GE(draws, 2U) << shown;
     EXPECT_TRUE(shown.starts_with(clear + "pipette: ")) << shown;
     EXPECT_NE(shown.find(" records/s"), std::string::npos) << shown;
-    // The message comes on a clean line; the terminal writes its line feed as CR LF.
-    EXPECT_NE(shown.find(clear + "line 101: json: invalid character 'o' at offset 1\r\n"),
-              std::string::npos)
+    // The message comes on a clean line, its location in bold; the terminal writes its line feed
+    // as CR LF.
+    EXPECT_NE(
+        shown.find(clear + "\x1b[1mline 101:\x1b[0m json: invalid character 'o' at offset 1\r\n"),
+        std::string::npos)
         << shown;
     // Cleared at the end, and no summary after it.
     EXPECT_TRUE(shown.ends_with(clear)) << shown;
     // With --stats the statistics follow the clear.
+    // NO_COLOR takes the colour away.
     const std::string stats =
-        onTerminal({"-l", jobs, "--progress", "--stats", "index:s"}, first, second, status);
+        onTerminal({"-l", jobs, "--progress", "--stats", "index:s"}, first, second, status, "1");
+    EXPECT_NE(stats.find(clear + "line 101: json"), std::string::npos) << stats;
     EXPECT_TRUE(std::regex_search(
         stats, std::regex("\r\x1b\\[Kpipette: 201 records read \\(2.0 kB\\), 201 written, 0 "
                           "dropped, 1 failed, [0-9.]+ s\r\n$")))
