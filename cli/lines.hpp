@@ -73,6 +73,7 @@ struct SetField {
   LinesPipe pipe;
   std::string name;     // the KEY as a reader of the written record decodes it
   std::string keyJson;  // the KEY as JSON text
+  std::string quoted;   // quotedPlainName(name), for the splice
 };
 
 // What runs over each record.

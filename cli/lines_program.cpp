@@ -5,6 +5,7 @@
 #include "cli/help.hpp"
 #include "cli/output.hpp"
 #include "cli/record_members.hpp"
+#include "cli/record_splice.hpp"
 #include "pipette/data/text/json_writer.hpp"
 #include "pipette/data/text/quote.hpp"
 
@@ -53,9 +54,10 @@ bool buildProgram(const Options& options, const std::vector<GivenPipe>& pipes,
   std::size_t i = 0;
   for (; i < options.where.size(); ++i) program.where.push_back(pipeAt(i));
   for (const SetOption& set : options.set) {
-    SetField field{pipeAt(i++), {}, {}};
+    SetField field{pipeAt(i++), {}, {}, {}};
     data::appendJSONString(field.keyJson, set.key);
     appendKeyName(field.name, field.keyJson);
+    field.quoted = quotedPlainName(field.name);
     for (const SetField& other : program.set) {
       if (other.name == field.name) {
         error = "--set " + data::quote(set.key) + " names the same member as --set " +

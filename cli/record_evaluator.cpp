@@ -172,18 +172,17 @@ RecordEvaluator::Written RecordEvaluator::setFields(std::string_view text) {
     }
   }
   if (!allSet) return failRecord(Stage::kSet, text);
-  if (!scanMembers(text, spans_)) {
+  fields_.clear();
+  for (std::size_t i = 0; i < program_.set.size(); ++i) {
+    const SetField& field = program_.set[i];
+    fields_.push_back({field.name, field.keyJson, jsonTexts_[i], field.quoted});
+  }
+  if (!appendSplicedRecord(*out_, text, fields_, splice_)) {
     // Not reached for a text the record reader took; kept as a failure of the record.
     failed_ = true;
     report(nullptr, "", "the record's members cannot be found in its text");
     return failRecord(Stage::kSet, text);
   }
-  fields_.clear();
-  for (std::size_t i = 0; i < program_.set.size(); ++i) {
-    const SetField& field = program_.set[i];
-    fields_.push_back({field.name, field.keyJson, jsonTexts_[i]});
-  }
-  appendSplicedRecord(*out_, text, spans_, fields_, scratch_);
   out_->push_back('\n');
   return Written::kLine;
 }

@@ -103,8 +103,7 @@ class RecordEvaluator {
   // Room reused from record to record.
   std::vector<std::string> jsonTexts_;
   std::vector<FieldValue> fields_;
-  ObjectSpans spans_;
-  std::string scratch_;
+  SpliceScratch splice_;
 };
 
 }  // namespace pipette::cli

@@ -28,11 +28,31 @@ struct FieldValue {
   std::string_view name;       // the key as a reader decodes it
   std::string_view keyJson;    // the key as JSON text, quotes included, for a member added
   std::string_view valueJson;  // the value as JSON text
+  std::string_view quoted;     // quotedPlainName(name)
 };
 
-// Appends `text`, whose object `spans` describes (scanMembers), with each of `fields` set as
-// above. Fields with the same name are not allowed. `scratch` is room for decoding keys.
-void appendSplicedRecord(std::string& out, std::string_view text, const ObjectSpans& spans,
-                         std::span<const FieldValue> fields, std::string& scratch);
+// `name` in double quotes when it is printable ASCII that JSON writes as it is (no `"`, no `\`),
+// so that a key which a reader decodes to it is written as those very bytes or with a backslash
+// escape; empty otherwise.
+[[nodiscard]] std::string quotedPlainName(std::string_view name);
+
+// Room the splice reuses from record to record.
+struct SpliceScratch {
+  ObjectSpans spans;
+  std::string key;  // a key being decoded
+};
+
+// Appends `text`, a JSON object as the record reader accepted it, with each of `fields` set as
+// above (fields with the same name are not allowed). False, with nothing appended, when the scan
+// cannot read `text` as one object (not for a text the record reader accepted). When the line
+// cannot hold any of the fields' keys (it has no backslash, and no field's quoted name) the
+// fields go before the closing brace without a scan of the members.
+[[nodiscard]] bool appendSplicedRecord(std::string& out, std::string_view text,
+                                       std::span<const FieldValue> fields, SpliceScratch& scratch);
+
+// The splice over the members that scanMembers found in `text`, whatever the fields. `key` is room
+// for decoding keys.
+void appendSplicedMembers(std::string& out, std::string_view text, const ObjectSpans& spans,
+                          std::span<const FieldValue> fields, std::string& key);
 
 }  // namespace pipette::cli

@@ -105,17 +105,15 @@ TEST(RecordMembers, KeysNameWhatTheReaderDecodes) {
 }
 
 std::string spliced(std::string_view text, const std::vector<FieldValue>& fields) {
-  ObjectSpans spans;
-  if (!scanMembers(text, spans)) return "<refused>";
   std::string out = "[";
-  std::string scratch;
-  appendSplicedRecord(out, text, spans, fields, scratch);
+  SpliceScratch scratch;
+  if (!appendSplicedRecord(out, text, fields, scratch)) return "<refused>";
   return out + "]";
 }
 
 TEST(RecordSplice, KeepsEveryByteItDoesNotSet) {
-  const FieldValue h{"h", "\"h\"", "\"9f\""};
-  const FieldValue n{"n", "\"n\"", "7"};
+  const FieldValue h{"h", "\"h\"", "\"9f\"", "\"h\""};
+  const FieldValue n{"n", "\"n\"", "7", "\"n\""};
   const struct {
     std::string_view text;
     std::vector<FieldValue> fields;
@@ -148,13 +146,53 @@ TEST(RecordSplice, KeepsEveryByteItDoesNotSet) {
   }
 }
 
+// The splice without a scan, when no member can have a field's name, writes what the splice of
+// the scanned members writes.
+TEST(RecordSplice, NewFieldsWithoutAScanAsWithOne) {
+  std::mt19937 random(7);
+  const std::string_view keys[] = {"h", "n", "hn", "a"};
+  const std::string_view values[] = {"1",  "-0.5e+3", "\"h\"",     "\"n\"", "[\"h\",{\"n\":1}]",
+                                     "{}", "null",    "\"x\\\"y\""};
+  const std::string_view spaces[] = {"", " ", "\t", "\r"};
+  const FieldValue h{"h", "\"h\"", "\"9f\"", "\"h\""};
+  const FieldValue n{"n", "\"n\"", "7", "\"n\""};
+  const std::vector<FieldValue> fieldSets[] = {{h}, {n}, {h, n}};
+  int fast = 0;
+  for (int round = 0; round < 5000; ++round) {
+    const auto pick = [&](const auto& from) { return from[random() % std::size(from)]; };
+    std::string text = std::string(pick(spaces)) + "{" + std::string(pick(spaces));
+    const int members = static_cast<int>(random() % 4);
+    for (int i = 0; i < members; ++i) {
+      if (i > 0) text += std::string(pick(spaces)) + "," + std::string(pick(spaces));
+      text += "\"" + std::string(pick(keys)) + "\"" + std::string(pick(spaces)) + ":" +
+              std::string(pick(spaces)) + std::string(pick(values));
+    }
+    text += std::string(pick(spaces)) + "}" + std::string(pick(spaces));
+    for (const std::vector<FieldValue>& fields : fieldSets) {
+      ObjectSpans spans;
+      ASSERT_TRUE(scanMembers(text, spans)) << text;
+      std::string full;
+      std::string key;
+      appendSplicedMembers(full, text, spans, fields, key);
+      std::string quick;
+      SpliceScratch scratch;
+      ASSERT_TRUE(appendSplicedRecord(quick, text, fields, scratch));
+      EXPECT_EQ(quick, full) << text;
+      fast += text.find("\"h\"") == std::string::npos && text.find('\\') == std::string::npos;
+    }
+  }
+  EXPECT_GT(fast, 1000);  // the quick path was taken often
+}
+
 TEST(RecordSplice, ManyFields) {
   std::vector<std::string> names;
   for (int i = 0; i < 70; ++i) names.push_back("k" + std::to_string(i));
   std::vector<std::string> keys;
   for (const std::string& name : names) keys.push_back("\"" + name + "\"");
   std::vector<FieldValue> fields;
-  for (std::size_t i = 0; i < names.size(); ++i) fields.push_back({names[i], keys[i], "0"});
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    fields.push_back({names[i], keys[i], "0", keys[i]});
+  }
   std::string expected = R"([{"k69":0,"k1":0)";
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i != 69 && i != 1) expected += "," + keys[i] + ":0";
