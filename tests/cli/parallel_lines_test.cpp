@@ -55,6 +55,7 @@ struct LinesOutcome {
   std::string out;
   std::string err;
   LinesCounts counts;
+  std::string progress;  // the progress line's bytes, drawn as on a terminal (not compared)
   bool operator==(const LinesOutcome& o) const {
     return status == o.status && out == o.out && err == o.err && counts.read == o.counts.read &&
            counts.written == o.counts.written && counts.dropped == o.counts.dropped &&
@@ -68,7 +69,8 @@ struct LinesOutcome {
 };
 
 // The lines mode as the tool runs it for the command line `args` (the options after the
-// program's name, FILEs included), on `jobs` threads.
+// program's name, FILEs included), on `jobs` threads. With --progress the line is drawn, as on a
+// terminal that is standard output too, into a file of its own.
 LinesOutcome runLinesWith(const std::vector<std::string>& args, unsigned jobs) {
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());
@@ -80,9 +82,12 @@ LinesOutcome runLinesWith(const std::vector<std::string>& args, unsigned jobs) {
   EXPECT_EQ(prepareLines(parsed.options, style, prepared, messages), 0) << messages;
   LinesInputOptions inputs = inputsOf(parsed.options);
   inputs.jobs = jobs;
-  const ScratchFile out("out"), err("err");
+  const ScratchFile out("out"), err("err"), progress("progress");
   const int outFd = ::open(out.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const int errFd = ::open(err.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int progressFd = ::open(progress.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  inputs.progress = {.show = parsed.options.progress, .terminal = true, .fd = progressFd};
+  inputs.outputIsTerminal = true;
   LinesOutcome outcome;
   {
     Writer outWriter(outFd);
@@ -91,8 +96,10 @@ LinesOutcome runLinesWith(const std::vector<std::string>& args, unsigned jobs) {
   }
   ::close(outFd);
   ::close(errFd);
+  ::close(progressFd);
   outcome.out = out.read();
   outcome.err = err.read();
+  outcome.progress = progress.read();
   return outcome;
 }
 
@@ -227,7 +234,14 @@ TEST(Concurrency, ParallelLinesSetAndFilterAsSequentialLinesDo) {
       {"-l", "--where", "index:name | empty | not", "--set", "h=index:name | sha1", file},
       {"-l", "--lenient", "--where", "index:n | isnull", "--set", "h=index:name | md5", file},
       {"-l", "--color=always", "--where", "index:n | isnull | not", "-e", "index:name | md5", file},
+      {"-l", "--progress", "--set", "h=index:name | md5", file},
   });
+  // The progress line is drawn by the thread that writes, and cleared at the end.
+  for (const unsigned jobs : {1U, 4U}) {
+    const std::string drawn = runLinesWith({"-l", "--progress", "index:name", file}, jobs).progress;
+    EXPECT_TRUE(drawn.starts_with("\r\x1b[Kpipette: ")) << jobs << ": " << drawn;
+    EXPECT_TRUE(drawn.ends_with(" left\r\x1b[K")) << jobs << ": " << drawn;
+  }
 }
 
 TEST(Concurrency, ParallelLinesReadSeveralInputsAsSequentialLinesDo) {
