@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # pipette's one entry point for building, running and testing on a Debian machine.
 #
-#   bash build.sh run     install what is missing, build in Release, run the driver
+#   bash build.sh run     install what is missing, build in Release, run the driver (its lines on
+#                         standard output, then how many and how long on standard error)
 #   bash build.sh test    install what is missing, build in Release, run the whole test suite
 #   bash build.sh setup   only install what is missing
 #   bash build.sh build   install what is missing and build in Release
@@ -67,7 +68,12 @@ case "${1:-}" in
   run)
     setup
     configure_and_build
-    "$BUILD_DIR/pipette/data/cmd/pipette-driver"
+    # The driver's lines go to standard output as they are; a summary follows on standard error.
+    start=$(date +%s%N)
+    { lines=$("$BUILD_DIR/pipette/data/cmd/pipette-driver" | tee /dev/fd/3 | wc -l); } 3>&1
+    end=$(date +%s%N)
+    awk -v n="$lines" -v ns="$((end - start))" \
+      'BEGIN { printf "build.sh: the driver printed %d lines in %.2f s\n", n, ns / 1e9 }' >&2
     ;;
   test)
     setup

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,7 @@ void runSequentially(LinesInputs& inputs, const LinesProgram& program, Writer& o
     std::string& buffered = out.buffer();
     const std::size_t before = buffered.size();
     evaluator.run({inputs.locationName(input), number}, line, buffered, messages, counts);
+    if (evaluator.lost()) throw std::bad_alloc();  // the tool ends with "out of memory"
     if (!messages.empty()) {
       std::string record = buffered.substr(before);
       buffered.resize(before);

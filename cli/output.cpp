@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "pipette/data/text/json_writer.hpp"
+#include "pipette/data/json.hpp"
 #include "pipette/data/text/quote.hpp"
 #include "pipette/tokenizer/utf8.hpp"
 
@@ -42,8 +42,7 @@ std::optional<data::Error> appendResultLine(std::string& out, const Value& value
 }  // namespace
 
 data::Result toJsonText(const Value& value) {
-  if (value.isAnyMap()) return data::mapToJSON(value.asAnyMap());
-  return data::toJSON(value);
+  return data::WriteJSON(value);
 }
 
 std::optional<data::Error> appendResult(std::string& out, const Value& value, OutputForm form) {

@@ -131,6 +131,12 @@ class Pipeline {
       line.text = std::string_view(chunk.bytes).substr(entry.offset, entry.size);
       line.dropped = entry.dropped;
       evaluator.run({input, entry.number}, line, chunk.output, chunk.messages, chunk.counts);
+      if (evaluator.lost()) {
+        // Not even the record's failure could be kept: the output cannot go on in order.
+        outOfMemory_.store(true, std::memory_order_relaxed);
+        stopped_.store(true, std::memory_order_relaxed);
+        return;
+      }
     }
   }
 

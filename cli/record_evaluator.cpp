@@ -19,15 +19,20 @@ bool isTrue(const data::Value& value) noexcept {
 
 }  // namespace
 
-RecordEvaluator::RecordEvaluator(const LinesProgram& program) : program_(program) {
-  for (const LinesPipe& pipe : program.where) pipes_.push_back(&pipe);
-  for (const SetField& field : program.set) pipes_.push_back(&field.pipe);
-  if (program.pipe) pipes_.push_back(&*program.pipe);
-  readMembers_ = !pipes_.empty() && pipes_.size() <= kMemberReads;
-  for (const LinesPipe* pipe : pipes_) {
-    readMembers_ = readMembers_ && pipe->compiled != nullptr && pipe->compiled->leadingIndexKey();
+RecordEvaluator::RecordEvaluator(const LinesProgram& program) noexcept : program_(program) {}
+
+void RecordEvaluator::prepare() {
+  std::vector<const LinesPipe*> pipes;
+  for (const LinesPipe& pipe : program_.where) pipes.push_back(&pipe);
+  for (const SetField& field : program_.set) pipes.push_back(&field.pipe);
+  if (program_.pipe) pipes.push_back(&*program_.pipe);
+  bool readMembers = !pipes.empty() && pipes.size() <= kMemberReads;
+  for (const LinesPipe* pipe : pipes) {
+    readMembers = readMembers && pipe->compiled != nullptr && pipe->compiled->leadingIndexKey();
   }
-  jsonTexts_.resize(program.set.size());
+  jsonTexts_.resize(program_.set.size());
+  readMembers_ = readMembers;
+  pipes_ = std::move(pipes);
 }
 
 void RecordEvaluator::run(const RecordPlace& place, const Line& line, std::string& out,
@@ -37,9 +42,11 @@ void RecordEvaluator::run(const RecordPlace& place, const Line& line, std::strin
   messages_ = &messages;
   mark_ = out.size();
   failed_ = false;
+  lost_ = false;
   const std::size_t messagesBefore = messages.size();
   Written written = Written::kNothing;
   try {
+    if (pipes_.empty()) prepare();
     switch (line.dropped) {
       case Dropped::kNo:
         written = evaluate(line.text);
@@ -65,8 +72,11 @@ void RecordEvaluator::run(const RecordPlace& place, const Line& line, std::strin
       report(nullptr, "", "out of memory");
       written = failRecord(Stage::kRead, {});
     } catch (...) {
+      // Not even the failure fits: nothing of the record is left, and the caller ends the run.
       out.resize(mark_);
+      messages.resize(messagesBefore);
       written = Written::kNothing;
+      lost_ = true;
     }
   }
   record_.reset();

@@ -51,7 +51,9 @@ class RecordEvaluator {
   // (callgrind, pipette -l over 100,000 records).
   static constexpr std::size_t kMemberReads = 4;
 
-  explicit RecordEvaluator(const LinesProgram& program);
+  // Allocates nothing: what the program needs is set up at the first record, where running out
+  // of memory fails that record.
+  explicit RecordEvaluator(const LinesProgram& program) noexcept;
 
   // Runs the program over the record at `place` and appends its output line (if any) to `out`
   // and its messages to `messages`; `counts` gets the record. REQUIRES: LineReader::kPadding
@@ -60,11 +62,17 @@ class RecordEvaluator {
   void run(const RecordPlace& place, const Line& line, std::string& out,
            std::vector<RecordMessage>& messages, LinesCounts& counts) noexcept;
 
+  // Whether the last record failed for want of memory so badly that not even its failure could be
+  // reported: it left neither a line nor a message, and the run cannot go on aligned.
+  [[nodiscard]] bool lost() const noexcept { return lost_; }
+
  private:
   enum class Written { kNothing, kLine };
   // Where a record failed: reading it, in a --set, or in PIPE.
   enum class Stage { kRead, kSet, kPipe };
 
+  // The pipes in the order they run, and how the record is read for them.
+  void prepare();
   Written evaluate(std::string_view text);
   // Decodes the record as the pipes need it; false, reported, when it is no JSON object.
   bool decode(std::string_view text);
@@ -97,6 +105,7 @@ class RecordEvaluator {
   std::vector<RecordMessage>* messages_ = nullptr;
   std::size_t mark_ = 0;
   bool failed_ = false;
+  bool lost_ = false;
   std::optional<data::Value> record_;  // decoded whole
   std::optional<data::Value> member_;  // the first pipe's member, when members are read
   bool memberFound_ = false;

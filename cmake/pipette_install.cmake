@@ -17,6 +17,7 @@ set(PIPETTE_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/pipette")
 # tree, so a header that includes one left out here fails there.
 set(PIPETTE_INSTALLED_HEADERS
   pipette/data/commands.hpp
+  pipette/data/json.hpp
   pipette/data/limits.hpp
   pipette/data/pipe.hpp
   pipette/data/result.hpp
@@ -54,7 +55,13 @@ install(TARGETS pipette_tokenizer pipette_data EXPORT pipetteTargets
     NAMELINK_COMPONENT pipette_development
   RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT pipette_runtime)
 
-foreach(program IN ITEMS pipette pipette-driver)
+# The tool is installed; the driver, a fixed demonstration loop, only when asked for
+# (PIPETTE_INSTALL_DRIVER), so that it does not land in bin/ beside the tool.
+set(pipette_installed_programs pipette)
+if(PIPETTE_INSTALL_DRIVER)
+  list(APPEND pipette_installed_programs pipette-driver)
+endif()
+foreach(program IN LISTS pipette_installed_programs)
   if(TARGET ${program})
     if(BUILD_SHARED_LIBS)
       # Installed programs find the shared libraries of their own install tree.

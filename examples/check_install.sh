@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Checks what a consumer of an installed pipette relies on:
-#   1. `cmake --install` of a built tree into a fresh temporary prefix puts the programs, the
-#      libraries, the headers, the CMake package and pipette.pc there;
+#   1. `cmake --install` of a built tree into a fresh temporary prefix puts the tool, the
+#      libraries, the headers, the CMake package and pipette.pc there, and not the driver;
 #   2. every installed header compiles on its own against the install tree (so none includes a
 #      header that was left out);
 #   3. examples/embed builds with find_package(pipette CONFIG REQUIRED) against that prefix, and
 #      again with pkg-config, and each build prints examples/embed/expected_output.txt;
-#   4. examples/embed builds with pipette added as a subdirectory, which leaves pipette's tests,
-#      benchmarks and install rules off, and prints the same;
+#   4. examples/embed builds with pipette added as a subdirectory, which leaves pipette's
+#      programs, tests, benchmarks and install rules off, and prints the same;
 #   5. examples/commands (a consumer with commands of its own) builds with find_package against
 #      the prefix and prints examples/commands/expected_output.txt.
 #
@@ -31,13 +31,17 @@ mkdir -p "$work_dir"
 
 echo "-- install into $prefix"
 cmake --install "$build_dir" --prefix "$prefix" >"$work_dir/install.log"
-for f in bin/pipette bin/pipette-driver lib/libpipette-data.a lib/libpipette-tokenizer.a \
+for f in bin/pipette lib/libpipette-data.a lib/libpipette-tokenizer.a \
   lib/cmake/pipette/pipetteConfig.cmake lib/cmake/pipette/pipetteConfigVersion.cmake \
   lib/cmake/pipette/pipetteTargets.cmake lib/pkgconfig/pipette.pc \
   include/pipette/data/transformer.hpp include/pipette/tokenizer/tokenizer.hpp; do
   [ -e "$prefix/$f" ] || { echo "check_install: $f was not installed" >&2; exit 1; }
 done
-"$prefix/bin/pipette-driver" | head -n 1 | grep -qx '[0-9a-f]\{32\}'
+# The driver is a demonstration, not installed unless asked for (PIPETTE_INSTALL_DRIVER).
+[ ! -e "$prefix/bin/pipette-driver" ] ||
+  { echo "check_install: the driver was installed without PIPETTE_INSTALL_DRIVER" >&2; exit 1; }
+"$prefix/bin/pipette" 'static:AtEst | strtolower | strtoupper | prefix:b | md5' |
+  grep -qx '[0-9a-f]\{32\}'
 
 echo "-- every installed header compiles on its own"
 while IFS= read -r header; do
@@ -61,7 +65,7 @@ echo "-- examples/embed with pkg-config"
 echo "-- examples/embed with add_subdirectory(pipette)"
 cmake -S examples/embed -B "$work_dir/subdirectory" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_COMPILER="$cxx" -DPIPETTE_SOURCE_DIR="$PWD" >"$work_dir/subdirectory.log"
-for option in PIPETTE_BUILD_TESTS PIPETTE_BUILD_BENCHMARKS PIPETTE_INSTALL; do
+for option in PIPETTE_BUILD_TESTS PIPETTE_BUILD_BENCHMARKS PIPETTE_BUILD_TOOLS PIPETTE_INSTALL; do
   grep -qx "$option:BOOL=OFF" "$work_dir/subdirectory/CMakeCache.txt" ||
     { echo "check_install: $option is not off for a subdirectory build" >&2; exit 1; }
 done

@@ -25,13 +25,9 @@ namespace {
 
 using pipette::fuzz::check;
 using pipette::fuzz::checkEqual;
+using pipette::fuzz::describe;
 using pipette::fuzz::makeDataset;
 using namespace pipette::data;
-
-std::string describe(const Result& r) {
-  if (!r.ok()) return "error: " + std::string(r.message());
-  return std::string(to_string(r.value().kind())) + " " + to_string(r.value());
-}
 
 // The diagnostics in one text, for comparing two compilations.
 std::string describe(const std::vector<Diagnostic>& diagnostics) {

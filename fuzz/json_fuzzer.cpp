@@ -30,12 +30,8 @@ namespace {
 
 using pipette::fuzz::check;
 using pipette::fuzz::checkEqual;
+using pipette::fuzz::describe;
 using namespace pipette::data;
-
-std::string describe(const Result& r) {
-  if (!r.ok()) return "error: " + std::string(r.message());
-  return std::string(to_string(r.value().kind())) + " " + to_string(r.value());
-}
 
 bool isValidUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {

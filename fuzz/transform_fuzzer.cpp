@@ -31,14 +31,9 @@ namespace {
 
 using pipette::fuzz::check;
 using pipette::fuzz::checkEqual;
+using pipette::fuzz::describe;
 using pipette::fuzz::makeDataset;
 using namespace pipette::data;
-
-// The outcome of an evaluation in one line: "KIND TEXT" or "error: MESSAGE".
-std::string describe(const Result& r) {
-  if (!r.ok()) return "error: " + std::string(r.message());
-  return std::string(to_string(r.value().kind())) + " " + to_string(r.value());
-}
 
 void checkResult(const Result& r, std::string_view pipe) {
   if (r.ok()) {

@@ -48,7 +48,7 @@ Evaluation Pipe::evaluateWith(Run run) const noexcept {
     std::vector<Error> warnings;
     std::vector<std::uint32_t> warningSteps;
     std::size_t failedStep = 0;
-    evaluation.result = run(pipe.steps, warnings, warningSteps, failedStep);
+    run(pipe.steps, evaluation.result, warnings, warningSteps, failedStep);
     if (!warnings.empty()) {
       evaluation.warnings.reserve(warnings.size());
       for (std::size_t i = 0; i < warnings.size(); ++i) {
@@ -73,17 +73,19 @@ Evaluation Pipe::evaluateWith(Run run) const noexcept {
 }
 
 Evaluation Pipe::Evaluate(const Value& dataset) const noexcept {
-  return evaluateWith([&dataset](std::span<const Step> steps, std::vector<Error>& warnings,
+  return evaluateWith([&dataset](std::span<const Step> steps, Result& out,
+                                 std::vector<Error>& warnings,
                                  std::vector<std::uint32_t>& warningSteps,
                                  std::size_t& failedStep) {
-    return evaluateSteps(steps, dataset, warnings, warningSteps, failedStep);
+    evaluateSteps(steps, dataset, out, warnings, warningSteps, failedStep);
   });
 }
 
 Evaluation Pipe::EvaluateMember(const Value* member) const noexcept {
-  return evaluateWith([member](std::span<const Step> steps, std::vector<Error>& warnings,
+  return evaluateWith([member](std::span<const Step> steps, Result& out,
+                               std::vector<Error>& warnings,
                                std::vector<std::uint32_t>& warningSteps, std::size_t& failedStep) {
-    return evaluateAfterIndex(steps, member, warnings, warningSteps, failedStep);
+    evaluateAfterIndex(steps, member, out, warnings, warningSteps, failedStep);
   });
 }
 

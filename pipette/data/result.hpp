@@ -30,6 +30,8 @@ class [[nodiscard]] Result {
   Result() noexcept = default;
   Result(Value&& value) noexcept : value_(std::move(value)) {}  // NOLINT: success converts
   Result(const Value& value) : value_(value) {}                 // NOLINT: success converts
+  // Success with a string: the string is moved straight into the value, once.
+  Result(std::string&& text) noexcept : value_(std::move(text)) {}  // NOLINT: success converts
   // Failure: the value is nil.
   Result(Error error) noexcept : error_(std::move(error)) {}  // NOLINT: failure converts
 

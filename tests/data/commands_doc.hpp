@@ -1,8 +1,8 @@
 // Test helpers: docs/commands.md read as data, so that tests can hold it against the library and
 // the command-line tool.
 //
-// The file has one section per command key, headed "### `CONSTANT` (KEY)", with the lines
-// "- Words: `w1`, `w2`" and "- Served by: KINDS". Its examples are fenced blocks marked `pipe`:
+// The file has one section per command key, headed by its words ("### `w1`, `w2`"), with the
+// lines "- Signature: `w1 ARG [ARG]`", "- Key: `CONSTANT` (KEY)" and "- Served by: KINDS". Its examples are fenced blocks marked `pipe`:
 //   ```pipe
 //   dataset: {"name": "AtEst"}      optional: the dataset, a JSON object as pipette -d reads it
 //   index:name | strtolower         the pipe
@@ -38,8 +38,9 @@ struct DocSection {
   int line = 0;  // of the heading
   std::int64_t key = 0;
   std::string name;
-  std::string words;     // the text after "- Words: "
-  std::string servedBy;  // the text after "- Served by: "
+  std::string words;      // the heading's text after "### "
+  std::string signature;  // between the backticks of "- Signature: "
+  std::string servedBy;   // the text after "- Served by: "
   int examples = 0;
 };
 
@@ -64,9 +65,9 @@ inline bool startsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
 
-// "### `NAME` (KEY)" into `section`; false for any other line.
-inline bool readHeading(std::string_view line, DocSection& section) {
-  constexpr std::string_view kOpen = "### `";
+// "- Key: `NAME` (KEY)" into `section`; false for any other line.
+inline bool readKey(std::string_view line, DocSection& section) {
+  constexpr std::string_view kOpen = "- Key: `";
   if (!startsWith(line, kOpen) || line.empty() || line.back() != ')') return false;
   line.remove_prefix(kOpen.size());
   const std::size_t close = line.find("` (");
@@ -129,15 +130,18 @@ inline CommandsDoc parseCommandsDoc(std::string_view text) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     const int lineNumber = static_cast<int>(i) + 1;
-    DocSection heading;
-    if (doc_detail::readHeading(line, heading)) {
+    if (doc_detail::startsWith(line, "### `")) {
+      DocSection heading;
       heading.line = lineNumber;
+      heading.words = line.substr(4);
       doc.sections.push_back(heading);
       section = &doc.sections.back();
-    } else if (doc_detail::startsWith(line, "## ")) {
+    } else if (doc_detail::startsWith(line, "## ") || doc_detail::startsWith(line, "### ")) {
       section = nullptr;
-    } else if (section != nullptr && doc_detail::startsWith(line, "- Words: ")) {
-      section->words = line.substr(9);
+    } else if (section != nullptr && doc_detail::readKey(line, *section)) {
+    } else if (section != nullptr && doc_detail::startsWith(line, "- Signature: `") &&
+               line.size() > 15 && line.back() == '`') {
+      section->signature = line.substr(14, line.size() - 15);
     } else if (section != nullptr && doc_detail::startsWith(line, "- Served by: ")) {
       section->servedBy = line.substr(13);
     } else if (line == "```pipe") {

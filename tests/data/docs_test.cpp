@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pipette/data/text/json_reader.hpp"
+#include "pipette/data/commands.hpp"
 #include "pipette/data/limits.hpp"
 #include "pipette/data/pipe.hpp"
 #include "pipette/data/transformer.hpp"
@@ -43,6 +44,38 @@ std::string documentedWords(const CommandGroup& group) {
     out += '`';
   }
   return out;
+}
+
+// The signature of a group as the command set lists it; `|` and `:` are no commands and are shown
+// as their word.
+std::string signatureOf(const CommandGroup& group) {
+  for (const CommandInfo& command : Commands().List()) {
+    if (command.key == group.key) return command.signature;
+  }
+  return std::string(group.words.front());
+}
+
+// The index at the top lists every word once, with its command's signature and kinds.
+TEST(CommandsDoc, TheIndexListsEveryWordWithItsCommand) {
+  const std::string text = testing::readCommandsDoc();
+  for (const CommandGroup& group : commandGroups()) {
+    for (const std::string_view word : group.words) {
+      std::string shown;
+      for (const char c : word) {
+        if (c == '|') shown += '\\';
+        shown += c;
+      }
+      std::string signature;
+      for (const char c : signatureOf(group)) {
+        if (c == '|') signature += '\\';
+        signature += c;
+      }
+      const std::string row = "| `" + shown + "` | [`" + signature + "`](#" +
+                              std::string(group.name) + ") | " + std::string(group.servedBy) +
+                              " |";
+      EXPECT_NE(text.find(row), std::string::npos) << "no index row " << row;
+    }
+  }
 }
 
 TEST(CommandsDoc, EveryExampleHasTheOutcomeItShows) {
@@ -103,6 +136,7 @@ TEST(CommandsDoc, EveryCommandGroupHasItsSectionWithItsWordsAndKinds) {
     const DocSection& section = *found->second;
     EXPECT_EQ(section.name, group.name);
     EXPECT_EQ(section.words, documentedWords(group)) << "line " << section.line;
+    EXPECT_EQ(section.signature, signatureOf(group)) << "line " << section.line;
     EXPECT_EQ(section.servedBy, group.servedBy) << "line " << section.line;
     EXPECT_GE(section.examples, 1) << "line " << section.line << ": a section without examples";
     byKey.erase(found);

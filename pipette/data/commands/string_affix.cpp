@@ -62,13 +62,13 @@ Result joinAffix(TokenList tokens, std::string_view value, bool before) {
   out.reserve(value.size() + affix.size());
   out.append(before ? affix.view() : value);
   out.append(before ? value : affix.view());
-  return Value(std::move(out));
+  return Result(std::move(out));
 }
 
 }  // namespace
 
 Result stringTrim(TokenList /*tokens*/, std::string_view value) {
-  return Value(trimWhiteSpace(value));
+  return Result(trimWhiteSpace(value));
 }
 
 Result stringPrefix(TokenList tokens, std::string_view value) {

@@ -127,28 +127,28 @@ constexpr auto everyCharacter = [](std::size_t) { return true; };
 
 Result stringToUpper(TokenList /*tokens*/, std::string_view value) {
   if (passesLimit(value, everyCharacter, simpleUpper)) return resultTooLarge();
-  return Value(toUpper(value));
+  return Result(toUpper(value));
 }
 
 Result stringToLower(TokenList /*tokens*/, std::string_view value) {
   if (passesLimit(value, everyCharacter, simpleLower)) return resultTooLarge();
-  return Value(toLower(value));
+  return Result(toLower(value));
 }
 
 Result stringUpperFirst(TokenList /*tokens*/, std::string_view value) {
-  return Value(upperFirst(value));
+  return Result(upperFirst(value));
 }
 
 Result stringUpperWords(TokenList /*tokens*/, std::string_view value) {
   const auto wordStart = [value](std::size_t pos) { return pos == 0 || value[pos - 1] == ' '; };
   if (passesLimit(value, wordStart, simpleUpper)) return resultTooLarge();
-  return Value(upperWords(value));
+  return Result(upperWords(value));
 }
 
 Result stringReverse(TokenList /*tokens*/, std::string_view value) {
   const auto unchanged = [](char32_t c) { return c; };
   if (passesLimit(value, everyCharacter, unchanged)) return resultTooLarge();
-  return Value(reverseCharacters(value));
+  return Result(reverseCharacters(value));
 }
 
 }  // namespace pipette::data

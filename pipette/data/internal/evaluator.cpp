@@ -294,41 +294,40 @@ Result evaluateGrouped(const GroupedCommands& grouped, const Value& dataset,
 
 namespace {
 
-// The steps from `first` on, over `current`.
-Result runSteps(std::span<const Step> steps, std::size_t first, CurrentValue& current,
-                std::vector<Error>& warnings, std::vector<std::uint32_t>& warningSteps,
-                std::size_t& failedStep) {
-  Result failure;
+// The steps from `first` on, over `current`; the result into `out`.
+void runSteps(std::span<const Step> steps, std::size_t first, CurrentValue& current, Result& out,
+              std::vector<Error>& warnings, std::vector<std::uint32_t>& warningSteps,
+              std::size_t& failedStep) {
   for (std::size_t i = first; i < steps.size(); ++i) {
     const std::size_t before = warnings.size();
-    if (!applyCommand(steps[i], current, warnings, failure)) {
+    if (!applyCommand(steps[i], current, warnings, out)) {
       failedStep = i;
-      return failure;
+      return;
     }
     if (warnings.size() != before) warningSteps.push_back(static_cast<std::uint32_t>(i));
   }
-  return std::move(current).take();
+  std::move(current).takeInto(out);
 }
 
 }  // namespace
 
-Result evaluateSteps(std::span<const Step> steps, const Value& dataset,
-                     std::vector<Error>& warnings, std::vector<std::uint32_t>& warningSteps,
-                     std::size_t& failedStep) {
+void evaluateSteps(std::span<const Step> steps, const Value& dataset, Result& out,
+                   std::vector<Error>& warnings, std::vector<std::uint32_t>& warningSteps,
+                   std::size_t& failedStep) {
   CurrentValue current(dataset);
-  return runSteps(steps, 0, current, warnings, warningSteps, failedStep);
+  runSteps(steps, 0, current, out, warnings, warningSteps, failedStep);
 }
 
-Result evaluateAfterIndex(std::span<const Step> steps, const Value* member,
-                          std::vector<Error>& warnings, std::vector<std::uint32_t>& warningSteps,
-                          std::size_t& failedStep) {
+void evaluateAfterIndex(std::span<const Step> steps, const Value* member, Result& out,
+                        std::vector<Error>& warnings, std::vector<std::uint32_t>& warningSteps,
+                        std::size_t& failedStep) {
   static const Value* const nil = new Value();
   if (member == nullptr) {
     warnings.push_back(indexNotFound(steps[0].constant->asString()));
     warningSteps.push_back(0);
   }
   CurrentValue current(member != nullptr ? *member : *nil);
-  return runSteps(steps, 1, current, warnings, warningSteps, failedStep);
+  runSteps(steps, 1, current, out, warnings, warningSteps, failedStep);
 }
 
 }  // namespace pipette::data

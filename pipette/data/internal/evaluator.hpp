@@ -111,6 +111,14 @@ class CurrentValue {
     if (owned_ != nullptr) return std::move(*owned_).value();
     return *in_;
   }
+  // The same, into `out`: the last command's result itself when the value is its.
+  void takeInto(Result& out) && {
+    if (owned_ != nullptr) {
+      out = std::move(*owned_);
+    } else {
+      out = Result(*in_);
+    }
+  }
 
  private:
   struct Slot {
@@ -142,18 +150,17 @@ class CurrentValue {
 // Evaluates prepared steps over `dataset`, as evaluateGrouped evaluates the same commands. On an
 // error `failedStep` is the failing step's place in `steps`. Each warning's step is appended to
 // `warningSteps`, so that a caller can tell which command recorded it.
-[[nodiscard]] Result evaluateSteps(std::span<const Step> steps, const Value& dataset,
-                                   std::vector<Error>& warnings,
-                                   std::vector<std::uint32_t>& warningSteps,
-                                   std::size_t& failedStep);
+// The result goes into `out`, which the caller owns (no copy or move of it on the way).
+void evaluateSteps(std::span<const Step> steps, const Value& dataset, Result& out,
+                   std::vector<Error>& warnings, std::vector<std::uint32_t>& warningSteps,
+                   std::size_t& failedStep);
 
 // The same, for a pipe whose first step is an index command whose lookup the caller made: the
 // steps after it run over `member`, the value it found, or over nil after the warning
 // "index not found: KEY" when `member` is null. REQUIRES: steps[0] is an index with its key.
-[[nodiscard]] Result evaluateAfterIndex(std::span<const Step> steps, const Value* member,
-                                        std::vector<Error>& warnings,
-                                        std::vector<std::uint32_t>& warningSteps,
-                                        std::size_t& failedStep);
+void evaluateAfterIndex(std::span<const Step> steps, const Value* member, Result& out,
+                        std::vector<Error>& warnings, std::vector<std::uint32_t>& warningSteps,
+                        std::size_t& failedStep);
 
 // The value of a static command: one number or quoted string as it stands, anything else joined
 // into a string.

@@ -1,8 +1,12 @@
 #include "pipette/data/text/digest.hpp"
 
+#include <openssl/crypto.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/provider.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -13,31 +17,60 @@ namespace {
 
 // Fetching an algorithm looks it up among the library's providers; an implicit fetch on every
 // call (EVP_md5() and the like) costs several times the hashing of a short text. Each algorithm
-// is therefore fetched once and kept for the life of the process (thread-safe: function-local
-// statics). A null pointer means the library does not offer it.
-const EVP_MD* fetchedMd5() {
-  static EVP_MD* const md = EVP_MD_fetch(nullptr, "MD5", nullptr);
-  return md;
-}
-const EVP_MD* fetchedSha1() {
-  static EVP_MD* const md = EVP_MD_fetch(nullptr, "SHA1", nullptr);
-  return md;
-}
-const EVP_MD* fetchedSha256() {
-  static EVP_MD* const md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-  return md;
-}
+// is therefore fetched once and kept for the life of the process. A fetch that fails is not
+// kept, so that one refused for want of memory is tried again by the next call (an algorithm the
+// library does not offer is then looked up on every call, which only a restricted configuration
+// meets).
+struct Fetched {
+  std::atomic<EVP_MD*> md{nullptr};
+  const char* name;
+};
+Fetched fetchedMd5{{nullptr}, "MD5"};
+Fetched fetchedSha1{{nullptr}, "SHA1"};
+Fetched fetchedSha256{{nullptr}, "SHA256"};
 
-const EVP_MD* fetched(DigestAlgorithm algorithm) {
+Fetched& fetchedOf(DigestAlgorithm algorithm) {
   switch (algorithm) {
     case DigestAlgorithm::MD5:
-      return fetchedMd5();
+      return fetchedMd5;
     case DigestAlgorithm::SHA1:
-      return fetchedSha1();
+      return fetchedSha1;
     case DigestAlgorithm::SHA256:
-      return fetchedSha256();
+      break;
   }
-  return nullptr;
+  return fetchedSha256;
+}
+
+// Why the last call into the library failed: for want of memory, or another reason. Clears the
+// library's queue of errors either way, so that nothing accumulates there.
+bool failedForMemory() noexcept {
+  const unsigned long error = ERR_peek_last_error();
+  ERR_clear_error();
+  return ERR_GET_REASON(error) == ERR_R_MALLOC_FAILURE;
+}
+
+// The algorithm, or null with `outOfMemory` telling why not. The library is initialised first
+// (its own setup may fail for want of memory, and a fetch without it would crash).
+const EVP_MD* fetched(DigestAlgorithm algorithm, bool& outOfMemory) noexcept {
+  Fetched& slot = fetchedOf(algorithm);
+  if (EVP_MD* md = slot.md.load(std::memory_order_acquire)) return md;
+  // The library's setup (its own and its default context's) may fail for want of memory, and is
+  // not tried again: then no algorithm is had from now on. A fetch without them would crash.
+  if (OPENSSL_init_crypto(0, nullptr) != 1 || OSSL_LIB_CTX_get0_global_default() == nullptr) {
+    (void)failedForMemory();
+    return nullptr;
+  }
+  EVP_MD* md = EVP_MD_fetch(nullptr, slot.name, nullptr);
+  if (md == nullptr) {
+    outOfMemory = failedForMemory();
+    return nullptr;
+  }
+  EVP_MD* expected = nullptr;
+  if (!slot.md.compare_exchange_strong(expected, md, std::memory_order_acq_rel)) {
+    EVP_MD_free(md);  // another thread kept its own first
+    return expected;
+  }
+  return md;
 }
 
 std::string_view commandName(DigestAlgorithm algorithm) {
@@ -121,18 +154,24 @@ std::string toLowerHex(const unsigned char* bytes, std::size_t size) {
 }  // namespace
 
 Result hexDigest(DigestAlgorithm algorithm, std::string_view bytes) {
-  const EVP_MD* md = fetched(algorithm);
-  if (md == nullptr) return unavailable(algorithm);
+  bool outOfMemory = false;
+  const EVP_MD* md = fetched(algorithm, outOfMemory);
+  if (md == nullptr) return outOfMemory ? Error{"out of memory"} : unavailable(algorithm);
   const CallContext context;
   EVP_MD_CTX* const ctx = context.get();
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
-  if (ctx == nullptr || EVP_DigestInit_ex2(ctx, md, nullptr) != 1 ||
+  // Once the algorithm is had, only memory can be missing (for the context or its state).
+  if (ctx == nullptr) return Error{"out of memory"};
+  if (EVP_DigestInit_ex2(ctx, md, nullptr) != 1 ||
       EVP_DigestUpdate(ctx, bytes.data(), bytes.size()) != 1 ||
       EVP_DigestFinal_ex(ctx, digest, &size) != 1) {
-    return unavailable(algorithm);
+    // What a failed set-up left in the context goes, so that it holds no more than before.
+    EVP_MD_CTX_reset(ctx);
+    ERR_clear_error();
+    return Error{"out of memory"};
   }
-  return Value(toLowerHex(digest, size));
+  return Result(toLowerHex(digest, size));
 }
 
 }  // namespace pipette::data

@@ -365,9 +365,9 @@ Result decode(std::string_view text, NumberForm numbers, bool datasetObject) {
     if (prepared.fault()) return textAfterValue(prepared);
     return builder.take();
   } catch (const std::bad_alloc&) {
-    return Error{"json: out of memory"};
+    return Error{"out of memory"};
   } catch (const std::length_error&) {
-    return Error{"json: out of memory"};
+    return Error{"out of memory"};
   } catch (const std::exception& e) {
     return Error{std::string("json: ") + e.what()};
   } catch (...) {

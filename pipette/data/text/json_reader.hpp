@@ -37,7 +37,9 @@
 //       N is the offset of the first bracket beyond kMaxNestingDepth levels
 //   json: top-level value is not an object at offset N
 //       parseJSONDataset only; N is where the value starts
-//   json: out of memory
+//   out of memory
+//       memory ran out (the message, unlike the others, holds no "json: ", so that making it
+//       needs no memory)
 //   result too large
 //       parseJSON only, before any decoding: the text holds more values than kMaxResultSize
 //       bytes of Values hold (counted as one, and one more for each comma and opening bracket

@@ -26,6 +26,14 @@ constexpr std::size_t kFastDepth = kMaxNestingDepth - 1;
 
 static_assert(kRecordPadding >= simdjson::SIMDJSON_PADDING);
 
+// The parser picks its implementation for this processor when the first parser is set up, and
+// allocates as it does where an exception cannot pass (running out of memory there ends the
+// process). It is made to pick while the program starts, before any record is read.
+[[maybe_unused]] const bool kImplementationPicked = [] {
+  dom::parser first;
+  return first.allocate(64) == simdjson::SUCCESS;
+}();
+
 // The value of a scalar element, as the dataset reader makes it.
 Value scalarOf(const dom::element& element) {
   switch (element.type()) {
@@ -144,13 +152,18 @@ struct RecordReader::Parser {
   }
 };
 
-RecordReader::RecordReader() : parser_(std::make_unique<Parser>()) {}
+RecordReader::RecordReader() noexcept = default;
 RecordReader::~RecordReader() = default;
+
+bool RecordReader::ready() {
+  if (parser_ == nullptr) parser_ = std::make_unique<Parser>();
+  return true;
+}
 
 Result RecordReader::Read(std::string_view text, bool padded) {
   try {
     dom::element doc;
-    if (parser_->parse(text, padded, doc) == nullptr) return parseJSONDataset(text);
+    if (!ready() || parser_->parse(text, padded, doc) == nullptr) return parseJSONDataset(text);
     AnyMap record;
     const dom::object object = doc.get_object().value_unsafe();
     for (const dom::key_value_pair member : object) {
@@ -158,7 +171,7 @@ Result RecordReader::Read(std::string_view text, bool padded) {
     }
     return Value(std::move(record));
   } catch (const std::bad_alloc&) {
-    return Error{"json: out of memory"};
+    return Error{"out of memory"};
   }
 }
 
@@ -167,7 +180,7 @@ Result RecordReader::Member(std::string_view text, std::string_view key, bool& f
   found = false;
   try {
     dom::element doc;
-    if (parser_->parse(text, padded, doc) == nullptr) {
+    if (!ready() || parser_->parse(text, padded, doc) == nullptr) {
       Result record = parseJSONDataset(text);
       if (!record.ok()) return record;
       const AnyMap& members = record.value().asAnyMap();
@@ -189,7 +202,7 @@ Result RecordReader::Member(std::string_view text, std::string_view key, bool& f
     return valueOf(member);
   } catch (const std::bad_alloc&) {
     found = false;
-    return Error{"json: out of memory"};
+    return Error{"out of memory"};
   }
 }
 

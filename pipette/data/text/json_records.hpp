@@ -13,7 +13,7 @@
 // Member reads only the one member a pipe's leading index needs, after checking the whole text.
 //
 // Thread safety: a RecordReader keeps the parser's buffers between records; each thread has its
-// own.
+// own. Nothing is thrown: running out of memory is the error "out of memory".
 #pragma once
 
 #include <cstddef>
@@ -36,7 +36,8 @@ inline constexpr std::size_t kRecordPadding = 64;
 
 class RecordReader {
  public:
-  RecordReader();
+  // Allocates nothing: the parser's buffers are made by the first read.
+  RecordReader() noexcept;
   RecordReader(const RecordReader&) = delete;
   RecordReader& operator=(const RecordReader&) = delete;
   ~RecordReader();
@@ -53,6 +54,8 @@ class RecordReader {
 
  private:
   struct Parser;
+  // Makes the parser if there is none yet. Throws std::bad_alloc when memory is short.
+  bool ready();
   std::unique_ptr<Parser> parser_;
 };
 

@@ -1,0 +1,26 @@
+#include "pipette/data/json.hpp"
+
+#include <new>
+#include <stdexcept>
+
+#include "pipette/data/text/json_reader.hpp"
+#include "pipette/data/text/json_writer.hpp"
+
+namespace pipette::data {
+
+Result ReadJSON(std::string_view text) noexcept { return parseJSON(text); }
+
+Result ReadJSONDataset(std::string_view text) noexcept { return parseJSONDataset(text); }
+
+Result WriteJSON(const Value& value) noexcept {
+  try {
+    if (value.isAnyMap()) return mapToJSON(value.asAnyMap());
+    return toJSON(value);
+  } catch (const std::bad_alloc&) {
+    return Error{"out of memory"};
+  } catch (const std::length_error&) {
+    return Error{"out of memory"};
+  }
+}
+
+}  // namespace pipette::data
