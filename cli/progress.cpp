@@ -77,18 +77,22 @@ std::string Progress::lineText(std::uint64_t records, std::uint64_t bytes, doubl
   return line;
 }
 
-void Progress::update(const LinesCounts& counts) {
+void Progress::update(const LinesCounts& counts) noexcept {
   if (!drawing()) return;
   const auto now = std::chrono::steady_clock::now();
   if (everDrawn_ && now - lastDrawn_ < kInterval) return;
   lastDrawn_ = now;
   everDrawn_ = true;
   const double seconds = std::chrono::duration<double>(now - start_).count();
-  const std::string line =
-      std::string(kClearLine) +
-      lineText(counts.read, bytesRead_.load(std::memory_order_relaxed), seconds, totalSize_);
-  writeAll(options_.fd, line);
-  drawn_ = true;
+  try {
+    const std::string line =
+        std::string(kClearLine) +
+        lineText(counts.read, bytesRead_.load(std::memory_order_relaxed), seconds, totalSize_);
+    writeAll(options_.fd, line);
+    drawn_ = true;
+  } catch (...) {
+    // No memory for the line: it is only a help, and the next update tries again.
+  }
 }
 
 void Progress::clear() noexcept {

@@ -48,8 +48,8 @@ class Progress {
     bytesRead_.store(bytes, std::memory_order_relaxed);
   }
 
-  // Redraws the line with `counts` when it is due.
-  void update(const LinesCounts& counts);
+  // Redraws the line with `counts` when it is due (not when memory runs out for it).
+  void update(const LinesCounts& counts) noexcept;
   // Takes the line off the terminal, if it is drawn.
   void clear() noexcept;
   // The text that ends the run (the summary, the statistics), after the line is cleared.
