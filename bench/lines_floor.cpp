@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
       // The record up to its closing brace, then the new member.
       const char* close = nullptr;
       if (set) {
-        close = static_cast<const char*>(::memrchr(at, '}', static_cast<std::size_t>(lineEnd - at)));
+        close =
+            static_cast<const char*>(::memrchr(at, '}', static_cast<std::size_t>(lineEnd - at)));
         out.append(at, close);
         out.append(",\"h\":\"");
       }
