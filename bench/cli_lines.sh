@@ -12,6 +12,11 @@
 # lower-cases its name, with --md5 hashes it, and writes through a large buffer. The pipes are
 # `index:name | tolower` (against the floor) and `index:name | strtolower | md5` (against the floor
 # with --md5, and on 1 to 8 threads). jq is timed too when it is installed.
+#
+# The jobs beyond one pipe per record: --set h=<the md5 pipe> against the floor with --md5 --set
+# (which adds the member before the closing brace) and against the pipe alone, the difference
+# being the splice; --where against the same pipe written as PIPE, keeping one record in a
+# thousand and keeping all; and --where with --set against --set alone.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
@@ -98,6 +103,23 @@ for n in "${counts[@]}"; do
     awk -v one="$one" -v t="$t" -v j="$jobs" \
       'BEGIN { if (t > 0) printf "      speed-up %.2f, %.2f of linear\n", one / t, one / t / j }'
   done
+  fs=$(best_of_five "$floor" --md5 --set "$file")
+  row "floor (md5, added as h)" "$fs" "$n"
+  set1=$(best_of_five "$pipette" -l -j 1 --set "h=$md5" "$file")
+  row "pipette -j 1 --set 'h=<md5 pipe>'" "$set1" "$n" "$fs" "the floor"
+  row "" "$set1" "$n" "$one" "the md5 pipe alone"
+  awk -v s="$set1" -v p="$one" -v n="$n" \
+    'BEGIN { printf "      the splice: %+.0f ns per record\n", (s - p) / n * 1e9 }'
+  set8=$(best_of_five "$pipette" -l -j 8 --set "h=$md5" "$file")
+  row "pipette -j 8 --set 'h=<md5 pipe>'" "$set8" "$n" "$set1" "-j 1"
+  for test in 'index:n | eq:7' 'index:n | isnull | not'; do
+    alone=$(best_of_five "$pipette" -l -j 1 "$test" "$file")
+    row "pipette -j 1 '$test'" "$alone" "$n"
+    where=$(best_of_five "$pipette" -l -j 1 --where "$test" "$file")
+    row "pipette -j 1 --where '$test'" "$where" "$n" "$alone" "the pipe"
+  done
+  both=$(best_of_five "$pipette" -l -j 1 --where 'index:n | isnull | not' --set "h=$md5" "$file")
+  row "pipette -j 1 --where (all kept) --set" "$both" "$n" "$set1" "--set alone"
   if command -v jq > /dev/null; then
     row "jq -r '.name | ascii_downcase'" "$(best_of_five jq -r '.name | ascii_downcase' "$file")" \
       "$n" "$f" "the floor"

@@ -1,10 +1,12 @@
 // pipette-lines-floor: the floor that `pipette --lines` is measured against (bench/cli_lines.sh).
 // Each JSON Lines record of FILE is decoded with simdjson's On-Demand parser, its member "name" is
 // lower-cased (ASCII only) and, with --md5, replaced by the lower-case hexadecimal MD5 of that,
-// and one line per record goes to standard output through a large buffer. No pipe, no Values,
-// no messages: the least work that gives the same output on well-formed records.
+// and one line per record goes to standard output through a large buffer. With --set the line is
+// the record itself with that result added as the member "h" before its closing brace, as
+// `pipette -l --set 'h=...'` writes it for records without an "h". No pipe, no Values, no
+// messages: the least work that gives the same output on well-formed records.
 //
-//   pipette-lines-floor [--md5] FILE
+//   pipette-lines-floor [--md5] [--set] FILE
 #include <simdjson.h>
 #include <unistd.h>
 
@@ -29,9 +31,21 @@ void writeAll(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool md5 = argc == 3 && std::string_view(argv[1]) == "--md5";
-  if (argc != 2 && !md5) {
-    std::fprintf(stderr, "usage: pipette-lines-floor [--md5] FILE\n");
+  bool md5 = false;
+  bool set = false;
+  int arg = 1;
+  for (; arg < argc - 1; ++arg) {
+    const std::string_view option = argv[arg];
+    if (option == "--md5") {
+      md5 = true;
+    } else if (option == "--set") {
+      set = true;
+    } else {
+      break;
+    }
+  }
+  if (arg != argc - 1) {
+    std::fprintf(stderr, "usage: pipette-lines-floor [--md5] [--set] FILE\n");
     return 2;
   }
   simdjson::padded_string input;
@@ -58,12 +72,24 @@ int main(int argc, char** argv) {
       for (char& c : lower) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
       }
+      // The record up to its closing brace, then the new member.
+      const char* close = nullptr;
+      if (set) {
+        close =
+            static_cast<const char*>(::memrchr(at, '}', static_cast<std::size_t>(lineEnd - at)));
+        out.append(at, close);
+        out.append(",\"h\":\"");
+      }
       if (md5) {
         out.append(pipette::data::hexDigest(pipette::data::DigestAlgorithm::MD5, lower)
                        .value()
                        .asString());
       } else {
         out.append(lower);
+      }
+      if (set) {
+        out.push_back('"');
+        out.append(close, lineEnd);
       }
     } else {
       out.append("<nil>");

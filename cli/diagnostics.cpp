@@ -46,15 +46,8 @@ std::size_t columnsOf(const Cell& cell) {
   return c.size == cell.shown.size() ? 1 : cell.shown.size();
 }
 
-}  // namespace
-
-void appendDiagnostic(std::string& out, const data::Diagnostic& d, std::string_view pipe) {
-  out.append(data::to_string(d.severity)).append(": ");
-  appendMessageText(out, d.message);
-  out.push_back('\n');
-  if ((d.command == 0 && d.length == 0 && d.offset == 0) || d.offset > pipe.size()) return;
-
-  // The line of the pipe that holds the part, and the part within it.
+// The line of the pipe that holds the part of `d`, and the caret line under it.
+void appendPart(std::string& out, const data::Diagnostic& d, std::string_view pipe, Style style) {
   const std::size_t lineBegin = d.offset == 0 ? 0 : pipe.rfind('\n', d.offset - 1) + 1;
   const std::size_t newline = pipe.find('\n', d.offset);
   const std::size_t lineEnd = newline == std::string_view::npos ? pipe.size() : newline;
@@ -95,15 +88,47 @@ void appendDiagnostic(std::string& out, const data::Diagnostic& d, std::string_v
   }
   const std::size_t end = std::min(last, to);
   const std::size_t width = end > first ? column[end] - column[first] : 1;
-  out.push_back('^');
-  out.append(width - 1, '~');
+  std::string caret(1, '^');
+  caret.append(width - 1, '~');
+  appendStyled(out, style, Role::kCaret, caret);
   out.push_back('\n');
 }
 
-void appendRecordDiagnostic(std::string& out, const data::Diagnostic& d, std::uint64_t line) {
-  out.append("line ").append(std::to_string(line)).append(": ");
+}  // namespace
+
+void appendDiagnostic(std::string& out, const data::Diagnostic& d, std::string_view pipe,
+                      Style style, std::string_view given, std::string_view label) {
+  const bool error = d.severity == data::Severity::Error;
+  appendStyled(out, style, error ? Role::kError : Role::kWarning,
+               std::string(data::to_string(d.severity)) + ":");
+  out.push_back(' ');
+  if (style.color) out.append(styleStart(Role::kMessage));
+  const bool aboutNoPart =
+      (d.command == 0 && d.length == 0 && d.offset == 0) || d.offset > pipe.size();
+  if (aboutNoPart && !label.empty()) {
+    appendMessageText(out, label);
+    out.append(": ");
+  }
+  appendMessageText(out, d.message);
+  if (style.color) out.append(kStyleReset);
+  out.push_back('\n');
+  if (aboutNoPart) return;
+  if (!given.empty()) {
+    // The option and the pipe as one line, the part moved along with it.
+    data::Diagnostic shifted = d;
+    shifted.offset += given.size();
+    const std::string shown = std::string(given) + std::string(pipe);
+    return appendPart(out, shifted, shown, style);
+  }
+  appendPart(out, d, pipe, style);
+}
+
+void appendRecordDiagnostic(std::string& out, const data::Diagnostic& d, Style style) {
   if (d.command != 0) out.append("command ").append(std::to_string(d.command)).append(": ");
-  if (d.severity == data::Severity::Warning) out.append("warning: ");
+  if (d.severity == data::Severity::Warning) {
+    appendStyled(out, style, Role::kWarning, "warning:");
+    out.push_back(' ');
+  }
   appendMessageText(out, d.message);
   out.push_back('\n');
 }

@@ -14,6 +14,9 @@
 // about no part of the pipe (command 0, length 0 at offset 0: "out of memory") is shown as its
 // first line alone.
 //
+// A pipe given with an option is shown as it was given, after the option ("--set h=index:x |
+// md55"), with the caret under its part.
+//
 // In the lines mode a caret per record would flood the terminal: there each diagnostic is one
 // line, "line N: command K: warning: MESSAGE" (appendRecordDiagnostic).
 #pragma once
@@ -22,16 +25,23 @@
 #include <string>
 #include <string_view>
 
+#include "cli/style.hpp"
 #include "pipette/data/pipe.hpp"
 
 namespace pipette::cli {
 
 // Appends `d` about `pipe` in its three lines (or one, see above), each ending in a line feed.
-void appendDiagnostic(std::string& out, const data::Diagnostic& d, std::string_view pipe);
+// `given` is what stood before the pipe in its argument ("--set h="; empty for PIPE): it is shown
+// before the pipe's first line. `label` names the option ("--set h"); it comes before the message
+// when the diagnostic is about no part of the pipe.
+// In `style`'s colours (style.hpp).
+void appendDiagnostic(std::string& out, const data::Diagnostic& d, std::string_view pipe,
+                      Style style, std::string_view given = {}, std::string_view label = {});
 
-// Appends `d`, about a record on input line `line`, as one line with its line feed: "line N: ",
-// "command K: " when it names a command, "warning: " for a warning, and the message (an error
-// reads as the lines mode has always written errors, without a word before the message).
-void appendRecordDiagnostic(std::string& out, const data::Diagnostic& d, std::uint64_t line);
+// Appends `d`, about a record, as the rest of its message line, with its line feed: "command K: "
+// when it names a command, "warning: " for a warning, and the message (an error reads as the
+// lines mode has always written errors, without a word before the message). The caller has
+// written the record's location.
+void appendRecordDiagnostic(std::string& out, const data::Diagnostic& d, Style style);
 
 }  // namespace pipette::cli

@@ -16,52 +16,78 @@ namespace pipette::cli {
 namespace {
 
 constexpr std::string_view kHelp = R"(Usage: pipette [OPTIONS] [--] PIPE
+       pipette -l [OPTIONS] [--] PIPE [FILE...]
+       pipette -l [--where PIPE]... [--set KEY=PIPE]... [-e PIPE] [OPTIONS] [--] [FILE...]
        pipette --check [--] PIPE
        pipette --commands | --help | --version
 
 Evaluates the pipe expression PIPE and prints its result, over an empty dataset or over the
-JSON object of a file; with --lines, once for each record of a JSON Lines stream. PIPE is
-compiled first: an unknown command word, arguments that do not fit their command or an
-unterminated quoted string stop the tool before it reads anything.
+JSON object of a file; with --lines, over each record of JSON Lines read from the FILEs in
+order ('-' for standard input; standard input when there are none). Every pipe is compiled
+first: an unknown command word, arguments that do not fit their command or an unterminated
+quoted string stop the tool before it reads anything.
 
 Options:
   -d, --dataset FILE  the dataset: the JSON object in FILE ('-' for standard input);
-                      with --lines, the file of records (standard input by default)
-  -l, --lines         read JSON Lines, one object per line, and evaluate PIPE over each
-                      record; writes one line per input line (a failed record: <nil>)
+                      with --lines, the file of records instead of FILE operands
+  -l, --lines         read JSON Lines, one object per line, and evaluate the pipes over each
+                      record; with PIPE, writes one line per record (a failed record: <nil>)
+  -e, --pipe PIPE     PIPE as an option: every operand is then a FILE
+      --set KEY=PIPE  with --lines, write each record with PIPE's result (as JSON) under KEY:
+                      a replaced key keeps its place, a new one goes last, the rest of the
+                      line keeps its bytes; may repeat, each PIPE sees the record as read.
+                      A record whose --set fails is written unchanged
+      --strict-set    drop a record whose --set fails instead
+      --where PIPE    with --lines, keep only the records for which PIPE yields true (may
+                      repeat: all must); alone, the kept records are written unchanged
+                      (with --where or --set every operand is a FILE; give PIPE with -e)
   -j, --jobs N        with --lines, evaluate on N threads (default: the cores available, at
                       most 16); the output is the same, in input order, whatever N is
   -k, --kind          write the kind of the result, a tab, then the result
       --json          write the result as JSON text (maps with string keys only)
-      --check         compile PIPE, show what compiling says, and evaluate nothing
-      --lenient       do not compile PIPE: evaluate it as the library's Transform does,
-                      accepting every text as the lexer reads it (md55 runs md5)
+      --progress      with --lines, show the records done, the bytes read, the speed and the
+                      time left on a terminal; without one, a summary line at the end
+      --stats         with --lines, write at the end the records read, written, dropped and
+                      failed, and the time
+      --color[=WHEN]  colour the messages: auto (on a terminal, unless NO_COLOR is set),
+                      always (the default of --color alone) or never
+      --check         compile every pipe, show what compiling says, and evaluate nothing
+      --lenient       do not compile the pipes: evaluate them as the library's Transform
+                      does, accepting every text as the lexer reads it (md55 runs md5)
       --commands      list every command word and the kinds of value it serves
   -h, --help          show this help
       --version       show the version
   --                  end of the options, so that PIPE may start with '-'
+
+Inputs ending in .gz or starting with gzip's bytes are decompressed; other compressed
+inputs (zstd, xz, bzip2, lz4, zip) are refused: decompress them first.
 
 Examples:
   pipette 'static:AtEst | strtolower | strtoupper | prefix:b | md5'
   pipette -k 'static:4.5'                          # float64<TAB>4.5
   echo '{"name":"AtEst"}' | pipette -d - 'index:name | strtolower'
   pipette --json -d site.json 'index:user'         # {"id":7,"name":"Ann"}
-  pipette -l -d people.jsonl 'index:name | md5'    # one digest per record
+  pipette -l 'index:name | md5' people.jsonl       # one digest per record
+  pipette -l --set 'email=index:email | sha256' users.jsonl.gz > hashed.jsonl
+  pipette -l --where 'index:level | eq:error' logs/*.jsonl
   pipette --check 'index:name | strtolowr'         # did you mean 'strtolower'?
 
-Messages go to standard error, each with the part of PIPE it is about under it: "error:" for
-a fault of compiling or the error that ends the evaluation, "warning:" for a failed index
+Messages go to standard error, each with the part of its pipe under it: "error:" for a
+fault of compiling or the error that ends the evaluation, "warning:" for a failed index
 lookup (the evaluation goes on with nil). With --lines each is one line, "line N: command K:
-warning: MESSAGE" or "line N: command K: MESSAGE", N counting every input line from 1 (with
---lenient, "line N: warning: MESSAGE" and "line N: MESSAGE").
+warning: MESSAGE" or "line N: command K: MESSAGE", N counting every input line from 1; with
+FILE operands "FILE:N:" in place of "line N:"; "--set KEY:" or "--where:" after it for
+those pipes; with --lenient no "command K:". An input that cannot be opened or read is
+reported and the run goes on with the next.
 
 Exit status:
   0  success, also when the reader of standard output closes it early (as head does)
   1  the evaluation failed (running out of memory included), or its result has no JSON form;
      with --lines, a record failed
-  2  a usage error, an input that cannot be read, a dataset that is not a JSON object,
-     standard output that cannot be written, or memory running out outside an evaluation
-  3  PIPE does not compile (nothing was read or evaluated)
+  2  a usage error, an input that cannot be opened or read, a dataset that is not a JSON
+     object, standard output that cannot be written, or memory running out outside an
+     evaluation
+  3  a pipe does not compile (nothing was read or evaluated)
 )";
 
 // The words of a command, separated by spaces.
@@ -105,8 +131,8 @@ std::string commandsTable() {
   std::vector<Row> rows;
   for (const data::CommandGroup& group : data::commandGroups()) {
     if (group.key == data::PipeSymbol || group.key == data::PipeCmdDelimiter) {
-      rows.push_back({group.key, group.name, std::string(group.words.front()),
-                      std::string(group.servedBy)});
+      rows.push_back(
+          {group.key, group.name, std::string(group.words.front()), std::string(group.servedBy)});
     }
   }
   const std::vector<data::CommandInfo> commands = data::Commands().List();

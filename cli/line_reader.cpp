@@ -1,10 +1,6 @@
 #include "cli/line_reader.hpp"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -12,8 +8,9 @@
 
 namespace pipette::cli {
 
-LineReader::LineReader(int fd, std::function<void()> beforeWait, std::size_t maxLineSize)
-    : fd_(fd),
+LineReader::LineReader(ByteSource& source, std::function<void()> beforeWait,
+                       std::size_t maxLineSize)
+    : source_(source),
       beforeWait_(std::move(beforeWait)),
       maxLineSize_(maxLineSize),
       buffer_(kBlockSize + kPadding) {}
@@ -33,7 +30,7 @@ bool LineReader::next(Line& line) {
     if (dropping_ == Dropped::kNo && end_ - begin_ > maxLineSize_) dropLine(Dropped::kTooLong);
     if (dropping_ != Dropped::kNo) begin_ = scan_ = end_ = 0;
     if (eof_ || !fill()) {
-      if (error_ != 0) return false;
+      if (failed_) return false;
       if (dropping_ == Dropped::kNo && end_ == begin_) return false;
       handOut(line, end_);
       begin_ = scan_ = end_;
@@ -89,37 +86,23 @@ void LineReader::dropLine(Dropped reason) {
   }
 }
 
-bool LineReader::inputWouldBlock() const {
-  pollfd ready{fd_, POLLIN, 0};
-  int n = 0;
-  do {
-    n = ::poll(&ready, 1, 0);
-  } while (n < 0 && errno == EINTR);
-  return n == 0;
-}
-
 bool LineReader::readBlock() {
-  if (beforeWait_ && inputWouldBlock()) beforeWait_();
   for (;;) {
+    if (beforeWait_ && source_.wouldBlock()) beforeWait_();
     // The last kPadding bytes of the buffer are never filled: they stay readable after a line.
-    const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - kPadding - end_);
+    const std::ptrdiff_t n = source_.read(buffer_.data() + end_, buffer_.size() - kPadding - end_);
     if (n > 0) {
       end_ += static_cast<std::size_t>(n);
       return true;
     }
-    if (n == 0) {
+    if (n < 0) {
+      failed_ = true;
+      return false;
+    }
+    if (source_.atEnd()) {
       eof_ = true;
       return false;
     }
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      // Standard input left non-blocking by another process: wait for it.
-      if (beforeWait_) beforeWait_();
-      pollfd ready{fd_, POLLIN, 0};
-      if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
-    }
-    error_ = errno;
-    return false;
   }
 }
 

@@ -1,13 +1,13 @@
 // line_reader.hpp: the lines of an input, read in large blocks.
 //
-// Internal to the pipette tool. A LineReader reads a file descriptor in blocks of at least
-// kBlockSize bytes into one buffer that it reuses, and hands out each line as a view into that
-// buffer, without its line feed. A last line without a line feed is a line too. A line longer
-// than the limit is not kept, nor one that the buffer cannot grow to hold because memory runs
-// out: its bytes are skipped up to the next line feed, and it is handed out once, empty and
-// marked with the reason, so that the caller can report it and stay aligned. A line dropped so
-// gives the buffer's memory back for the lines that follow. Lines may hold any bytes, NUL
-// included.
+// Internal to the pipette tool. A LineReader reads a ByteSource (byte_source.hpp: a file
+// descriptor, or a decompressed stream) in blocks of at least kBlockSize bytes into one buffer that
+// it reuses, and hands out each line as a view into that buffer, without its line feed. A last line
+// without a line feed is a line too. A line longer than the limit is not kept, nor one that the
+// buffer cannot grow to hold because memory runs out: its bytes are skipped up to the next line
+// feed, and it is handed out once, empty and marked with the reason, so that the caller can report
+// it and stay aligned. A line dropped so gives the buffer's memory back for the lines that follow.
+// Lines may hold any bytes, NUL included.
 //
 // Before a read that might wait for input, the reader calls the caller's hook, so that output
 // buffered so far can be flushed while the producer of the input is still at work.
@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/byte_source.hpp"
 #include "pipette/data/limits.hpp"
 
 namespace pipette::cli {
@@ -43,18 +44,20 @@ class LineReader {
   static constexpr std::size_t kPadding = 64;
   static constexpr std::size_t kMaxLineSize = data::kMaxResultSize;
 
-  // Reads `fd`, which it does not own. `beforeWait` runs before a read that would block.
-  LineReader(int fd, std::function<void()> beforeWait, std::size_t maxLineSize = kMaxLineSize);
+  // Reads `source`, which must outlive it. `beforeWait` runs before a read that would block.
+  LineReader(ByteSource& source, std::function<void()> beforeWait,
+             std::size_t maxLineSize = kMaxLineSize);
 
-  // The next line; false at the end of the input or on a read error (see error()). Throws only
-  // what `beforeWait` throws: a line that memory cannot hold is handed out dropped.
+  // The next line; false at the end of the input or on a read error (see failed()). Throws only
+  // what `beforeWait` throws: a line that memory cannot hold is handed out dropped. After a read
+  // error the bytes of an unfinished line are not handed out.
   [[nodiscard]] bool next(Line& line);
 
   // Replaces the hook that runs before a read that would block.
   void setBeforeWait(std::function<void()> beforeWait) { beforeWait_ = std::move(beforeWait); }
 
-  // The errno of a failed read, or 0.
-  [[nodiscard]] int error() const noexcept { return error_; }
+  // Whether a read failed (the source's errorText() says why).
+  [[nodiscard]] bool failed() const noexcept { return failed_; }
 
  private:
   // Sets `line` to the current line, which ends at `lineEnd`.
@@ -66,9 +69,8 @@ class LineReader {
   // Drops the bytes read of the current line and skips the rest of it.
   void dropLine(Dropped reason);
   bool readBlock();
-  [[nodiscard]] bool inputWouldBlock() const;
 
-  int fd_;
+  ByteSource& source_;
   std::function<void()> beforeWait_;
   std::size_t maxLineSize_;
   std::vector<char> buffer_;
@@ -77,7 +79,7 @@ class LineReader {
   std::size_t end_ = 0;              // the end of the bytes read
   Dropped dropping_ = Dropped::kNo;  // inside a line that is dropped, and why
   bool eof_ = false;
-  int error_ = 0;
+  bool failed_ = false;
 };
 
 }  // namespace pipette::cli

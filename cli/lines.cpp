@@ -8,7 +8,9 @@
 
 #include "cli/exit_status.hpp"
 #include "cli/line_reader.hpp"
+#include "cli/lines_inputs.hpp"
 #include "cli/parallel_lines.hpp"
+#include "cli/progress.hpp"
 #include "cli/record_evaluator.hpp"
 
 namespace pipette::cli {
@@ -39,21 +41,33 @@ void writeRecords(std::string& output, std::vector<RecordMessage>& messages, Wri
 
 namespace {
 
+constexpr std::uint32_t kRecordsPerUpdate = 64;
+
 // The records one after another on this thread, each written as soon as it is evaluated.
-int runSequentially(LineReader& reader, const LinesPipe& pipe, OutputForm form, Writer& out,
-                    Writer& err, bool& anyFailed) {
-  RecordEvaluator evaluator(pipe, form);
+void runSequentially(LinesInputs& inputs, const LinesProgram& program, Writer& out, Writer& err,
+                     LinesCounts& counts, Progress& progress) {
+  RecordEvaluator evaluator(program);
+  std::uint32_t sinceUpdate = 0;
   std::vector<RecordMessage> messages;
   Line line;
+  std::size_t input = 0;
   std::uint64_t number = 0;
-  while (!out.failed() && reader.next(line)) {
-    ++number;
+  std::string fault;
+  while (!out.failed()) {
+    const LinesInputs::Next next = inputs.next(line, input, number, fault);
+    if (next == LinesInputs::Next::kEnd) break;
+    if (next == LinesInputs::Next::kFault) {
+      out.flush();
+      err.append(fault);
+      err.flush();
+      continue;
+    }
     if (isBlankLine(line)) continue;
     // The record's line goes straight into the output buffer; a record with messages has them
     // written after the output before it.
     std::string& buffered = out.buffer();
     const std::size_t before = buffered.size();
-    if (!evaluator.run(number, line, buffered, messages)) anyFailed = true;
+    evaluator.run({inputs.locationName(input), number}, line, buffered, messages, counts);
     if (evaluator.lost()) throw std::bad_alloc();  // the tool ends with "out of memory"
     if (!messages.empty()) {
       std::string record = buffered.substr(before);
@@ -62,32 +76,53 @@ int runSequentially(LineReader& reader, const LinesPipe& pipe, OutputForm form, 
       writeRecords(record, messages, out, err);
     }
     out.maybeFlush();
+    // The clock is read only every so many records.
+    if (++sinceUpdate == kRecordsPerUpdate) {
+      sinceUpdate = 0;
+      progress.setBytesRead(inputs.bytesRead());
+      progress.update(counts);
+    }
   }
-  return kExitOk;
 }
 
 }  // namespace
 
-int runLines(int fd, std::string_view inputName, const LinesPipe& pipe, OutputForm form,
-             unsigned jobs, Writer& out, Writer& err) {
-  // Before a read that would wait, what is buffered goes out (the parallel mode hands its
-  // records over instead).
-  LineReader reader(fd, [&out] {
+int runLines(const LinesProgram& program, const LinesInputOptions& options, Writer& out,
+             Writer& err, LinesCounts& counts) {
+  LinesInputs inputs(options.paths, options.named);
+  Progress progress(options.progress, inputs.totalSize());
+  if (progress.drawing()) {
+    // The line goes off the terminal before anything else is written to it.
+    err.setBeforeWrite([&progress] { progress.clear(); });
+    if (options.outputIsTerminal) out.setBeforeWrite([&progress] { progress.clear(); });
+  }
+  // Before a read that would wait, what is buffered goes out and the line is brought up to date
+  // (the parallel mode hands its records over instead).
+  inputs.setBeforeWait([&] {
     if (out.pending()) out.flush();
+    progress.setBytesRead(inputs.bytesRead());
+    progress.update(counts);
   });
-  bool anyFailed = false;
-  if (jobs <= 1 || !runInParallel(reader, pipe, form, jobs, out, err, anyFailed)) {
-    runSequentially(reader, pipe, form, out, err, anyFailed);
+  try {
+    if (options.jobs <= 1 ||
+        !runInParallel(inputs, program, options.jobs, out, err, counts, progress)) {
+      runSequentially(inputs, program, out, err, counts, progress);
+    }
+  } catch (...) {
+    err.setBeforeWrite({});
+    out.setBeforeWrite({});
+    progress.clear();
+    throw;
   }
   out.flush();
-  if (reader.error() != 0) {
-    err.append("pipette: cannot read " + std::string(inputName) + ": " +
-               std::strerror(reader.error()) + "\n");
-    err.flush();
-    return kExitTrouble;
-  }
+  progress.setBytesRead(inputs.bytesRead());
+  err.setBeforeWrite({});
+  out.setBeforeWrite({});
+  err.append(progress.finish(counts));
+  err.flush();
+  if (inputs.trouble()) return kExitTrouble;
   if (out.failed() && !out.closed()) return kExitTrouble;
-  return anyFailed ? kExitFailed : kExitOk;
+  return counts.failed > 0 ? kExitFailed : kExitOk;
 }
 
 }  // namespace pipette::cli

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -18,6 +19,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "cli/dataset.hpp"
 #include "cli/diagnostics.hpp"
@@ -25,8 +27,10 @@
 #include "cli/help.hpp"
 #include "cli/last_resort.hpp"
 #include "cli/lines.hpp"
+#include "cli/lines_program.hpp"
 #include "cli/options.hpp"
 #include "cli/output.hpp"
+#include "cli/style.hpp"
 #include "cli/writer.hpp"
 #include "pipette/data/pipe.hpp"
 #include "pipette/data/transformer.hpp"
@@ -42,10 +46,24 @@ void reportError(Writer& err, std::string_view prefix, std::string_view message)
   err.flush();
 }
 
+// The colours of the messages: --color, whether standard error is a terminal, NO_COLOR, TERM.
+Style styleOf(const Options& options) {
+  return {useColor(options.color, ::isatty(STDERR_FILENO) == 1, std::getenv("NO_COLOR"),
+                   std::getenv("TERM"))};
+}
+
+// "error: MESSAGE" or "warning: MESSAGE" of an evaluation, as diagnostics show them.
+void reportProblem(Writer& err, const Options& options, data::Severity severity,
+                   std::string_view message) {
+  appendDiagnostic(err.buffer(), data::Diagnostic{severity, std::string(message), 0, 0, 0}, "",
+                   styleOf(options));
+  err.flush();
+}
+
 // Reports each diagnostic of compiling as a compiler does; true when none is an error.
-bool reportCompiled(const data::Compilation& compiled, const std::string& pipe, Writer& err) {
+bool reportCompiled(const data::Compilation& compiled, const Options& options, Writer& err) {
   for (const data::Diagnostic& d : compiled.diagnostics) {
-    appendDiagnostic(err.buffer(), d, pipe);
+    appendDiagnostic(err.buffer(), d, *options.pipe, styleOf(options));
     err.flush();
   }
   return compiled.ok();
@@ -65,7 +83,7 @@ std::optional<data::Value> datasetOf(const Options& options, Writer& err) {
 
 int writeResult(const data::Value& value, const Options& options, Writer& out, Writer& err) {
   if (const auto error = appendResult(out.buffer(), value, options.form)) {
-    reportError(err, "error: ", error->message);
+    reportProblem(err, options, data::Severity::Error, error->message);
     return kExitFailed;
   }
   return kExitOk;
@@ -76,12 +94,12 @@ int evaluateLeniently(const Options& options, Writer& out, Writer& err) {
   const std::optional<data::Value> dataset = datasetOf(options, err);
   if (!dataset) return kExitTrouble;
   data::Transformer transformer = data::NewTransformer(dataset->anyMapPtr());
-  const data::Result result = transformer.Transform(options.pipe);
+  const data::Result result = transformer.Transform(*options.pipe);
   for (const data::Error& warning : transformer.errors()) {
-    reportError(err, "warning: ", warning.message);
+    reportProblem(err, options, data::Severity::Warning, warning.message);
   }
   if (!result.ok()) {
-    reportError(err, "error: ", result.message());
+    reportProblem(err, options, data::Severity::Error, result.message());
     return kExitFailed;
   }
   return writeResult(result.value(), options, out, err);
@@ -90,36 +108,30 @@ int evaluateLeniently(const Options& options, Writer& out, Writer& err) {
 // One evaluation of the compiled pipe over the dataset of the options (or an empty one).
 int evaluate(const Options& options, Writer& out, Writer& err) {
   if (options.lenient) return evaluateLeniently(options, out, err);
-  const data::Compilation compiled = data::Compile(options.pipe);
-  if (!reportCompiled(compiled, options.pipe, err)) return kExitInvalidPipe;
+  const data::Compilation compiled = data::Compile(*options.pipe);
+  if (!reportCompiled(compiled, options, err)) return kExitInvalidPipe;
   const std::optional<data::Value> dataset = datasetOf(options, err);
   if (!dataset) return kExitTrouble;
   const data::Evaluation evaluation = compiled.pipe->Evaluate(*dataset);
   for (const data::Diagnostic& warning : evaluation.warnings) {
-    appendDiagnostic(err.buffer(), warning, options.pipe);
+    appendDiagnostic(err.buffer(), warning, *options.pipe, styleOf(options));
     err.flush();
   }
   if (!evaluation.ok()) {
-    appendDiagnostic(err.buffer(), *evaluation.error, options.pipe);
+    appendDiagnostic(err.buffer(), *evaluation.error, *options.pipe, styleOf(options));
     err.flush();
     return kExitFailed;
   }
   return writeResult(evaluation.result.value(), options, out, err);
 }
 
-// --check: what compiling says, and nothing evaluated.
-int check(const Options& options, Writer& err) {
-  const data::Compilation compiled = data::Compile(options.pipe);
-  return reportCompiled(compiled, options.pipe, err) ? kExitOk : kExitInvalidPipe;
-}
-
 int evaluateOnce(const Options& options, Writer& out, Writer& err) {
   try {
     return evaluate(options, out, err);
   } catch (const std::bad_alloc&) {
-    reportError(err, "error: ", "out of memory");
+    reportProblem(err, options, data::Severity::Error, "out of memory");
   } catch (const std::length_error&) {
-    reportError(err, "error: ", "out of memory");
+    reportProblem(err, options, data::Severity::Error, "out of memory");
   }
   return kExitFailed;
 }
@@ -134,21 +146,29 @@ unsigned defaultJobs() {
   return count < 1 ? 1 : count > 16 ? 16 : static_cast<unsigned>(count);
 }
 
+// --check: what compiling says of every pipe, and nothing evaluated.
+int check(const Options& options, Writer& err) {
+  std::vector<data::Compilation> compiled;
+  const bool ok = compileAll(pipesOf(options), compiled, err.buffer(), styleOf(options));
+  err.flush();
+  return ok ? kExitOk : kExitInvalidPipe;
+}
+
 int runLinesMode(const Options& options, Writer& out, Writer& err) {
-  // The pipe is compiled once, before any record is read.
-  std::optional<data::Compilation> compiled;
-  if (!options.lenient) {
-    compiled = data::Compile(options.pipe);
-    if (!reportCompiled(*compiled, options.pipe, err)) return kExitInvalidPipe;
-  }
-  const Input input(options.input.value_or("-"));
-  if (input.fd() < 0) {
-    reportError(err, "pipette: ", input.error());
-    return kExitTrouble;
-  }
-  const LinesPipe pipe{compiled ? &*compiled->pipe : nullptr, options.pipe};
-  const unsigned jobs = options.jobs != 0 ? options.jobs : defaultJobs();
-  return runLines(input.fd(), input.name(), pipe, options.form, jobs, out, err);
+  // Every pipe is compiled once, before any record is read.
+  PreparedLines prepared;
+  const int status = prepareLines(options, styleOf(options), prepared, err.buffer());
+  err.flush();
+  if (status != kExitOk) return status;
+  LinesInputOptions inputs = inputsOf(options);
+  inputs.jobs = options.jobs != 0 ? options.jobs : defaultJobs();
+  inputs.progress = {.show = options.progress,
+                     .stats = options.stats,
+                     .terminal = ::isatty(STDERR_FILENO) == 1,
+                     .fd = STDERR_FILENO};
+  inputs.outputIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+  LinesCounts counts;
+  return runLines(prepared.program, inputs, out, err, counts);
 }
 
 int runAction(const Options& options, Writer& out, Writer& err) {

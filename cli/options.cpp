@@ -1,5 +1,6 @@
 #include "cli/options.hpp"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,9 @@ namespace pipette::cli {
 namespace {
 
 constexpr unsigned kMaxJobs = 1024;
+
+// The options that take a value, by their long names.
+enum class Valued { kDataset, kJobs, kPipe, kSet, kWhere };
 
 // The state of one left-to-right pass over the arguments.
 class OptionParser {
@@ -20,7 +24,7 @@ class OptionParser {
     for (next_ = 0; next_ < args_.size() && ok();) {
       const std::string_view arg = args_[next_++];
       if (optionsEnded || arg == "-" || !arg.starts_with('-')) {
-        operand(arg);
+        operands_.emplace_back(arg);
       } else if (arg == "--") {
         optionsEnded = true;
       } else if (arg.starts_with("--")) {
@@ -29,7 +33,9 @@ class OptionParser {
         shortOptions(arg.substr(1));
       }
     }
+    if (ok()) checkModes();
     if (ok()) checkOperands();
+    if (ok()) checkCombinations();
     return std::move(result_);
   }
 
@@ -51,33 +57,36 @@ class OptionParser {
     actionOption_ = std::string(shown);
   }
 
-  void operand(std::string_view arg) {
-    if (havePipe_) return fail("unexpected operand " + data::quote(arg));
-    options().pipe = std::string(arg);
-    havePipe_ = true;
+  static std::optional<Valued> valuedOption(std::string_view name) {
+    if (name == "dataset") return Valued::kDataset;
+    if (name == "jobs") return Valued::kJobs;
+    if (name == "pipe") return Valued::kPipe;
+    if (name == "set") return Valued::kSet;
+    if (name == "where") return Valued::kWhere;
+    return std::nullopt;
   }
 
   void longOption(std::string_view body) {
     const std::size_t equals = body.find('=');
     const std::string_view name = body.substr(0, equals);
     const bool hasValue = equals != std::string_view::npos;
-    if (name == "dataset") {
-      if (hasValue) return setInput(body.substr(equals + 1), "--dataset");
-      return takeInput("--dataset");
-    }
-    if (name == "jobs") {
-      if (hasValue) return setJobs(body.substr(equals + 1), "--jobs");
-      return takeJobs("--jobs");
-    }
     const std::string shown = "--" + std::string(name);
+    if (const auto valued = valuedOption(name)) {
+      if (hasValue) return setValue(*valued, body.substr(equals + 1), shown);
+      return takeValue(*valued, shown);
+    }
+    if (name == "color") return setColor(hasValue ? body.substr(equals + 1) : "always");
     if (!isFlag(name)) return fail("unknown option " + data::quote(shown));
     if (hasValue) return fail("option " + data::quote(shown) + " takes no value");
     flag(name, shown);
   }
 
   static bool isFlag(std::string_view name) {
-    return name == "kind" || name == "json" || name == "lines" || name == "commands" ||
-           name == "help" || name == "version" || name == "check" || name == "lenient";
+    for (const std::string_view flag : {"kind", "json", "lines", "commands", "help", "version",
+                                        "check", "lenient", "strict-set", "progress", "stats"}) {
+      if (name == flag) return true;
+    }
+    return false;
   }
 
   // Sets the flag `name`, given as `shown`.
@@ -87,6 +96,9 @@ class OptionParser {
     if (name == "lines") options().lines = true;
     if (name == "check") options().check = true;
     if (name == "lenient") options().lenient = true;
+    if (name == "strict-set") options().strictSet = true;
+    if (name == "progress") options().progress = true;
+    if (name == "stats") options().stats = true;
     if (name == "commands") chooseAction(Action::kCommands, shown);
     if (name == "help") chooseAction(Action::kHelp, shown);
     if (name == "version") chooseAction(Action::kVersion, shown);
@@ -94,44 +106,85 @@ class OptionParser {
 
   void shortOptions(std::string_view letters) {
     for (std::size_t i = 0; i < letters.size() && ok(); ++i) {
+      const std::string shown = std::string("-") + letters[i];
       switch (letters[i]) {
         case 'k':
-          flag("kind", "-k");
+          flag("kind", shown);
           break;
         case 'l':
-          flag("lines", "-l");
+          flag("lines", shown);
           break;
         case 'h':
-          flag("help", "-h");
+          flag("help", shown);
           break;
         case 'd':
-          // The rest of the argument, if any, is FILE.
-          if (i + 1 < letters.size()) return setInput(letters.substr(i + 1), "-d");
-          return takeInput("-d");
         case 'j':
-          if (i + 1 < letters.size()) return setJobs(letters.substr(i + 1), "-j");
-          return takeJobs("-j");
+        case 'e': {
+          const Valued valued = letters[i] == 'd'   ? Valued::kDataset
+                                : letters[i] == 'j' ? Valued::kJobs
+                                                    : Valued::kPipe;
+          // The rest of the argument, if any, is the value.
+          if (i + 1 < letters.size()) return setValue(valued, letters.substr(i + 1), shown);
+          return takeValue(valued, shown);
+        }
         default:
-          return fail("unknown option " + data::quote(std::string("-") + letters[i]));
+          return fail("unknown option " + data::quote(shown));
       }
     }
   }
 
-  void takeInput(std::string_view option) {
-    if (next_ >= args_.size()) {
-      return fail("option " + data::quote(option) + " needs a FILE");
+  static std::string_view valueName(Valued valued) {
+    switch (valued) {
+      case Valued::kDataset:
+        return "a FILE";
+      case Valued::kJobs:
+        return "a number";
+      case Valued::kPipe:
+      case Valued::kWhere:
+        return "a PIPE";
+      case Valued::kSet:
+        return "KEY=PIPE";
     }
-    setInput(args_[next_++], option);
+    return "a value";
   }
 
-  void setInput(std::string_view file, std::string_view option) {
-    if (file.empty()) return fail("option " + data::quote(option) + " needs a FILE");
-    options().input = std::string(file);
+  void takeValue(Valued valued, std::string_view option) {
+    if (next_ >= args_.size()) {
+      return fail("option " + data::quote(option) + " needs " + std::string(valueName(valued)));
+    }
+    setValue(valued, args_[next_++], option);
   }
 
-  void takeJobs(std::string_view option) {
-    if (next_ >= args_.size()) return fail("option " + data::quote(option) + " needs a number");
-    setJobs(args_[next_++], option);
+  void setValue(Valued valued, std::string_view value, std::string_view option) {
+    switch (valued) {
+      case Valued::kDataset:
+        if (value.empty()) return fail("option " + data::quote(option) + " needs a FILE");
+        options().input = std::string(value);
+        return;
+      case Valued::kJobs:
+        return setJobs(value, option);
+      case Valued::kPipe:
+        if (pipeOption_) return fail("option " + data::quote(option) + " given twice");
+        pipeOption_ = std::string(value);
+        return;
+      case Valued::kWhere:
+        options().where.emplace_back(value);
+        return;
+      case Valued::kSet:
+        return addSet(value, option);
+    }
+  }
+
+  void addSet(std::string_view value, std::string_view option) {
+    const std::size_t equals = value.find('=');
+    if (equals == std::string_view::npos) {
+      return fail("option " + data::quote(option) + " needs KEY=PIPE, not " + data::quote(value));
+    }
+    const std::string key(value.substr(0, equals));
+    for (const SetOption& set : options().set) {
+      if (set.key == key) return fail("--set " + data::quote(key) + " given twice");
+    }
+    options().set.push_back({key, std::string(value.substr(equals + 1))});
   }
 
   void setJobs(std::string_view text, std::string_view option) {
@@ -148,19 +201,72 @@ class OptionParser {
     options().jobs = jobs;
   }
 
-  void checkOperands() {
-    if (options().check && options().lenient) {
-      fail("--check cannot be combined with --lenient");
-    } else if (options().action != Action::kEvaluate) {
-      if (havePipe_) fail(actionOption_ + " takes no PIPE");
-    } else if (!havePipe_) {
-      fail("missing PIPE");
+  void setColor(std::string_view when) {
+    if (when == "auto") {
+      options().color = ColorChoice::kAuto;
+    } else if (when == "always") {
+      options().color = ColorChoice::kAlways;
+    } else if (when == "never") {
+      options().color = ColorChoice::kNever;
+    } else {
+      fail("option \"--color\" needs auto, always or never, not " + data::quote(when));
     }
+  }
+
+  // Which operand is PIPE, and which are FILEs.
+  void checkOperands() {
+    Options& o = options();
+    const bool shaped = !o.set.empty() || !o.where.empty();
+    std::size_t first = 0;
+    if (pipeOption_) {
+      o.pipe = pipeOption_;
+    } else if (!shaped && !operands_.empty()) {
+      o.pipe = operands_.front();
+      first = 1;
+    }
+    if (o.action != Action::kEvaluate) {
+      if (o.pipe || !operands_.empty()) fail(actionOption_ + " takes no PIPE");
+      return;
+    }
+    if (!o.pipe && !shaped) return fail("missing PIPE");
+    if (first < operands_.size() && !o.lines) {
+      return fail("unexpected operand " + data::quote(operands_[first]));
+    }
+    o.files.assign(operands_.begin() + static_cast<std::ptrdiff_t>(first), operands_.end());
+  }
+
+  // The options that need another, whatever the operands.
+  void checkModes() {
+    const Options& o = options();
+    if (o.check && o.lenient) return fail("--check cannot be combined with --lenient");
+    if (o.action != Action::kEvaluate || o.lines) return;
+    const std::pair<bool, std::string_view> linesOnly[] = {
+        {!o.set.empty(), "--set"},  {!o.where.empty(), "--where"}, {o.strictSet, "--strict-set"},
+        {o.progress, "--progress"}, {o.stats, "--stats"},
+    };
+    for (const auto& [given, name] : linesOnly) {
+      if (given) return fail(std::string(name) + " needs --lines");
+    }
+  }
+
+  void checkCombinations() {
+    const Options& o = options();
+    if (o.action != Action::kEvaluate || !o.lines) return;
+    if (!o.set.empty() && o.pipe) {
+      return fail("--set cannot be combined with a PIPE: with --set the record is written");
+    }
+    if (!o.pipe && (o.form.kind || o.form.json)) {
+      return fail(std::string(o.form.kind ? "--kind" : "--json") +
+                  " needs a PIPE: without one the record is written as JSON");
+    }
+    if (o.strictSet && o.set.empty()) return fail("--strict-set needs --set");
+    if (o.input && !o.files.empty()) return fail("--dataset cannot be combined with FILE operands");
   }
 
   std::span<const char* const> args_;
   std::size_t next_ = 0;
-  bool havePipe_ = false;
+  std::vector<std::string> operands_;
+  std::optional<std::string> pipeOption_;
   std::string actionOption_;  // how the action of the options was given: "--help", "-h", ...
   ParsedOptions result_;
 };

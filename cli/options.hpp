@@ -3,23 +3,35 @@
 // Internal to the pipette tool.
 //
 //   pipette [-k] [--json] [--lenient] [-d FILE] [--] PIPE
-//   pipette -l [-k] [--json] [--lenient] [-j N] [-d FILE] [--] PIPE
+//   pipette -l [OPTIONS] [--] PIPE [FILE...]
+//   pipette -l [--where PIPE]... [--set KEY=PIPE]... [-e PIPE] [OPTIONS] [--] [FILE...]
 //   pipette --check [--] PIPE
 //   pipette --commands | --help | --version
 //
-// Arguments are read from left to right. Short options may be bundled (`-kl`), and the FILE of
-// -d (the N of -j) may follow in the same argument (`-dFILE`) or the next; that of --dataset
-// (--jobs) after `=` or in the next argument. N is a whole number from 1 to 1024. `--` ends the options, so that a PIPE may start with `-`; a lone `-` is an
-// operand. --commands, -h/--help and --version ask for a text instead of an evaluation; the
-// other options may come with them and change nothing. Every argument is read whatever comes
-// first, and any problem is a usage error: an unknown option, a value given to an option without
-// one (`--json=x`), -d or --dataset without FILE, -j or --jobs without a valid N, no PIPE, a second operand, a PIPE given with
-// --commands, --help or --version, two of those three together, or --check with --lenient.
+// Arguments are read from left to right. Short options may be bundled (`-kl`), and the value of
+// -d, -j or -e may follow in the same argument (`-dFILE`) or the next; that of a long option after
+// `=` or in the next argument (--color only after `=`). N is a whole number from 1 to 1024. `--`
+// ends the options, so that a PIPE may start with `-`; a lone `-` is an operand.
+//
+// The operands: the first is PIPE, unless the pipe is given with -e/--pipe or the records are
+// shaped with --set or --where; with --lines the others (all of them in those cases) are the
+// FILEs to read, `-` for standard input. `--set KEY=PIPE` splits at the first `=`, so KEY holds
+// none.
+//
+// --commands, -h/--help and --version ask for a text instead of an evaluation; the other
+// options may come with them and change nothing. Every argument is read whatever comes first, and
+// any problem is a usage error: an unknown option, a value given to an option without one
+// (`--json=x`), an option without its value, a bad N or WHEN, no PIPE where one is needed, an
+// operand too many, a PIPE given with --commands, --help or --version, two of those three
+// together, --check with --lenient, --set, --where, --strict-set, --progress, --stats or FILE
+// operands without --lines, --set with a PIPE, -k or --json without a PIPE to apply to, one KEY
+// set twice, --strict-set without --set, -e given twice, or -d with FILE operands.
 #pragma once
 
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "cli/output.hpp"
 
@@ -32,19 +44,39 @@ enum class Action {
   kVersion,
 };
 
+// --color=WHEN.
+enum class ColorChoice { kAuto, kAlways, kNever };
+
+// One --set KEY=PIPE.
+struct SetOption {
+  std::string key;
+  std::string pipe;
+};
+
 struct Options {
   Action action = Action::kEvaluate;
   OutputForm form;
   bool lines = false;
-  // --check: compile PIPE, show what compiling says, and evaluate nothing.
+  // --check: compile every pipe, show what compiling says, and evaluate nothing.
   bool check = false;
-  // --lenient: evaluate PIPE as Transform does, without compiling it first.
+  // --lenient: evaluate the pipes as Transform does, without compiling them first.
   bool lenient = false;
   // -j/--jobs N: the threads of the lines mode; 0 for the default (the cores available).
   unsigned jobs = 0;
   // The FILE of -d/--dataset: the dataset, or with --lines the records; "-" is standard input.
   std::optional<std::string> input;
-  std::string pipe;
+  // PIPE, from the operands or -e; none with --set, or with --where alone.
+  std::optional<std::string> pipe;
+  // --lines: the FILE operands, in order (none: -d FILE or standard input).
+  std::vector<std::string> files;
+  // --where PIPE and --set KEY=PIPE, in order.
+  std::vector<std::string> where;
+  std::vector<SetOption> set;
+  // --strict-set: a record whose --set fails is dropped instead of written unchanged.
+  bool strictSet = false;
+  bool progress = false;
+  bool stats = false;
+  ColorChoice color = ColorChoice::kAuto;
 };
 
 // The parsed options, or the one-line message of a usage error (without the program's name).

@@ -12,8 +12,6 @@ namespace {
 using data::Kind;
 using data::Value;
 
-data::Result jsonText(const Value& value) { return data::WriteJSON(value); }
-
 void appendText(std::string& out, const Value& value) {
   // A string's text form is its bytes: appended in place, without a temporary copy.
   if (value.isString()) {
@@ -29,7 +27,7 @@ bool isControl(char32_t code) noexcept {
 
 std::optional<data::Error> appendResultLine(std::string& out, const Value& value, OutputForm form) {
   if (form.json) {
-    const data::Result json = jsonText(value);
+    const data::Result json = toJsonText(value);
     if (!json.ok()) return json.error();
     if (form.kind) out.append(to_string(value.kind())).push_back('\t');
     out.append(json.value().asString());
@@ -42,6 +40,10 @@ std::optional<data::Error> appendResultLine(std::string& out, const Value& value
 }
 
 }  // namespace
+
+data::Result toJsonText(const Value& value) {
+  return data::WriteJSON(value);
+}
 
 std::optional<data::Error> appendResult(std::string& out, const Value& value, OutputForm form) {
   const std::size_t mark = out.size();

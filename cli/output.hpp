@@ -38,6 +38,10 @@ struct OutputForm {
 [[nodiscard]] std::optional<data::Error> appendResult(std::string& out, const data::Value& value,
                                                       OutputForm form);
 
+// The JSON text of `value` as --json writes it (a map with keys of any kind as tojson writes it),
+// as a string Value, or the JSON writer's error for a value without a JSON form.
+[[nodiscard]] data::Result toJsonText(const data::Value& value);
+
 // Appends `text` as a message line's text (see above), without a line feed.
 void appendMessageText(std::string& out, std::string_view text);
 

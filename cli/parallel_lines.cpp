@@ -24,19 +24,26 @@ struct Chunk {
     std::size_t size;
     Dropped dropped;
   };
+  std::size_t input = 0;  // the input its lines are of
   std::string bytes;
   std::vector<Entry> lines;
   std::string output;
   std::vector<RecordMessage> messages;
-  bool anyFailed = false;
+  LinesCounts counts;
   bool done = false;
 };
 
 // The chunks between the reader, the workers and the writer.
 class Pipeline {
  public:
-  Pipeline(const LinesPipe& pipe, OutputForm form, unsigned jobs, Writer& out, Writer& err)
-      : pipe_(pipe), form_(form), maxInFlight_(jobs + 2), out_(out), err_(err) {}
+  Pipeline(const LinesProgram& program, const LinesInputs& inputs, unsigned jobs, Writer& out,
+           Writer& err, Progress& progress)
+      : program_(program),
+        inputs_(inputs),
+        maxInFlight_(jobs + 2),
+        out_(out),
+        err_(err),
+        progress_(progress) {}
   Pipeline(const Pipeline&) = delete;
   Pipeline& operator=(const Pipeline&) = delete;
   ~Pipeline() { finishOnce(); }
@@ -88,7 +95,8 @@ class Pipeline {
   }
 
   [[nodiscard]] bool stopped() const noexcept { return stopped_.load(std::memory_order_relaxed); }
-  [[nodiscard]] bool anyFailed() const noexcept { return anyFailed_; }
+  // What became of the records written. REQUIRES: finishOnce() has returned.
+  [[nodiscard]] const LinesCounts& counts() const noexcept { return counts_; }
   // Whether writing stopped because memory ran out.
   [[nodiscard]] bool outOfMemory() const noexcept {
     return outOfMemory_.load(std::memory_order_relaxed);
@@ -96,7 +104,7 @@ class Pipeline {
 
  private:
   void evaluateChunks() {
-    RecordEvaluator evaluator(pipe_, form_);
+    RecordEvaluator evaluator(program_);
     for (;;) {
       Chunk* chunk = nullptr;
       {
@@ -118,10 +126,11 @@ class Pipeline {
   void evaluate(RecordEvaluator& evaluator, Chunk& chunk) {
     if (stopped()) return;  // nobody reads the output any more
     Line line;
+    const std::string_view input = inputs_.locationName(chunk.input);
     for (const Chunk::Entry& entry : chunk.lines) {
       line.text = std::string_view(chunk.bytes).substr(entry.offset, entry.size);
       line.dropped = entry.dropped;
-      if (!evaluator.run(entry.number, line, chunk.output, chunk.messages)) chunk.anyFailed = true;
+      evaluator.run({input, entry.number}, line, chunk.output, chunk.messages, chunk.counts);
       if (evaluator.lost()) {
         // Not even the record's failure could be kept: the output cannot go on in order.
         outOfMemory_.store(true, std::memory_order_relaxed);
@@ -149,9 +158,10 @@ class Pipeline {
       }
       space_.notify_one();
       if (!stopped()) {
-        anyFailed_ = anyFailed_ || chunk->anyFailed;
+        counts_.add(chunk->counts);
         try {
           writeRecords(chunk->output, chunk->messages, out_, err_);
+          progress_.update(counts_);
           // Nothing else is ready to follow: the input is slow, so what is here goes out now.
           if (more) {
             out_.maybeFlush();
@@ -168,22 +178,23 @@ class Pipeline {
     }
   }
 
-  const LinesPipe& pipe_;
-  OutputForm form_;
+  const LinesProgram& program_;
+  const LinesInputs& inputs_;  // only its locations' names, which do not change
   const std::size_t maxInFlight_;
   Writer& out_;
   Writer& err_;
+  Progress& progress_;  // the writer's alone until finishOnce()
 
   std::mutex mutex_;
-  std::condition_variable workReady_;  // a chunk to evaluate, or the end
-  std::condition_variable chunkDone_;  // a chunk evaluated, or the end
-  std::condition_variable space_;      // room for another chunk
+  std::condition_variable workReady_;            // a chunk to evaluate, or the end
+  std::condition_variable chunkDone_;            // a chunk evaluated, or the end
+  std::condition_variable space_;                // room for another chunk
   std::deque<std::unique_ptr<Chunk>> inFlight_;  // every chunk in memory, in input order
   std::deque<Chunk*> work_;                      // those still to evaluate
   bool inputDone_ = false;
   std::atomic<bool> stopped_{false};
   std::atomic<bool> outOfMemory_{false};
-  bool anyFailed_ = false;  // the writer's alone until finish()
+  LinesCounts counts_;  // the writer's alone until finishOnce()
 
   std::vector<std::thread> workers_;
   std::thread writer_;
@@ -191,33 +202,48 @@ class Pipeline {
 
 }  // namespace
 
-bool runInParallel(LineReader& reader, const LinesPipe& pipe, OutputForm form, unsigned jobs,
-                   Writer& out, Writer& err, bool& anyFailed) {
-  Pipeline pipeline(pipe, form, jobs, out, err);
+bool runInParallel(LinesInputs& inputs, const LinesProgram& program, unsigned jobs, Writer& out,
+                   Writer& err, LinesCounts& counts, Progress& progress) {
+  Pipeline pipeline(program, inputs, jobs, out, err, progress);
   if (!pipeline.start(jobs)) return false;
   auto chunk = std::make_unique<Chunk>();
   const auto submit = [&] {
-    if (chunk->lines.empty()) return;
+    if (chunk->lines.empty() && chunk->messages.empty()) return;
     // The last line, like every other, has bytes after it that the parser may read ahead.
     chunk->bytes.append(LineReader::kPadding, '\0');
+    progress.setBytesRead(inputs.bytesRead());
     pipeline.submit(std::move(chunk));
     chunk = std::make_unique<Chunk>();
   };
   // Before the input makes this thread wait, the records that have arrived go to work.
-  reader.setBeforeWait(submit);
+  inputs.setBeforeWait(submit);
   Line line;
+  std::size_t input = 0;
   std::uint64_t number = 0;
-  while (!pipeline.stopped() && reader.next(line)) {
-    ++number;
+  std::string fault;
+  while (!pipeline.stopped()) {
+    const LinesInputs::Next next = inputs.next(line, input, number, fault);
+    if (next == LinesInputs::Next::kEnd) break;
+    if (next == LinesInputs::Next::kFault) {
+      // The fault goes where the input's records would have gone, in a chunk of its own.
+      submit();
+      chunk->messages.push_back({0, fault});
+      submit();
+      continue;
+    }
     if (isBlankLine(line)) continue;
+    if (chunk->input != input) {
+      submit();
+      chunk->input = input;
+    }
     chunk->lines.push_back({number, chunk->bytes.size(), line.text.size(), line.dropped});
     chunk->bytes.append(line.text);
     if (chunk->bytes.size() >= kChunkBytes) submit();
   }
-  reader.setBeforeWait({});
+  inputs.setBeforeWait({});
   submit();
   pipeline.finishOnce();
-  anyFailed = anyFailed || pipeline.anyFailed();
+  counts.add(pipeline.counts());
   if (pipeline.outOfMemory()) throw std::bad_alloc();
   return true;
 }

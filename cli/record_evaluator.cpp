@@ -4,108 +4,279 @@
 #include <stdexcept>
 
 #include "cli/diagnostics.hpp"
+#include "cli/output.hpp"
+#include "cli/record_splice.hpp"
+#include "pipette/data/limits.hpp"
+#include "pipette/data/text/json_writer.hpp"
 #include "pipette/data/transformer.hpp"
 
 namespace pipette::cli {
+namespace {
 
-bool RecordEvaluator::run(std::uint64_t number, const Line& line, std::string& out,
-                          std::vector<RecordMessage>& messages) noexcept {
-  number_ = number;
+bool isTrue(const data::Value& value) noexcept {
+  return value.kind() == data::Kind::Bool && value.asBool();
+}
+
+}  // namespace
+
+RecordEvaluator::RecordEvaluator(const LinesProgram& program) noexcept : program_(program) {}
+
+void RecordEvaluator::prepare() {
+  std::vector<const LinesPipe*> pipes;
+  for (const LinesPipe& pipe : program_.where) pipes.push_back(&pipe);
+  for (const SetField& field : program_.set) pipes.push_back(&field.pipe);
+  if (program_.pipe) pipes.push_back(&*program_.pipe);
+  bool readMembers = !pipes.empty() && pipes.size() <= kMemberReads;
+  for (const LinesPipe* pipe : pipes) {
+    readMembers = readMembers && pipe->compiled != nullptr && pipe->compiled->leadingIndexKey();
+  }
+  jsonTexts_.resize(program_.set.size());
+  readMembers_ = readMembers;
+  pipes_ = std::move(pipes);
+}
+
+void RecordEvaluator::run(const RecordPlace& place, const Line& line, std::string& out,
+                          std::vector<RecordMessage>& messages, LinesCounts& counts) noexcept {
+  place_ = place;
   out_ = &out;
   messages_ = &messages;
   mark_ = out.size();
   failed_ = false;
   lost_ = false;
   const std::size_t messagesBefore = messages.size();
+  Written written = Written::kNothing;
   try {
+    if (pipes_.empty()) prepare();
     switch (line.dropped) {
       case Dropped::kNo:
-        evaluate(line.text);
+        written = evaluate(line.text);
         break;
       case Dropped::kTooLong:
-        fail("line too long (more than " + std::to_string(LineReader::kMaxLineSize) + " bytes)");
+        report(nullptr, "",
+               "line too long (more than " + std::to_string(LineReader::kMaxLineSize) + " bytes)");
+        written = failRecord(Stage::kRead, {});
         break;
       case Dropped::kOutOfMemory:
-        fail("out of memory");
+        report(nullptr, "", "out of memory");
+        written = failRecord(Stage::kRead, {});
         break;
     }
-    return !failed_;
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
-  // Out of memory part way through: the record's messages and output go, and its failure is
-  // reported in their place, if even that fits.
-  out.resize(mark_);
-  messages.resize(messagesBefore);
-  try {
-    fail("out of memory");
   } catch (...) {
+    // Out of memory part way through (nothing else is thrown): the record's messages and output
+    // go, and its failure is reported in their place, if even that fits.
     out.resize(mark_);
     messages.resize(messagesBefore);
-    lost_ = true;
+    failed_ = true;
+    written = Written::kNothing;
+    try {
+      report(nullptr, "", "out of memory");
+      written = failRecord(Stage::kRead, {});
+    } catch (...) {
+      // Not even the failure fits: nothing of the record is left, and the caller ends the run.
+      out.resize(mark_);
+      messages.resize(messagesBefore);
+      written = Written::kNothing;
+      lost_ = true;
+    }
   }
-  return false;
+  record_.reset();
+  member_.reset();
+  ++counts.read;
+  if (written == Written::kLine) {
+    ++counts.written;
+  } else {
+    ++counts.dropped;
+  }
+  if (failed_) ++counts.failed;
 }
 
-void RecordEvaluator::evaluate(std::string_view text) {
-  const data::Pipe* const pipe = pipe_.compiled;
-  if (pipe == nullptr) {
-    const data::Result record = reader_.Read(text, true);
-    if (!record.ok()) return fail(record.message());
-    return evaluateLeniently(record.value());
+RecordEvaluator::Written RecordEvaluator::evaluate(std::string_view text) {
+  if (!decode(text)) return failRecord(Stage::kRead, text);
+  std::size_t index = 0;
+  for (; index < program_.where.size(); ++index) {
+    const std::optional<data::Value> holds = evaluatePipe(index, text);
+    if (!holds || !isTrue(*holds)) return Written::kNothing;
   }
-  if (const auto key = pipe->leadingIndexKey()) {
+  if (!program_.set.empty()) return setFields(text);
+  if (!program_.pipe) return writeLine(text);
+  const std::optional<data::Value> result = evaluatePipe(index, text);
+  if (!result) return failRecord(Stage::kPipe, text);
+  return writeResult(*result);
+}
+
+bool RecordEvaluator::decode(std::string_view text) {
+  if (readMembers_) {
+    const std::string_view key = *pipes_.front()->compiled->leadingIndexKey();
+    data::Result member = reader_.Member(text, key, memberFound_, true);
+    if (!member.ok()) {
+      report(nullptr, "", member.message());
+      return false;
+    }
+    member_ = std::move(member).value();
+    return true;
+  }
+  data::Result record = reader_.Read(text, true);
+  if (!record.ok()) {
+    report(nullptr, "", record.message());
+    return false;
+  }
+  record_ = std::move(record).value();
+  return true;
+}
+
+std::optional<data::Value> RecordEvaluator::evaluatePipe(std::size_t index, std::string_view text) {
+  const LinesPipe& pipe = *pipes_[index];
+  if (pipe.compiled == nullptr) return evaluateLeniently(pipe);
+  data::Evaluation evaluation;
+  if (!readMembers_) {
+    evaluation = pipe.compiled->Evaluate(*record_);
+  } else if (index == 0) {
+    evaluation = pipe.compiled->EvaluateMember(memberFound_ ? &*member_ : nullptr);
+  } else {
+    // The text was checked by the first read: this one fails only when memory runs out.
     bool found = false;
-    const data::Result member = reader_.Member(text, *key, found, true);
-    if (!member.ok()) return fail(member.message());
-    return finish(pipe->EvaluateMember(found ? &member.value() : nullptr));
+    const data::Result member =
+        reader_.Member(text, *pipe.compiled->leadingIndexKey(), found, true);
+    if (!member.ok()) {
+      failed_ = true;
+      report(&pipe, "", member.message());
+      return std::nullopt;
+    }
+    evaluation = pipe.compiled->EvaluateMember(found ? &member.value() : nullptr);
   }
-  const data::Result record = reader_.Read(text, true);
-  if (!record.ok()) return fail(record.message());
-  finish(pipe->Evaluate(record.value()));
-}
-
-void RecordEvaluator::finish(const data::Evaluation& evaluation) {
-  for (const data::Diagnostic& warning : evaluation.warnings) report(warning);
+  for (const data::Diagnostic& warning : evaluation.warnings) report(&pipe, warning);
   if (!evaluation.ok()) {
     failed_ = true;
-    report(*evaluation.error);
-    return writeNil();
+    report(&pipe, *evaluation.error);
+    return std::nullopt;
   }
-  write(evaluation.result.value());
+  return std::move(evaluation.result).value();
 }
 
-void RecordEvaluator::evaluateLeniently(const data::Value& record) {
-  data::Transformer transformer = data::NewTransformer(record.anyMapPtr());
-  const data::Result result = transformer.Transform(pipe_.text);
-  for (const data::Error& warning : transformer.errors()) report("warning: ", warning.message);
-  if (!result.ok()) return fail(result.message());
-  write(result.value());
+std::optional<data::Value> RecordEvaluator::evaluateLeniently(const LinesPipe& pipe) {
+  data::Transformer transformer = data::NewTransformer(record_->anyMapPtr());
+  data::Result result = transformer.Transform(pipe.text);
+  for (const data::Error& warning : transformer.errors()) {
+    report(&pipe, "warning: ", warning.message);
+  }
+  if (!result.ok()) {
+    failed_ = true;
+    report(&pipe, "", result.message());
+    return std::nullopt;
+  }
+  return std::move(result).value();
 }
 
-void RecordEvaluator::write(const data::Value& value) {
-  if (const auto error = appendResult(*out_, value, form_)) fail(error->message);
+RecordEvaluator::Written RecordEvaluator::setFields(std::string_view text) {
+  const std::size_t first = program_.where.size();
+  bool allSet = true;
+  for (std::size_t i = 0; i < program_.set.size(); ++i) {
+    const std::optional<data::Value> result = evaluatePipe(first + i, text);
+    if (!result) {
+      allSet = false;
+      continue;
+    }
+    if (!appendJson(jsonTexts_[i], *result, program_.set[i].pipe)) {
+      allSet = false;
+      continue;
+    }
+  }
+  if (!allSet) return failRecord(Stage::kSet, text);
+  fields_.clear();
+  for (std::size_t i = 0; i < program_.set.size(); ++i) {
+    const SetField& field = program_.set[i];
+    fields_.push_back({field.name, field.keyJson, jsonTexts_[i], field.quoted});
+  }
+  if (!appendSplicedRecord(*out_, text, fields_, splice_)) {
+    // Not reached for a text the record reader took; kept as a failure of the record.
+    failed_ = true;
+    report(nullptr, "", "the record's members cannot be found in its text");
+    return failRecord(Stage::kSet, text);
+  }
+  out_->push_back('\n');
+  return Written::kLine;
 }
 
-void RecordEvaluator::fail(std::string_view message) {
+bool RecordEvaluator::appendJson(std::string& json, const data::Value& value,
+                                 const LinesPipe& pipe) {
+  json.clear();
+  // A string, the usual result, is written straight in, when it is short enough that its JSON
+  // text cannot pass the writer's limit.
+  if (value.isString() && value.asString().size() < data::kMaxResultSize / 6 - 2) {
+    data::appendJSONString(json, value.asString());
+    return true;
+  }
+  const data::Result written = toJsonText(value);
+  if (!written.ok()) {
+    failed_ = true;
+    report(&pipe, "", written.message());
+    return false;
+  }
+  json.assign(written.value().asString());
+  return true;
+}
+
+RecordEvaluator::Written RecordEvaluator::writeLine(std::string_view text) {
+  out_->append(text).push_back('\n');
+  return Written::kLine;
+}
+
+RecordEvaluator::Written RecordEvaluator::writeResult(const data::Value& value) {
+  if (const auto error = appendResult(*out_, value, program_.form)) {
+    failed_ = true;
+    report(nullptr, "", error->message);
+    return failRecord(Stage::kPipe, {});
+  }
+  return Written::kLine;
+}
+
+RecordEvaluator::Written RecordEvaluator::failRecord(Stage stage,
+                                                     std::optional<std::string_view> text) {
   failed_ = true;
-  report("", message);
-  writeNil();
+  // A record that cannot be read cannot pass a --where.
+  if (stage == Stage::kRead && !program_.where.empty()) return Written::kNothing;
+  if (!program_.set.empty()) {
+    if (program_.strictSet || !text) return Written::kNothing;
+    return writeLine(*text);
+  }
+  // The nil of a failed record always has a form, JSON included.
+  (void)appendResult(*out_, data::Value(), program_.form);
+  return Written::kLine;
 }
 
-// The nil of a failed record always has a form, JSON included.
-void RecordEvaluator::writeNil() { (void)appendResult(*out_, data::Value(), form_); }
-
-void RecordEvaluator::report(std::string_view kind, std::string_view message) {
+void RecordEvaluator::startMessage(const LinesPipe* pipe) {
   RecordMessage& m = messages_->emplace_back(RecordMessage{mark_, {}});
-  m.text.append("line ").append(std::to_string(number_)).append(": ").append(kind);
-  appendMessageText(m.text, message);
-  m.text.push_back('\n');
+  const Style style = program_.style;
+  if (style.color) m.text.append(styleStart(Role::kLocation));
+  if (place_.input.empty()) {
+    m.text.append("line ");
+  } else {
+    m.text.append(place_.input).push_back(':');
+  }
+  m.text.append(std::to_string(place_.number)).push_back(':');
+  if (style.color) m.text.append(kStyleReset);
+  m.text.push_back(' ');
+  if (pipe != nullptr && !pipe->label.empty()) {
+    appendMessageText(m.text, pipe->label);
+    m.text.append(": ");
+  }
 }
 
-void RecordEvaluator::report(const data::Diagnostic& d) {
-  RecordMessage& m = messages_->emplace_back(RecordMessage{mark_, {}});
-  appendRecordDiagnostic(m.text, d, number_);
+void RecordEvaluator::report(const LinesPipe* pipe, std::string_view kind,
+                             std::string_view message) {
+  startMessage(pipe);
+  std::string& text = messages_->back().text;
+  if (!kind.empty()) {
+    appendStyled(text, program_.style, Role::kWarning, kind.substr(0, kind.size() - 1));
+    text.push_back(' ');
+  }
+  appendMessageText(text, message);
+  text.push_back('\n');
+}
+
+void RecordEvaluator::report(const LinesPipe* pipe, const data::Diagnostic& d) {
+  startMessage(pipe);
+  appendRecordDiagnostic(messages_->back().text, d, program_.style);
 }
 
 }  // namespace pipette::cli

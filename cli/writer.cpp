@@ -22,6 +22,7 @@ void Writer::append(std::string_view text) {
 }
 
 bool Writer::flush() {
+  if (beforeWrite_ && !buffer_.empty() && !failed()) beforeWrite_();
   std::string_view rest = buffer_;
   while (!rest.empty() && !failed()) {
     const ssize_t n = ::write(fd_, rest.data(), rest.size());

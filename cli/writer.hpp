@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,9 @@ class Writer {
   // Writes everything buffered; false if the Writer has failed, now or before.
   bool flush();
 
+  // Runs before each write of buffered bytes (a progress line takes itself off the terminal).
+  void setBeforeWrite(std::function<void()> beforeWrite) { beforeWrite_ = std::move(beforeWrite); }
+
   [[nodiscard]] bool pending() const noexcept { return !buffer_.empty(); }
   [[nodiscard]] bool failed() const noexcept { return error_ != 0; }
   [[nodiscard]] bool closed() const noexcept;
@@ -47,6 +51,7 @@ class Writer {
   int fd_;
   std::size_t flushAt_;
   std::string buffer_;
+  std::function<void()> beforeWrite_;
   int error_ = 0;
 };
 

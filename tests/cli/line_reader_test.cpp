@@ -23,8 +23,9 @@ std::vector<std::string> readAll(const std::string& input, std::size_t maxLineSi
   std::vector<std::string> lines;
   // The writer end is fed from the hook, one piece at a time, so that the pipe never fills.
   std::size_t written = 0;
+  FdSource source(fds[0]);
   LineReader reader(
-      fds[0],
+      source,
       [&] {
         if (written == input.size()) {
           if (fds[1] >= 0) ::close(fds[1]);
@@ -42,7 +43,7 @@ std::vector<std::string> readAll(const std::string& input, std::size_t maxLineSi
   while (reader.next(line)) {
     lines.push_back(line.dropped == Dropped::kTooLong ? "<too long>" : std::string(line.text));
   }
-  EXPECT_EQ(reader.error(), 0);
+  EXPECT_FALSE(reader.failed());
   ::close(fds[0]);
   if (fds[1] >= 0) ::close(fds[1]);
   return lines;
@@ -74,10 +75,13 @@ TEST(LineReader, ReportsAReadError) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   // The read end's write side: reading it fails with EBADF.
-  LineReader reader(fds[1], nullptr);
+  FdSource source(fds[1]);
+  LineReader reader(source, nullptr);
   Line line;
   EXPECT_FALSE(reader.next(line));
-  EXPECT_EQ(reader.error(), EBADF);
+  EXPECT_TRUE(reader.failed());
+  EXPECT_EQ(source.error(), EBADF);
+  EXPECT_EQ(source.errorText(), "Bad file descriptor");
   ::close(fds[0]);
   ::close(fds[1]);
 }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -14,9 +15,11 @@
 #include <vector>
 
 #include "cli/lines.hpp"
+#include "cli/lines_program.hpp"
+#include "cli/options.hpp"
 #include "cli/parallel_lines.hpp"
+#include "cli/style.hpp"
 #include "cli/writer.hpp"
-#include "pipette/data/pipe.hpp"
 
 namespace pipette::cli {
 namespace {
@@ -51,32 +54,67 @@ struct LinesOutcome {
   int status = 0;
   std::string out;
   std::string err;
-  bool operator==(const LinesOutcome&) const = default;
+  LinesCounts counts;
+  std::string progress;  // the progress line's bytes, drawn as on a terminal (not compared)
+  bool operator==(const LinesOutcome& o) const {
+    return status == o.status && out == o.out && err == o.err && counts.read == o.counts.read &&
+           counts.written == o.counts.written && counts.dropped == o.counts.dropped &&
+           counts.failed == o.counts.failed;
+  }
+  friend void PrintTo(const LinesOutcome& o, std::ostream* os) {
+    *os << "status " << o.status << ", " << o.out.size() << " bytes out, stderr of " << o.err.size()
+        << " bytes, " << o.counts.read << " read " << o.counts.written << " written "
+        << o.counts.dropped << " dropped " << o.counts.failed << " failed";
+  }
 };
 
-// runLines over `input` with `jobs` threads, the pipe compiled unless `lenient`.
-LinesOutcome runLinesOver(const std::string& input, std::string_view pipeText, unsigned jobs,
-                          OutputForm form = {}, bool lenient = false) {
-  const ScratchFile in("in"), out("out"), err("err");
-  std::ofstream(in.path(), std::ios::binary) << input;
-  std::optional<data::Compilation> compiled;
-  if (!lenient) compiled = data::Compile(pipeText);
-  const LinesPipe pipe{compiled ? &*compiled->pipe : nullptr, pipeText};
-  const int inFd = ::open(in.path().c_str(), O_RDONLY);
+// The lines mode as the tool runs it for the command line `args` (the options after the
+// program's name, FILEs included), on `jobs` threads. With --progress the line is drawn, as on a
+// terminal that is standard output too, into a file of its own.
+LinesOutcome runLinesWith(const std::vector<std::string>& args, unsigned jobs) {
+  std::vector<const char*> argv;
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  const ParsedOptions parsed = parseOptions(argv);
+  EXPECT_TRUE(parsed.ok()) << parsed.error;
+  PreparedLines prepared;
+  std::string messages;
+  const Style style{useColor(parsed.options.color, false, nullptr, nullptr)};
+  EXPECT_EQ(prepareLines(parsed.options, style, prepared, messages), 0) << messages;
+  LinesInputOptions inputs = inputsOf(parsed.options);
+  inputs.jobs = jobs;
+  const ScratchFile out("out"), err("err"), progress("progress");
   const int outFd = ::open(out.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const int errFd = ::open(err.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int progressFd = ::open(progress.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  inputs.progress = {.show = parsed.options.progress, .terminal = true, .fd = progressFd};
+  inputs.outputIsTerminal = true;
   LinesOutcome outcome;
   {
     Writer outWriter(outFd);
     Writer errWriter(errFd, 0);
-    outcome.status = runLines(inFd, "input", pipe, form, jobs, outWriter, errWriter);
+    outcome.status = runLines(prepared.program, inputs, outWriter, errWriter, outcome.counts);
   }
-  ::close(inFd);
   ::close(outFd);
   ::close(errFd);
+  ::close(progressFd);
   outcome.out = out.read();
   outcome.err = err.read();
+  outcome.progress = progress.read();
   return outcome;
+}
+
+// runLines over `input` (as -d FILE) with `jobs` threads, the pipe compiled unless `lenient`.
+LinesOutcome runLinesOver(const std::string& input, std::string_view pipeText, unsigned jobs,
+                          OutputForm form = {}, bool lenient = false) {
+  const ScratchFile in("in");
+  std::ofstream(in.path(), std::ios::binary) << input;
+  std::vector<std::string> args = {"-l", "-d", in.path()};
+  if (form.kind) args.push_back("-k");
+  if (form.json) args.push_back("--json");
+  if (lenient) args.push_back("--lenient");
+  args.push_back("--");
+  args.emplace_back(pipeText);
+  return runLinesWith(args, jobs);
 }
 
 // Good records, failed lookups, lines that are no JSON or no object, evaluation errors, blank
@@ -147,6 +185,79 @@ TEST(Concurrency, ParallelLinesOfAnEmptyOrOneRecordInput) {
               runLinesOver(input, "index:name | tolower", 1))
         << input;
   }
+}
+
+// `text` compressed as one gzip member.
+std::string gzipped(std::string_view text) {
+  z_stream z{};
+  if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    std::abort();
+  }
+  std::string out(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  if (deflate(&z, Z_FINISH) != Z_STREAM_END) std::abort();
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// Each command line on 2, 4 and 8 threads gives what it gives on one.
+void expectParallelAsSequential(const std::vector<std::vector<std::string>>& commandLines) {
+  for (const std::vector<std::string>& args : commandLines) {
+    std::string shown;
+    for (const std::string& a : args) shown += "'" + a + "' ";
+    SCOPED_TRACE(shown);
+    const LinesOutcome sequential = runLinesWith(args, 1);
+    EXPECT_FALSE(sequential.out.empty() && sequential.err.empty());
+    for (const unsigned jobs : {2U, 4U, 8U}) {
+      EXPECT_EQ(runLinesWith(args, jobs), sequential) << jobs << " threads";
+    }
+  }
+}
+
+TEST(Concurrency, ParallelLinesSetAndFilterAsSequentialLinesDo) {
+  const ScratchFile in("in.jsonl");
+  std::ofstream(in.path(), std::ios::binary) << mixedInput();
+  const std::string& file = in.path();
+  expectParallelAsSequential({
+      {"-l", "--set", "h=index:name | strtolower | md5", file},
+      // Three pipes: the record is decoded whole.
+      {"-l", "--set", "name=index:name | toupper", "--set", "n=index:n", "--set",
+       "size=tojson | length", file},
+      {"-l", "--strict-set", "--set", "h=index:name | md5", file},
+      {"-l", "--where", "index:n | isnull | not", file},
+      {"-l", "--where", "index:name | length | eq:40", "-e", "index:name | toupper", file},
+      {"-l", "--where", "index:name", file},  // never a boolean: every record dropped
+      {"-l", "--where", "index:name | empty | not", "--set", "h=index:name | sha1", file},
+      {"-l", "--lenient", "--where", "index:n | isnull", "--set", "h=index:name | md5", file},
+      {"-l", "--color=always", "--where", "index:n | isnull | not", "-e", "index:name | md5", file},
+      {"-l", "--progress", "--set", "h=index:name | md5", file},
+  });
+  // The progress line is drawn by the thread that writes, and cleared at the end.
+  for (const unsigned jobs : {1U, 4U}) {
+    const std::string drawn = runLinesWith({"-l", "--progress", "index:name", file}, jobs).progress;
+    EXPECT_TRUE(drawn.starts_with("\r\x1b[Kpipette: ")) << jobs << ": " << drawn;
+    EXPECT_TRUE(drawn.ends_with(" left\r\x1b[K")) << jobs << ": " << drawn;
+  }
+}
+
+TEST(Concurrency, ParallelLinesReadSeveralInputsAsSequentialLinesDo) {
+  const ScratchFile plain("plain.jsonl"), packed("packed.jsonl.gz"), cut("cut.jsonl.gz");
+  const std::string input = mixedInput();
+  std::ofstream(plain.path(), std::ios::binary) << input.substr(0, 100000);
+  std::ofstream(packed.path(), std::ios::binary) << gzipped(input);
+  const std::string whole = gzipped(input);
+  std::ofstream(cut.path(), std::ios::binary) << whole.substr(0, whole.size() / 2);
+  const std::string missing = plain.path() + ".missing";
+  expectParallelAsSequential({
+      {"-l", "index:name | strtolower", plain.path(), missing, packed.path(), cut.path(),
+       plain.path()},
+      {"-l", "--set", "h=index:name | md5", packed.path(), missing, missing, plain.path()},
+      {"-l", "--where", "index:n | isnull", cut.path(), ::testing::TempDir(), plain.path()},
+  });
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
-// README.md held against the tool and the example it shows: every command of its `console` blocks
+// README.md and docs/recipes.md held against the tool: every command of their `console` blocks
 // is run with the built pipette first on PATH and must print exactly the lines below it (standard
-// output and standard error together, as a terminal shows them), its embedding example must be
+// output and standard error together, as a terminal shows them; the recipes' commands one after
+// another in a directory of their own, the time of a run read as any time). README's embedding
+// example must be
 // examples/embed/main.cpp with that program's expected output, which CI builds and checks, and
 // its other pieces of C++ must be excerpts of examples/commands/main.cpp.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -93,6 +97,28 @@ TEST(Readme, EveryConsoleCommandPrintsWhatItShows) {
   for (const ConsoleCommand& c : commands) {
     EXPECT_EQ(runInShell(c.command), c.output) << "$ " << c.command;
   }
+}
+
+// `text` with the times of runs ("0.52 s" at the end of a line) as "T s".
+std::string withoutTimes(const std::string& text) {
+  return std::regex_replace(text, std::regex("[0-9]+\\.[0-9]{2} s\n"), "T s\n");
+}
+
+TEST(Recipes, EveryCommandPrintsWhatItShows) {
+  const std::vector<ConsoleCommand> commands =
+      consoleCommands(readFile(kRoot / "docs" / "recipes.md"));
+  ASSERT_GE(commands.size(), 5u) << "docs/recipes.md is missing or shows no commands";
+  // The recipes make their files where they run: a directory of this test's own.
+  const std::filesystem::path dir =
+      std::filesystem::path(::testing::TempDir()) / ("Recipes." + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  for (const ConsoleCommand& c : commands) {
+    EXPECT_EQ(withoutTimes(runInShell("cd '" + dir.string() + "' && " + c.command)),
+              withoutTimes(c.output))
+        << "$ " << c.command;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Readme, EmbeddingExampleIsTheOneCiBuilds) {

@@ -94,8 +94,7 @@ std::uint64_t checkEveryAllocation(const Operation& operation, bool persistent) 
         << "allocation " << n << " failed: " << got << "\n  instead of: " << expected;
     // A cache may be dropped (and made again by the next run), but nothing may stay behind.
     EXPECT_LE(after, before) << "left allocated after allocation " << n;
-    EXPECT_EQ(operation.run(unhindered), expected)
-        << "the run after allocation " << n << " failed";
+    EXPECT_EQ(operation.run(unhindered), expected) << "the run after allocation " << n << " failed";
     if (!reached || ::testing::Test::HasFailure()) return n;
   }
 }
@@ -112,12 +111,31 @@ std::function<std::string(const Arm&)> described(Make make) {
 }
 
 const std::shared_ptr<const AnyMap>& dataset() {
-  static const auto* const data = new std::shared_ptr<const AnyMap>(std::make_shared<const AnyMap>(
-      AnyMap{{"name", "AtEst"},
-             {"n", 41},
-             {"list", data::List{1, "x", nullptr}},
-             {"map", data::Map{{"k", data::List{1, "two", data::Map{{"x", 1.5}}}}, {"s", "a\"b"}}}}));
+  static const auto* const data =
+      new std::shared_ptr<const AnyMap>(std::make_shared<const AnyMap>(AnyMap{
+          {"name", "AtEst"},
+          {"n", 41},
+          {"list", data::List{1, "x", nullptr}},
+          {"map", data::Map{{"k", data::List{1, "two", data::Map{{"x", 1.5}}}}, {"s", "a\"b"}}}}));
   return *data;
+}
+
+// One record of the lines mode through `program`: its output and messages as one text.
+std::string runRecord(const cli::LinesProgram& program, const Arm& arm) {
+  std::string out;
+  std::vector<cli::RecordMessage> messages;
+  // The line reader leaves padding after every line, which the record parser may read.
+  static const std::string padded = std::string(R"({"name":"AtEst"})") + std::string(64, ' ');
+  cli::Line line;
+  line.text = std::string_view(padded).substr(0, padded.size() - 64);
+  arm();
+  cli::RecordEvaluator evaluator(program);
+  cli::LinesCounts counts;
+  evaluator.run({{}, 7}, line, out, messages, counts);
+  testing::disarm();
+  if (evaluator.lost()) return "out of memory: nothing could be reported";
+  for (const cli::RecordMessage& m : messages) out += m.text;
+  return out;
 }
 
 std::vector<Operation> operations() {
@@ -134,7 +152,8 @@ std::vector<Operation> operations() {
                       }});
     return set;
   }();
-  static const data::Pipe user = *data::Compile("index:name | shout:\"?\" | toupper", commands).pipe;
+  static const data::Pipe user =
+      *data::Compile("index:name | shout:\"?\" | toupper", commands).pipe;
 
   std::vector<Operation> list = {
       {"Transform of the driver's pipe", described([] {
@@ -168,7 +187,8 @@ std::vector<Operation> operations() {
          static const Value* const data = new Value(dataset());
          return user.Evaluate(*data);
        })},
-      {"a caller's command defined", [](const Arm& arm) {
+      {"a caller's command defined",
+       [](const Arm& arm) {
          data::Commands set = commands;
          data::CommandDefinition definition{
              .words = {"again"},
@@ -187,21 +207,27 @@ std::vector<Operation> operations() {
          testing::disarm();
          return describe(outcome);
        }},
-      {"a record of the lines mode", [](const Arm& arm) {
-         static const cli::LinesPipe pipe{&driver, kDriverPipe};
-         std::string out;
-         std::vector<cli::RecordMessage> messages;
-         // The line reader leaves padding after every line, which the record parser may read.
-         static const std::string padded = std::string(R"({"name":"AtEst"})") + std::string(64, ' ');
-         cli::Line line;
-         line.text = std::string_view(padded).substr(0, padded.size() - 64);
-         arm();
-         cli::RecordEvaluator evaluator(pipe, {});
-         evaluator.run(7, line, out, messages);
-         testing::disarm();
-         if (evaluator.lost()) return std::string("out of memory: nothing could be reported");
-         for (const cli::RecordMessage& m : messages) out += m.text;
-         return out;
+      {"a record of the lines mode",
+       [](const Arm& arm) {
+         static const cli::LinesProgram program = [] {
+           cli::LinesProgram p;
+           p.pipe = cli::LinesPipe{&driver, std::string(kDriverPipe), ""};
+           return p;
+         }();
+         return runRecord(program, arm);
+       }},
+      {"a record of the lines mode with --where and --set",
+       [](const Arm& arm) {
+         static const data::Pipe where = *data::Compile("index:name | empty | not").pipe;
+         static const cli::LinesProgram program = [] {
+           cli::LinesProgram p;
+           p.where.push_back(cli::LinesPipe{&where, "", "--where"});
+           p.set.push_back(
+               cli::SetField{cli::LinesPipe{&driver, std::string(kDriverPipe), "--set h"}, "h",
+                             "\"h\"", "\"h\""});
+           return p;
+         }();
+         return runRecord(program, arm);
        }},
   };
   // Each command family on a short input, through Transform.
@@ -269,8 +295,8 @@ TEST(AllocationFailure, FirstDigestInThisProcess) {
 pid_t startFirstDigest(std::uint64_t n) {
   const std::string at = std::to_string(n);
   const std::string filter = "--gtest_filter=AllocationFailure.FirstDigestInThisProcess";
-  char* const argv[] = {const_cast<char*>("pipette_fault_tests"),
-                        const_cast<char*>(filter.c_str()), nullptr};
+  char* const argv[] = {const_cast<char*>("pipette_fault_tests"), const_cast<char*>(filter.c_str()),
+                        nullptr};
   const pid_t child = ::fork();
   if (child == 0) {
     const int quiet = ::open("/dev/null", O_WRONLY);
@@ -296,7 +322,8 @@ TEST(AllocationFailure, TheFirstDigestOfAProcess) {
       int status = 0;
       ASSERT_EQ(::waitpid(children[i], &status, 0), children[i]);
       const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      EXPECT_TRUE(code == 10 || code == 11) << "allocation " << first + i << ": exit status " << code;
+      EXPECT_TRUE(code == 10 || code == 11)
+          << "allocation " << first + i << ": exit status " << code;
       if (code == 11 && !done) {
         done = true;
         std::printf("the first digest of a process: %llu allocation sites\n",

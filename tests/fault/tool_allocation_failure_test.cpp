@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -102,6 +103,23 @@ class ToolProcess {
   pid_t pid_ = -1;
 };
 
+// `text` compressed as one gzip member.
+std::string gzipped(std::string_view text) {
+  z_stream z{};
+  if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    std::abort();
+  }
+  std::string out(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  if (deflate(&z, Z_FINISH) != Z_STREAM_END) std::abort();
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
 struct Job {
   std::vector<std::string> args;
   std::string input;
@@ -111,7 +129,8 @@ TEST(ToolAllocationFailure, EveryAllocationOfShortJobsFailsCleanly) {
   // Some 15,000 runs of the tool: under AddressSanitizer each costs the set-up of its shadow
   // memory, minutes in all. The Release suite runs it; the sanitizer build runs the in-process
   // loop, which checks leaks too.
-  if (pipette::testing::kAddressSanitizer) GTEST_SKIP() << "run in the build without AddressSanitizer";
+  if (pipette::testing::kAddressSanitizer)
+    GTEST_SKIP() << "run in the build without AddressSanitizer";
   const std::string records = "{\"name\":\"AtEst\"}\n{}\nnot json\n{\"name\":\"b\"}\n";
   const Job jobs[] = {
       {{"static:AtEst | strtolower | strtoupper | prefix:b | md5"}, ""},
@@ -120,6 +139,10 @@ TEST(ToolAllocationFailure, EveryAllocationOfShortJobsFailsCleanly) {
       {{"--json", "-d", "-", "index:list"}, "{\"list\":[1,2.5,\"x\",null,{\"k\":true}]}"},
       {{"-l", "-j", "1", "index:name | ucfirst | sha1"}, records},
       {{"-l", "-j", "3", "index:name | strtolower | md5"}, records},
+      {{"-l", "-j", "3", "--where", "index:name | empty | not", "--set", "u=index:name | toupper",
+        "/nonexistent/x.jsonl", "-"},
+       records},
+      {{"-l", "-j", "1", "--set", "n=index:name | length", "-"}, gzipped(records)},
       {{"static:Bob | strtolowr | add:-3"}, ""},
       {{"--commands"}, ""},
   };

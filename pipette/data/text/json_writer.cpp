@@ -1,5 +1,6 @@
 #include "pipette/data/text/json_writer.hpp"
 
+#include <array>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -24,9 +25,18 @@ void appendUnicodeEscape(std::string& out, unsigned code) {
   out.append(escape, 6);
 }
 
-// The bytes that need no escape: printable ASCII other than " \ < > &.
+// The bytes that need no escape: printable ASCII other than " \ < > &, as a table, so that a run
+// of them is found with one load per byte.
+constexpr std::array<bool, 256> kPlainBytes = [] {
+  std::array<bool, 256> plain{};
+  for (unsigned b = 0x20; b < 0x80; ++b) {
+    plain[b] = b != '"' && b != '\\' && b != '<' && b != '>' && b != '&';
+  }
+  return plain;
+}();
+
 constexpr bool isPlainByte(unsigned char b) noexcept {
-  return b >= 0x20 && b < 0x80 && b != '"' && b != '\\' && b != '<' && b != '>' && b != '&';
+  return kPlainBytes[b];
 }
 
 std::optional<Error> unsupportedFloat(double v) {

@@ -1,0 +1,15 @@
+// progress_options.hpp: what the lines mode tells of its own progress (progress.hpp).
+//
+// Internal to the pipette tool.
+#pragma once
+
+namespace pipette::cli {
+
+struct ProgressOptions {
+  bool show = false;      // --progress
+  bool stats = false;     // --stats
+  bool terminal = false;  // standard error is a terminal
+  int fd = 2;             // where the line is drawn
+};
+
+}  // namespace pipette::cli

@@ -1,0 +1,273 @@
+// The lines mode's jobs beyond one pipe per record, end to end: --set writing results into the
+// records' own text, --where keeping records, several inputs and gzip, and the usage errors and
+// compile errors of those options.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/cli/tool_process.hpp"
+
+namespace {
+
+using namespace pipette::tool_test;  // NOLINT: the helpers of every test here
+
+constexpr std::string_view kHint = "Try 'pipette --help' for more information.\n";
+
+// `text` compressed as one gzip member.
+std::string gzipped(std::string_view text) {
+  z_stream z{};
+  if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    std::abort();
+  }
+  std::string out(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  if (deflate(&z, Z_FINISH) != Z_STREAM_END) std::abort();
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+struct LinesCase {
+  std::vector<std::string> args;
+  std::string input;
+  Outcome expected;
+};
+
+void expectCases(const std::vector<LinesCase>& cases) {
+  for (const LinesCase& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += "'" + a + "' ";
+    EXPECT_EQ(run(c.args, c.input), c.expected) << shown;
+  }
+}
+
+const std::string kPeople =
+    "{\"id\":7, \"email\":\"Ann@X.org\",\"n\":1.0e+2,\"z\":-0.0}\n"
+    "{\"email\":\"b@y\",\"h\":\"old\",\"id\":8}\r\n"
+    "\n"
+    "{}\n";
+
+TEST(Set, SplicesResultsIntoTheRecordsOwnText) {
+  expectCases({
+      // Other members keep their bytes and order (1.0e+2, -0.0, the space, the CR); a new key
+      // goes last, a replaced one keeps its place.
+      {{"-l", "--set", "h=index:email | strtolower | md5"},
+       kPeople,
+       {1,
+        "{\"id\":7, \"email\":\"Ann@X.org\",\"n\":1.0e+2,\"z\":-0.0,"
+        "\"h\":\"d249273c41f89b03bc92f5bf33fa4b96\"}\n"
+        "{\"email\":\"b@y\",\"h\":\"2b207c4a466faa775547b34093770215\",\"id\":8}\r\n"
+        "{}\n",
+        "line 4: --set h: command 1: warning: index not found: email\n"
+        "line 4: --set h: command 2: strtolower is not a valid command for value of type nil\n"}},
+      // Every --set sees the record as read, and each result is written as JSON.
+      {{"-l", "--set", "email=index:email | strtolower | md5", "--set=copy=index:email", "--set",
+        "n=index:n | multiply:2", "--set", "all=", "--set", "\xff<\"=static:1"},
+       "{\"email\":\"Ann@X.org\",\"n\":1.0e+2}\n",
+       ok("{\"email\":\"d249273c41f89b03bc92f5bf33fa4b96\",\"n\":200,\"copy\":\"Ann@X.org\","
+          "\"all\":{\"email\":\"Ann@X.org\",\"n\":100},\"\\ufffd\\u003c\\\"\":1}\n")},
+      // A key that occurs twice is set once, at its first place.
+      {{"-l", "--set", "a=static:x"},
+       "{\"a\":1,\"b\":2,\"a\":3}\n{\"\\u0061\":1}\n",
+       ok("{\"a\":\"x\",\"b\":2}\n{\"\\u0061\":\"x\"}\n")},
+  });
+}
+
+TEST(Set, AFailedSetLeavesTheRecordUnchangedOrDropsIt) {
+  const std::string input =
+      "{\"s\":\"a\",\"f\":1}\n{\"s\":[1],\"f\":1}\nnot json\n{\"s\":\"b\",\"f\":1e308}\n";
+  const std::string messages =
+      "line 2: --set u: command 2: toupper is not a valid command for string\n"
+      "line 3: json: invalid character 'o' at offset 1\n"
+      "line 4: --set inf: json: unsupported value: +Inf\n";
+  const std::vector<std::string> set = {"-l", "--set", "u=index:s | toupper", "--set",
+                                        "inf=index:f | multiply:10"};
+  std::vector<std::string> strict = set;
+  strict.push_back("--strict-set");
+  expectCases({
+      // No --set of a failed record is written: the whole record stays as it was.
+      {set,
+       input,
+       {1,
+        "{\"s\":\"a\",\"f\":1,\"u\":\"A\",\"inf\":10}\n{\"s\":[1],\"f\":1}\nnot json\n"
+        "{\"s\":\"b\",\"f\":1e308}\n",
+        messages}},
+      {strict, input, {1, "{\"s\":\"a\",\"f\":1,\"u\":\"A\",\"inf\":10}\n", messages}},
+  });
+}
+
+TEST(Where, KeepsTheRecordsWhosePipesAllYieldTrue) {
+  const std::string input =
+      "{\"ok\":true,\"n\":1}\n{\"ok\":false,\"n\":2}\n{\"ok\":\"true\",\"n\":3}\n"
+      "{\"ok\":1,\"n\":4}\n{\"ok\":null,\"n\":5}\n{\"ok\":[true],\"n\":6}\n{\"n\":7}\n"
+      "[true]\n{\"ok\":true, \"n\":\"x\"}\n";
+  expectCases({
+      // Only the boolean true keeps a record; the records kept are written as their bytes.
+      {{"-l", "--where", "index:ok"},
+       input,
+       {1, "{\"ok\":true,\"n\":1}\n{\"ok\":true, \"n\":\"x\"}\n",
+        "line 7: --where: command 1: warning: index not found: ok\n"
+        "line 8: json: top-level value is not an object at offset 0\n"}},
+      // Each --where must hold; the first that does not ends the record's tests. A failed one
+      // drops the record and reports its error.
+      {{"-l", "--where", "index:ok", "--where", "index:n | add:1 | eq:2"},
+       input,
+       {1, "{\"ok\":true,\"n\":1}\n",
+        "line 7: --where 1: command 1: warning: index not found: ok\n"
+        "line 8: json: top-level value is not an object at offset 0\n"
+        "line 9: --where 2: command 2: add is not a valid command for value of type string "
+        "(x)\n"}},
+      // PIPE (given with -e) and --set apply to the records kept.
+      {{"-l", "--where", "index:ok", "-e", "index:n"},
+       input,
+       {1, "1\nx\n",
+        "line 7: --where: command 1: warning: index not found: ok\n"
+        "line 8: json: top-level value is not an object at offset 0\n"}},
+      {{"-l", "--where", "index:n | eq:2", "--set", "n=static:two"},
+       "{\"n\":1}\n{\"n\":2}\n",
+       ok("{\"n\":\"two\"}\n")},
+  });
+}
+
+TEST(Inputs, FilesAreReadInOrderAndNamedInMessages) {
+  const TempFile a("a.jsonl", "{\"s\":\"a1\"}\n{}\n");
+  const TempFile b("b.jsonl.gz", gzipped("{\"s\":\"b1\"}\n\n{\"s\":7}\n"));
+  const std::string missing = a.path() + ".missing";
+  const Outcome o = run({"-l", "index:s | toupper", a.path(), missing, "-", b.path()},
+                        "{\"s\":\"in\"}\n{\"t\":1}\n");
+  EXPECT_EQ(
+      o, (Outcome{
+             2, "A1\n<nil>\nIN\n<nil>\nB1\n<nil>\n",
+             a.path() + ":2: command 1: warning: index not found: s\n" + a.path() +
+                 ":2: command 2: toupper is not a valid command for value of type nil\n"
+                 "pipette: cannot open " +
+                 missing +
+                 ": No such file or directory\n"
+                 "standard input:2: command 1: warning: index not found: s\n"
+                 "standard input:2: command 2: toupper is not a valid command for value of "
+                 "type nil\n" +
+                 b.path() +
+                 ":3: command 2: toupper is not a valid command for value of type integer (7)\n"}));
+}
+
+TEST(Inputs, GzipIsReadByItsNameOrItsFirstBytes) {
+  const std::string records = "{\"s\":\"one\"}\n{\"s\":\"two\"}\n";
+  const std::string big = [] {
+    std::string text;
+    for (int i = 0; i < 200000; ++i) text += "{\"s\":\"r" + std::to_string(i) + "\"}\n";
+    return text;
+  }();
+  const TempFile named("records.gz", gzipped(records));
+  const TempFile unnamed("records.bin", gzipped(records));
+  const TempFile members("members.jsonl.gz",
+                         gzipped("{\"s\":\"one\"}\n") + gzipped("{\"s\":\"two\"}\n"));
+  const TempFile large("large.jsonl.gz", gzipped(big));
+  std::string cut = gzipped(big);
+  cut.resize(cut.size() / 2);
+  const TempFile truncated("truncated.jsonl.gz", cut);
+  const TempFile plain("plain.jsonl.gz", records);
+  const TempFile empty("empty.jsonl.gz", "");
+  EXPECT_EQ(run({"-l", "index:s", named.path()}), ok("one\ntwo\n"));
+  EXPECT_EQ(run({"-l", "index:s", unnamed.path()}), ok("one\ntwo\n"));
+  EXPECT_EQ(run({"-l", "index:s"}, gzipped(records)), ok("one\ntwo\n"));  // standard input
+  EXPECT_EQ(run({"-l", "-d", named.path(), "index:s"}), ok("one\ntwo\n"));
+  EXPECT_EQ(run({"-l", "index:s", members.path()}), ok("one\ntwo\n"));
+  EXPECT_EQ(run({"-l", "index:s", empty.path()}), ok(""));
+  const Outcome whole = run({"-l", "index:s", large.path()});
+  EXPECT_EQ(whole.status, 0);
+  EXPECT_EQ(whole.out.size(), big.size() - 200000 * 8);
+  // A damaged input gives the records before the fault, then the fault, and the run goes on.
+  const Outcome half = run({"-l", "index:s", truncated.path(), named.path()});
+  EXPECT_EQ(half.status, 2);
+  EXPECT_TRUE(half.out.starts_with("r0\nr1\n")) << half.out.substr(0, 100);
+  EXPECT_TRUE(half.out.ends_with("one\ntwo\n"));
+  EXPECT_EQ(half.err,
+            "pipette: cannot read " + truncated.path() + ": gzip: unexpected end of data\n");
+  EXPECT_EQ(run({"-l", "index:s", plain.path()}),
+            (Outcome{2, "",
+                     "pipette: cannot read " + plain.path() + ": gzip: incorrect header check\n"}));
+}
+
+TEST(Inputs, OtherCompressionsAndDirectoriesAreReportedNotRead) {
+  const TempFile zstd("a.zst", std::string("\x28\xb5\x2f\xfd\x00\x00", 6));
+  const TempFile xz("a.xz", std::string("\xfd"
+                                        "7zXZ\0\x01",
+                                        7));
+  const TempFile bzip2("a.bz2", "BZh91AY&SY");
+  const std::string dir = ::testing::TempDir();
+  EXPECT_EQ(
+      run({"-l", "index:s", zstd.path(), xz.path(), bzip2.path(), dir}),
+      (Outcome{2, "",
+               "pipette: cannot read " + zstd.path() +
+                   ": compressed with zstd, which pipette does not read; decompress it first\n"
+                   "pipette: cannot read " +
+                   xz.path() +
+                   ": compressed with xz, which pipette does not read; decompress it first\n"
+                   "pipette: cannot read " +
+                   bzip2.path() +
+                   ": compressed with bzip2, which pipette does not read; decompress it first\n"
+                   "pipette: cannot read " +
+                   dir + ": Is a directory\n"}));
+  // Text that only begins like a magic is read as text.
+  EXPECT_EQ(run({"-l", "index:s"}, "BZ\n{\"s\":1}\n"),
+            (Outcome{1, "<nil>\n1\n", "line 1: json: invalid character 'B' at offset 0\n"}));
+}
+
+TEST(Options, UsageErrorsOfTheLinesJobs) {
+  const auto usage = [](std::string message) {
+    return Outcome{2, "", "pipette: " + message + "\n" + std::string(kHint)};
+  };
+  expectCases({
+      {{"--set", "a=static:1"}, "", usage("--set needs --lines")},
+      {{"--where", "isnull", "static:1"}, "", usage("--where needs --lines")},
+      {{"static:1", "file.jsonl"}, "", usage("unexpected operand \"file.jsonl\"")},
+      {{"-l", "--set", "a"}, "", usage("option \"--set\" needs KEY=PIPE, not \"a\"")},
+      {{"-l", "--set"}, "", usage("option \"--set\" needs KEY=PIPE")},
+      {{"-l", "--where"}, "", usage("option \"--where\" needs a PIPE")},
+      {{"-l", "-e"}, "", usage("option \"-e\" needs a PIPE")},
+      {{"-l", "-e", "x", "--pipe=y"}, "", usage("option \"--pipe\" given twice")},
+      {{"-l", "--set", "a=x", "--set", "a=y"}, "", usage("--set \"a\" given twice")},
+      {{"-l", "--set", "\xff=static:1", "--set", "\xfe=static:2"},
+       "",
+       usage("--set \"\\xfe\" names the same member as --set \"\\xff\"")},
+      {{"-l", "--set", "a=x", "-e", "y"},
+       "",
+       usage("--set cannot be combined with a PIPE: with --set the record is written")},
+      {{"-l", "--json", "--where", "isnull"},
+       "",
+       usage("--json needs a PIPE: without one the record is written as JSON")},
+      {{"-l", "--strict-set", "x"}, "", usage("--strict-set needs --set")},
+      {{"-l", "-d", "a", "x", "b"}, "", usage("--dataset cannot be combined with FILE operands")},
+      {{"-l"}, "", usage("missing PIPE")},
+  });
+}
+
+TEST(Compiling, EveryPipeIsCompiledAndShownAfterItsOption) {
+  expectCases({
+      {{"-l", "--where", "index:ok | eq", "--set", "h=index:email | md55", "x.jsonl"},
+       "",
+       {3, "",
+        "error: missing argument VALUE for 'eq' (eq VALUE [IF_EQUAL] [IF_DIFFERENT])\n"
+        "  --where index:ok | eq\n"
+        "                     ^~\n"
+        "error: unknown command 'md55'; did you mean 'md5'?\n"
+        "  --set h=index:email | md55\n"
+        "                        ^~~~\n"}},
+      {{"-l", "--check", "--set", "h=index:x | strtolowr"},
+       "",
+       {3, "",
+        "error: unknown command 'strtolowr'; did you mean 'strtolower'?\n"
+        "  --set h=index:x | strtolowr\n"
+        "                    ^~~~~~~~~\n"}},
+      {{"-l", "--check", "--where", "isnull", "-e", "index:a"}, "", ok("")},
+      // With --lenient nothing is compiled.
+      {{"-l", "--lenient", "--set", "h=static:Bob | strtolowr"}, "{}\n", ok("{\"h\":\"Bob\"}\n")},
+  });
+}
+
+}  // namespace

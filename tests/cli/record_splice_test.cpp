@@ -1,0 +1,204 @@
+// The member scanner and the splice of --set: members found across strings, escapes and nested
+// values; keys compared as the record reader decodes them; records written back with every byte
+// they keep unchanged.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cli/record_members.hpp"
+#include "cli/record_splice.hpp"
+#include "pipette/data/text/json_reader.hpp"
+
+namespace pipette::cli {
+namespace {
+
+// The keys and values of `text` as the scanner cuts them, "KEY=VALUE" each.
+std::vector<std::string> membersOf(std::string_view text) {
+  ObjectSpans spans;
+  if (!scanMembers(text, spans)) return {"<refused>"};
+  std::vector<std::string> found;
+  for (const MemberSpan& m : spans.members) {
+    found.push_back(std::string(text.substr(m.keyBegin, m.keyEnd - m.keyBegin)) + "=" +
+                    std::string(text.substr(m.valueBegin, m.valueEnd - m.valueBegin)));
+  }
+  return found;
+}
+
+TEST(RecordMembers, FindsTheTopLevelMembersOfAnObject) {
+  const struct {
+    std::string_view text;
+    std::vector<std::string> members;
+  } cases[] = {
+      {R"({})", {}},
+      {" \t{ }\r", {}},
+      {R"({"a":1})", {R"("a"=1)"}},
+      {R"( { "a" : 1.0e+2 , "b":-0 } )", {R"("a"=1.0e+2)", R"("b"=-0)"}},
+      {R"({"s":"x,}\"]{","t":true,"n":null})", {R"("s"="x,}\"]{")", R"("t"=true)", R"("n"=null)"}},
+      // Backslashes before a quote: an even number ends the string.
+      {R"({"a\\":"\\\\","b\"":"\\\""})", {R"("a\\"="\\\\")", R"("b\""="\\\"")"}},
+      {R"({"l":[1,[2,{"x":"]"}],{}],"o":{"p":{"q":[]}},"e":""})",
+       {R"("l"=[1,[2,{"x":"]"}],{}])", R"("o"={"p":{"q":[]}})", R"("e"="")"}},
+      {"{\"a\":1,\"a\":2}", {"\"a\"=1", "\"a\"=2"}},
+      {"{\"\xff\":\"\xc3\xa9\"}", {"\"\xff\"=\"\xc3\xa9\""}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(membersOf(c.text), c.members) << c.text;
+  }
+}
+
+TEST(RecordMembers, RefusesWhatIsNotOneObject) {
+  for (const std::string_view text :
+       {"", "[]", "1", "{", "{\"a\"}", "{\"a\":}", "{\"a\":1,}", "{\"a\":1} x", "{\"a\":1}{}",
+        "{\"a:1}", "{\"a\":[1}", "{\"a\":\"x\\\"}", "{a:1}", "\xef\xbb\xbf{}"}) {
+    EXPECT_EQ(membersOf(text), std::vector<std::string>{"<refused>"}) << text;
+  }
+}
+
+// Whatever the bytes, the scan stays inside the text and every span it gives lies in it.
+TEST(RecordMembers, StaysInsideAnyText) {
+  std::mt19937 random(20);
+  const std::string alphabet = "{}[]\":,\\ a1u";
+  for (int round = 0; round < 20000; ++round) {
+    std::string text(random() % 24, ' ');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    ObjectSpans spans;
+    if (!scanMembers(text, spans)) continue;
+    for (const MemberSpan& m : spans.members) {
+      ASSERT_LE(m.keyBegin, m.keyEnd);
+      ASSERT_LE(m.keyEnd, m.valueBegin);
+      ASSERT_LT(m.valueBegin, m.valueEnd);
+      ASSERT_LE(m.valueEnd, spans.close);
+    }
+    ASSERT_LT(spans.close, text.size());
+  }
+}
+
+// A key's name is what the record reader makes of it: compare with parseJSONDataset's key.
+TEST(RecordMembers, KeysNameWhatTheReaderDecodes) {
+  const std::string_view keys[] = {
+      R"("plain")",
+      R"("tab\tq\"b\\s\/")",
+      R"("\u00e9t\u00C9")",
+      R"("\ud83d\ude00")",
+      R"("lone \ud800 x")",
+      R"("low \udc00")",
+      R"("\ud800\u0041")",
+      "\"bad \xff\xc3 utf8\"",
+      "\"\xc3\xa9\"",
+      R"("\b\f\n\r")",
+      R"("")",
+  };
+  std::string scratch;
+  for (const std::string_view key : keys) {
+    const std::string text = "{" + std::string(key) + ":1}";
+    const data::Result decoded = data::parseJSONDataset(text);
+    ASSERT_TRUE(decoded.ok()) << key << ": " << decoded.message();
+    const std::string name(decoded.value().asAnyMap().begin()->first.asString());
+    std::string appended;
+    appendKeyName(appended, key);
+    EXPECT_EQ(appended, name) << key;
+    EXPECT_TRUE(keyNames(key, name, scratch)) << key;
+    EXPECT_FALSE(keyNames(key, name + "x", scratch)) << key;
+  }
+}
+
+std::string spliced(std::string_view text, const std::vector<FieldValue>& fields) {
+  std::string out = "[";
+  SpliceScratch scratch;
+  if (!appendSplicedRecord(out, text, fields, scratch)) return "<refused>";
+  return out + "]";
+}
+
+TEST(RecordSplice, KeepsEveryByteItDoesNotSet) {
+  const FieldValue h{"h", "\"h\"", "\"9f\"", "\"h\""};
+  const FieldValue n{"n", "\"n\"", "7", "\"n\""};
+  const struct {
+    std::string_view text;
+    std::vector<FieldValue> fields;
+    std::string_view expected;
+  } cases[] = {
+      // Number texts, spacing and key order stay; a new key goes last, a replaced one stays.
+      {R"({"z":1.0e+2, "a" : 1E2,"n":0.50})",
+       {h},
+       R"([{"z":1.0e+2, "a" : 1E2,"n":0.50,"h":"9f"}])"},
+      {R"({"z":1.0e+2, "n" : "old" ,"a":-0})", {n}, R"([{"z":1.0e+2, "n" : 7 ,"a":-0}])"},
+      {R"({"z":1, "n" : "old" ,"a":-0})", {n, h}, R"([{"z":1, "n" : 7 ,"a":-0,"h":"9f"}])"},
+      {R"({"n":[1,{"n":2}]})", {n}, R"([{"n":7}])"},
+      // White space and a carriage return around the object are kept.
+      {" {} \r",
+       {h, n},
+       R"([ {"h":"9f","n":7} )"
+       "\r]"},
+      {"{ }", {h}, R"([{ "h":"9f"}])"},
+      // A key written with escapes is the same key; its own text stays.
+      {R"({"\u006e":1,"x":2})", {n}, R"([{"\u006e":7,"x":2}])"},
+      // A key that occurs twice keeps its first place; the later member goes.
+      {R"({"n":1,"a":2,"n":3})", {n}, R"([{"n":7,"a":2}])"},
+      {R"({"n":1, "n":3 ,"a":2})", {n}, R"([{"n":7 ,"a":2}])"},
+      {R"({"a":0,"n":1,"b":2,"n":3,"n":4,"c":5})", {n}, R"([{"a":0,"n":7,"b":2,"c":5}])"},
+      // Other duplicated keys stay as they are.
+      {R"({"a":1,"a":2})", {h}, R"([{"a":1,"a":2,"h":"9f"}])"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(spliced(c.text, c.fields), c.expected) << c.text;
+  }
+}
+
+// The splice without a scan, when no member can have a field's name, writes what the splice of
+// the scanned members writes.
+TEST(RecordSplice, NewFieldsWithoutAScanAsWithOne) {
+  std::mt19937 random(7);
+  const std::string_view keys[] = {"h", "n", "hn", "a"};
+  const std::string_view values[] = {"1",  "-0.5e+3", "\"h\"",     "\"n\"", "[\"h\",{\"n\":1}]",
+                                     "{}", "null",    "\"x\\\"y\""};
+  const std::string_view spaces[] = {"", " ", "\t", "\r"};
+  const FieldValue h{"h", "\"h\"", "\"9f\"", "\"h\""};
+  const FieldValue n{"n", "\"n\"", "7", "\"n\""};
+  const std::vector<FieldValue> fieldSets[] = {{h}, {n}, {h, n}};
+  int fast = 0;
+  for (int round = 0; round < 5000; ++round) {
+    const auto pick = [&](const auto& from) { return from[random() % std::size(from)]; };
+    std::string text = std::string(pick(spaces)) + "{" + std::string(pick(spaces));
+    const int members = static_cast<int>(random() % 4);
+    for (int i = 0; i < members; ++i) {
+      if (i > 0) text += std::string(pick(spaces)) + "," + std::string(pick(spaces));
+      text += "\"" + std::string(pick(keys)) + "\"" + std::string(pick(spaces)) + ":" +
+              std::string(pick(spaces)) + std::string(pick(values));
+    }
+    text += std::string(pick(spaces)) + "}" + std::string(pick(spaces));
+    for (const std::vector<FieldValue>& fields : fieldSets) {
+      ObjectSpans spans;
+      ASSERT_TRUE(scanMembers(text, spans)) << text;
+      std::string full;
+      std::string key;
+      appendSplicedMembers(full, text, spans, fields, key);
+      std::string quick;
+      SpliceScratch scratch;
+      ASSERT_TRUE(appendSplicedRecord(quick, text, fields, scratch));
+      EXPECT_EQ(quick, full) << text;
+      fast += text.find("\"h\"") == std::string::npos && text.find('\\') == std::string::npos;
+    }
+  }
+  EXPECT_GT(fast, 1000);  // the quick path was taken often
+}
+
+TEST(RecordSplice, ManyFields) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 70; ++i) names.push_back("k" + std::to_string(i));
+  std::vector<std::string> keys;
+  for (const std::string& name : names) keys.push_back("\"" + name + "\"");
+  std::vector<FieldValue> fields;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    fields.push_back({names[i], keys[i], "0", keys[i]});
+  }
+  std::string expected = R"([{"k69":0,"k1":0)";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i != 69 && i != 1) expected += "," + keys[i] + ":0";
+  }
+  EXPECT_EQ(spliced(R"({"k69":1,"k1":2,"k69":3})", fields), expected + "}]");
+}
+
+}  // namespace
+}  // namespace pipette::cli
