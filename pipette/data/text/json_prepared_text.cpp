@@ -13,7 +13,6 @@
 namespace pipette::data::json {
 namespace {
 
-constexpr char kReplacementUtf8[] = "\xEF\xBF\xBD";
 
 // What a byte is to the scan. Outside strings, token bytes (digits, letters, signs: anything
 // but white space, structure, quotes and NUL) make up runs; inside strings, plain bytes (token
