@@ -16,6 +16,10 @@ namespace pipette::data {
 // in a destructor that runs at exit has it still.
 Transformer::Transformer(std::shared_ptr<const AnyMap> dataset) : dataset_(std::move(dataset)) {}
 
+// A null map with string keys is no dataset: the same empty map as above.
+Transformer::Transformer(StringKeys, std::shared_ptr<const Map> dataset) noexcept
+    : dataset_(dataset ? Value(std::move(dataset)) : Value(std::shared_ptr<const AnyMap>())) {}
+
 Transformer NewTransformer() { return Transformer(nullptr); }
 
 Transformer NewTransformer(std::shared_ptr<const AnyMap> dataset) {

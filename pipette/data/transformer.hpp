@@ -23,13 +23,20 @@
 // command runs; nothing is cached between calls. The time of a call is linear in the length of the
 // pipe and the sizes of the values it makes.
 //
+// A dataset is a map with keys of any kind (AnyMap), or a map with string keys (Map, what fromjson
+// and ReadJSON make of an object): index finds a Map's members by the same key text, and the
+// Transformer shares the caller's map either way, without a copy.
+//
 // Ownership and threads: the dataset is shared with the caller and only read, so any number of
 // Transformers on any threads may share one dataset. A Transformer owns its errors() list, which
 // only grows; it is used by one thread at a time.
 #pragma once
 
+#include <concepts>
 #include <memory>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "pipette/data/result.hpp"
@@ -37,10 +44,20 @@
 
 namespace pipette::data {
 
+// A shared pointer to a Map (string keys), and not a null pointer constant, which names no map
+// and stays with the AnyMap overloads.
+template <class P>
+concept SharedStringKeyMap = std::convertible_to<P, std::shared_ptr<const Map>> &&
+                             !std::convertible_to<P, std::shared_ptr<const AnyMap>>;
+
 class Transformer {
  public:
   // A Transformer over `dataset`; a null dataset behaves as an empty map.
   explicit Transformer(std::shared_ptr<const AnyMap> dataset);
+  // Over a map with string keys; a null one behaves as an empty map.
+  template <SharedStringKeyMap P>
+  explicit Transformer(P&& dataset)
+      : Transformer(StringKeys{}, std::shared_ptr<const Map>(std::forward<P>(dataset))) {}
 
   // Evaluates `pipe` over the dataset. Never throws; failures are returned.
   [[nodiscard]] Result Transform(std::string_view pipe);
@@ -48,10 +65,12 @@ class Transformer {
   // The failed index lookups of every evaluation so far, in order.
   [[nodiscard]] const std::vector<Error>& errors() const noexcept { return errors_; }
 
-  // The dataset, a Kind::AnyMap value.
+  // The dataset: a Kind::AnyMap value, or a Kind::Map value over a map with string keys.
   [[nodiscard]] const Value& dataset() const noexcept { return dataset_; }
 
  private:
+  struct StringKeys {};
+  Transformer(StringKeys, std::shared_ptr<const Map> dataset) noexcept;
   Result tokenize(std::string_view pipe);
 
   Value dataset_;
@@ -62,5 +81,16 @@ class Transformer {
 [[nodiscard]] Transformer NewTransformer();
 [[nodiscard]] Transformer NewTransformer(std::shared_ptr<const AnyMap> dataset);
 [[nodiscard]] Transformer NewTransformer(AnyMap dataset);
+// Over a map with string keys, shared with the caller or moved in; a braced list of members
+// `NewTransformer({{"k", 1}})` stays an AnyMap.
+template <SharedStringKeyMap P>
+[[nodiscard]] Transformer NewTransformer(P&& dataset) {
+  return Transformer(std::forward<P>(dataset));
+}
+template <class M>
+  requires std::same_as<std::remove_cvref_t<M>, Map>
+[[nodiscard]] Transformer NewTransformer(M&& dataset) {
+  return Transformer(std::make_shared<const Map>(std::forward<M>(dataset)));
+}
 
 }  // namespace pipette::data

@@ -21,11 +21,13 @@
 #pragma once
 
 #include <any>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -171,9 +173,14 @@ class Value {
   [[nodiscard]] bool isAnyMap() const noexcept { return kind_ == Kind::AnyMap; }
   [[nodiscard]] bool isOther() const noexcept { return kind_ == Kind::Other; }
 
-  // Typed readings. Each returns the content for the kinds it names and 0, false or an empty
-  // container for every other kind; none of them fails.
-  [[nodiscard]] bool asBool() const noexcept { return kind_ == Kind::Bool && scalar_.b; }
+  // Typed readings. Each names the kinds it reads; asking one of another kind is a programming
+  // error: a debug build (without NDEBUG) stops at an assertion, and a release build returns 0,
+  // false or an empty container. Code that does not know the kind asks with the if* readings
+  // below, or tests the kind first.
+  [[nodiscard]] bool asBool() const noexcept {
+    assert(kind_ == Kind::Bool && "asBool() of another kind: use ifBool()");
+    return kind_ == Kind::Bool && scalar_.b;
+  }
   // Any integer width; an unsigned value above the int64 range wraps (two's complement).
   [[nodiscard]] std::int64_t asInt64() const noexcept;
   // Any integer width; a negative value wraps.
@@ -182,14 +189,46 @@ class Value {
   [[nodiscard]] double asDouble() const noexcept;
   [[nodiscard]] float asFloat32() const noexcept;
   [[nodiscard]] std::string_view asString() const noexcept {
+    assert(kind_ == Kind::String && "asString() of another kind: use ifString()");
     return kind_ == Kind::String ? std::string_view(string_) : std::string_view();
   }
   [[nodiscard]] const List& asList() const noexcept;
   [[nodiscard]] const Strings& asStrings() const noexcept;
   [[nodiscard]] const Map& asMap() const noexcept;
   [[nodiscard]] const AnyMap& asAnyMap() const noexcept;
-  // The caller's value of an "other"; an empty std::any for every other kind.
+  // The caller's value of an "other".
   [[nodiscard]] const std::any& asOther() const noexcept;
+
+  // Checked readings, for any kind: the content for the kinds the reading names (as the as*
+  // readings above read them), and nothing (an empty optional, a null pointer) for every other.
+  //   if (const Map* map = v.ifMap()) use(*map);
+  //   const std::int64_t n = v.ifInt64().value_or(-1);
+  [[nodiscard]] std::optional<bool> ifBool() const noexcept {
+    return kind_ == Kind::Bool ? std::optional<bool>(scalar_.b) : std::nullopt;
+  }
+  [[nodiscard]] std::optional<std::int64_t> ifInt64() const noexcept {
+    return isInteger() ? std::optional<std::int64_t>(asInt64()) : std::nullopt;
+  }
+  [[nodiscard]] std::optional<std::uint64_t> ifUint64() const noexcept {
+    return isInteger() ? std::optional<std::uint64_t>(asUint64()) : std::nullopt;
+  }
+  [[nodiscard]] std::optional<double> ifDouble() const noexcept {
+    return isFloat() || isInteger() ? std::optional<double>(asDouble()) : std::nullopt;
+  }
+  [[nodiscard]] std::optional<std::string_view> ifString() const noexcept {
+    return kind_ == Kind::String ? std::optional<std::string_view>(string_) : std::nullopt;
+  }
+  [[nodiscard]] const List* ifList() const noexcept { return kind_ == Kind::List ? &asList() : nullptr; }
+  [[nodiscard]] const Strings* ifStrings() const noexcept {
+    return kind_ == Kind::Strings ? &asStrings() : nullptr;
+  }
+  [[nodiscard]] const Map* ifMap() const noexcept { return kind_ == Kind::Map ? &asMap() : nullptr; }
+  [[nodiscard]] const AnyMap* ifAnyMap() const noexcept {
+    return kind_ == Kind::AnyMap ? &asAnyMap() : nullptr;
+  }
+  [[nodiscard]] const std::any* ifOther() const noexcept {
+    return kind_ == Kind::Other ? &asOther() : nullptr;
+  }
 
   // The shared containers themselves (null for another kind), to share them further.
   [[nodiscard]] std::shared_ptr<const List> listPtr() const noexcept;

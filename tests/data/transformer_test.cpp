@@ -181,6 +181,31 @@ TEST(Transformer, IndexHandsOutTheDatasetsOwnContainers) {
   EXPECT_EQ(t.Transform("").value().anyMapPtr(), dataset);
 }
 
+TEST(Transformer, AMapWithStringKeysIsADatasetSharedAsItIs) {
+  const auto shared = std::make_shared<const Map>(Map{{"name", "AtEst"}, {"n", List{1, 2}}});
+  Transformer t = NewTransformer(shared);
+  EXPECT_EQ(describe(t.Transform("index:name | strtolower | prefix:b")), "string batest");
+  EXPECT_EQ(describe(t.Transform("index:n | index:1")), "int 2");
+  EXPECT_EQ(t.Transform("").value().mapPtr(), shared);
+  EXPECT_EQ(t.Transform("index:n").value().listPtr(), shared->at("n").listPtr());
+  EXPECT_EQ(describe(t.Transform("index:missing")), "nil <nil>");
+  ASSERT_EQ(t.errors().size(), 1u);
+  EXPECT_EQ(t.errors()[0].message, "index not found: missing");
+
+  // What fromjson makes of an object is a dataset as it is, moved in or shared.
+  Result parsed = NewTransformer().Transform(R"(static:"{\"k\":\"v\"}" | fromjson)");
+  ASSERT_TRUE(parsed.ok() && parsed.value().isMap());
+  EXPECT_EQ(describe(NewTransformer(parsed.value().mapPtr()).Transform("index:k")), "string v");
+  Map owned{{"k", "w"}};
+  EXPECT_EQ(describe(NewTransformer(std::move(owned)).Transform("index:k")), "string w");
+
+  // A null map, like no dataset, is an empty map with keys of any kind.
+  EXPECT_EQ(describe(NewTransformer(std::shared_ptr<const Map>()).Transform("")), "anymap map[]");
+  EXPECT_EQ(describe(NewTransformer(nullptr).Transform("")), "anymap map[]");
+  // A braced list of members stays a map with keys of any kind.
+  EXPECT_TRUE(NewTransformer({{Value(1), "one"}}).dataset().isAnyMap());
+}
+
 TEST(Transformer, ManyTransformersShareOneDataset) {
   auto dataset = std::make_shared<const AnyMap>(everyKind());
   const AnyMap before = *dataset;

@@ -3,6 +3,9 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string_view>
+#include <typeinfo>
 
 #include "pipe_helpers.hpp"
 #include "pipette/data/text/json_writer.hpp"
@@ -62,16 +65,58 @@ TEST(Value, TextForm) {
   for (const auto& [value, text] : cases) EXPECT_EQ(to_string(value), text);
 }
 
-TEST(Value, ReadingsOfAnotherKindAreEmpty) {
+TEST(Value, CheckedReadingsAreEmptyForAnotherKind) {
+  const Value s("x");
+  EXPECT_EQ(s.ifString(), std::optional<std::string_view>("x"));
+  EXPECT_EQ(s.ifInt64(), std::nullopt);
+  EXPECT_EQ(s.ifDouble(), std::nullopt);
+  EXPECT_EQ(s.ifBool(), std::nullopt);
+  EXPECT_EQ(s.ifList(), nullptr);
+  EXPECT_EQ(s.ifAnyMap(), nullptr);
+  EXPECT_EQ(s.ifOther(), nullptr);
+  EXPECT_EQ(Value(7).ifString(), std::nullopt);
+  EXPECT_EQ(Value(7).ifDouble(), std::optional<double>(7.0));
+  EXPECT_EQ(Value(false).ifBool(), std::optional<bool>(false));
+  EXPECT_EQ(Value(1.5).ifInt64(), std::nullopt);
+
+  // A Map and an AnyMap are different kinds: asking one for the other finds nothing.
+  const Value map(Map{{"k", 1}});
+  ASSERT_NE(map.ifMap(), nullptr);
+  EXPECT_EQ(map.ifMap()->at("k"), Value(1));
+  EXPECT_EQ(map.ifAnyMap(), nullptr);
+  const Value list(List{1});
+  EXPECT_EQ(list.ifList(), &list.asList());
+  EXPECT_EQ(list.ifStrings(), nullptr);
+  EXPECT_EQ(Value::Other(3).ifOther()->type(), typeid(int));
+}
+
+TEST(Value, IntegerReadingsConvertBetweenWidths) {
+  EXPECT_EQ(Value::Uint64(std::numeric_limits<std::uint64_t>::max()).asInt64(), -1);
+  EXPECT_EQ(Value::Int8(-1).asUint64(), std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(Value::Int8(-1).ifUint64(), std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(Value(0.1f).asDouble(), static_cast<double>(0.1f));
+  EXPECT_EQ(Value(3).asDouble(), 3.0);
+}
+
+#ifdef NDEBUG
+// Without assertions a reading of another kind returns an empty content; it never fails.
+TEST(Value, ReadingsOfAnotherKindAreEmptyInRelease) {
   const Value s("x");
   EXPECT_EQ(s.asInt64(), 0);
   EXPECT_TRUE(s.asList().empty());
   EXPECT_TRUE(s.asAnyMap().empty());
+  EXPECT_FALSE(s.asBool());
   EXPECT_EQ(Value(7).asString(), "");
-  EXPECT_EQ(Value::Uint64(std::numeric_limits<std::uint64_t>::max()).asInt64(), -1);
-  EXPECT_EQ(Value::Int8(-1).asUint64(), std::numeric_limits<std::uint64_t>::max());
-  EXPECT_EQ(Value(0.1f).asDouble(), static_cast<double>(0.1f));
+  EXPECT_FALSE(Value(Map{{"k", 1}}).asOther().has_value());
 }
+#elif GTEST_HAS_DEATH_TEST
+TEST(ValueDeathTest, ReadingsOfAnotherKindStopADebugBuild) {
+  const Value s("x");
+  EXPECT_DEATH((void)s.asInt64(), "use ifInt64");
+  EXPECT_DEATH((void)Value(Map{{"k", 1}}).asAnyMap(), "use ifAnyMap");
+  EXPECT_DEATH((void)Value(7).asString(), "use ifString");
+}
+#endif
 
 TEST(Value, EqualityNeedsTheSameKind) {
   EXPECT_EQ(Value(1), Value(1));
@@ -103,7 +148,7 @@ TEST(Value, CopiesShareContainersAndMovesLeaveNil) {
   Value c = std::move(a);
   EXPECT_TRUE(a.isNil());  // NOLINT(bugprone-use-after-move): a moved-from value is nil
   EXPECT_EQ(c.listPtr(), b.listPtr());
-  EXPECT_TRUE(a.asList().empty());  // NOLINT(bugprone-use-after-move)
+  EXPECT_EQ(a.ifList(), nullptr);  // NOLINT(bugprone-use-after-move)
   c = b;
   EXPECT_EQ(c, b);
 }
