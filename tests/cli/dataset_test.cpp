@@ -21,13 +21,7 @@
 #include <string_view>
 #include <thread>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define PIPETTE_TEST_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PIPETTE_TEST_UNDER_ASAN 1
-#endif
-#endif
+#include "tests/common/sanitizers.hpp"
 
 namespace pipette::cli {
 namespace {
@@ -158,11 +152,9 @@ TEST(LoadDataset, StopsReadingAStreamAtItsFaultOrAtTheLimit) {
 // /dev/zero, and a large file that is invalid from its first byte, fail at once under an
 // address-space limit far below their size: nothing of them is read beyond their first block.
 TEST(LoadDataset, InvalidInputsFailWithinASmallAddressSpace) {
-#ifdef PIPETTE_TEST_UNDER_ASAN
   // AddressSanitizer maps terabytes of shadow memory, so an address-space limit says nothing
   // about the reader's own memory there.
-  GTEST_SKIP() << "not meaningful under AddressSanitizer";
-#endif
+  if (testing::kAddressSanitizer) GTEST_SKIP() << "not meaningful under AddressSanitizer";
   const TempFile sparse("sparse");
   sparse.makeSparse(std::int64_t{512} << 20);
   const std::string sparsePath = sparse.path();

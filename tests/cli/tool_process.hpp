@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/common/sanitizers.hpp"
+
 #ifndef PIPETTE_BINARY
 #error "PIPETTE_BINARY must name the pipette program"
 #endif
@@ -30,17 +32,7 @@ namespace pipette::tool_test {
 
 // AddressSanitizer reserves terabytes of address space at start, so its builds cannot run under
 // a small RLIMIT_AS: the tests that set one are skipped there.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
+using testing::kAddressSanitizer;
 
 constexpr std::string_view kDigest = "4af495c96410505856078f6548d8aed7";  // md5 of bATEST
 constexpr std::string_view kHint = "Try 'pipette --help' for more information.\n";
