@@ -33,9 +33,9 @@ FORK=${FORK:-1}
 TIMEOUT=${TIMEOUT:-10}
 
 bash build.sh setup
-# Assertions stay on (no NDEBUG): a reading of a Value of another kind stops the run.
+# Assertions stay on: a reading of a Value of another kind stops the run.
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" -DPIPETTE_WERROR=ON -DPIPETTE_BUILD_FUZZERS=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIPETTE_ASSERTIONS=ON -DPIPETTE_WERROR=ON -DPIPETTE_BUILD_FUZZERS=ON \
   -DPIPETTE_BUILD_TESTS=OFF -DPIPETTE_BUILD_BENCHMARKS=OFF -DPIPETTE_BUILD_TOOLS=OFF >/dev/null
 cmake --build "$BUILD_DIR" --target pipette_fuzzers -j "$JOBS"
 
