@@ -2,12 +2,11 @@
 // records' own text, --where keeping records, several inputs and gzip, and the usage errors and
 // compile errors of those options.
 #include <gtest/gtest.h>
-#include <zlib.h>
-
 #include <string>
 #include <vector>
 
 #include "tests/cli/tool_process.hpp"
+#include "tests/common/gzip.hpp"
 
 namespace {
 
@@ -15,22 +14,7 @@ using namespace pipette::tool_test;  // NOLINT: the helpers of every test here
 
 constexpr std::string_view kHint = "Try 'pipette --help' for more information.\n";
 
-// `text` compressed as one gzip member.
-std::string gzipped(std::string_view text) {
-  z_stream z{};
-  if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    std::abort();
-  }
-  std::string out(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z.avail_in = static_cast<uInt>(text.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  if (deflate(&z, Z_FINISH) != Z_STREAM_END) std::abort();
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
+using pipette::testing::gzipped;
 
 struct LinesCase {
   std::vector<std::string> args;

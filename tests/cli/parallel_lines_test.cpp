@@ -4,8 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <zlib.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +18,7 @@
 #include "cli/parallel_lines.hpp"
 #include "cli/style.hpp"
 #include "cli/writer.hpp"
+#include "tests/common/gzip.hpp"
 
 namespace pipette::cli {
 namespace {
@@ -187,22 +186,7 @@ TEST(Concurrency, ParallelLinesOfAnEmptyOrOneRecordInput) {
   }
 }
 
-// `text` compressed as one gzip member.
-std::string gzipped(std::string_view text) {
-  z_stream z{};
-  if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    std::abort();
-  }
-  std::string out(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z.avail_in = static_cast<uInt>(text.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  if (deflate(&z, Z_FINISH) != Z_STREAM_END) std::abort();
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
+using pipette::testing::gzipped;
 
 // Each command line on 2, 4 and 8 threads gives what it gives on one.
 void expectParallelAsSequential(const std::vector<std::vector<std::string>>& commandLines) {
