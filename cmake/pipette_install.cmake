@@ -24,12 +24,12 @@ set(PIPETTE_INSTALLED_HEADERS
   pipette/data/transformer.hpp
   pipette/data/value.hpp
   pipette/data/vocabulary.hpp
-  pipette/tokenizer/inline_buffer.hpp
-  pipette/tokenizer/spin_lock.hpp
+  pipette/tokenizer/internal/inline_buffer.hpp
+  pipette/tokenizer/internal/spin_lock.hpp
   pipette/tokenizer/stream.hpp
   pipette/tokenizer/string_settings.hpp
   pipette/tokenizer/token.hpp
-  pipette/tokenizer/token_pool.hpp
+  pipette/tokenizer/internal/token_pool.hpp
   pipette/tokenizer/tokenizer.hpp
 )
 foreach(header IN LISTS PIPETTE_INSTALLED_HEADERS)

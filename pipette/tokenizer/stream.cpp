@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "pipette/tokenizer/token_pool.hpp"
+#include "pipette/tokenizer/internal/token_pool.hpp"
 #include "pipette/tokenizer/tokenizer.hpp"
 
 namespace pipette::tokenizer {
@@ -58,7 +58,7 @@ void Stream::dropHead() noexcept {
 
 void Stream::Close() noexcept {
   if (head_ != nullptr) {
-    t_->freeChain(TokenPool::Chain{head_, last_, static_cast<std::size_t>(len_)});
+    t_->freeChain(internal::TokenPool::Chain{head_, last_, static_cast<std::size_t>(len_)});
   }
   head_ = nullptr;
   last_ = nullptr;

@@ -6,8 +6,8 @@
 #include <new>
 #include <utility>
 
-#include "pipette/tokenizer/parser.hpp"
-#include "pipette/tokenizer/spare_block.hpp"
+#include "pipette/tokenizer/internal/parser.hpp"
+#include "pipette/tokenizer/internal/spare_block.hpp"
 
 namespace pipette::tokenizer {
 namespace {
@@ -28,13 +28,13 @@ std::size_t opaqueSize(std::size_t size) noexcept {
 
 void* Tokenizer::operator new(std::size_t size) {
   if (size == sizeof(Tokenizer)) {
-    if (void* block = takeSpareBlock()) return block;
+    if (void* block = internal::takeSpareBlock()) return block;
   }
   return ::operator new(size);
 }
 
 void Tokenizer::operator delete(void* block, std::size_t size) noexcept {
-  if (size == sizeof(Tokenizer) && keepSpareBlock(block)) return;
+  if (size == sizeof(Tokenizer) && internal::keepSpareBlock(block)) return;
   ::operator delete(block);
 }
 
@@ -224,11 +224,11 @@ StringSettings& Tokenizer::DefineStringToken(TokenKey key, std::string_view star
 
 void Tokenizer::freeToken(Token* token) noexcept {
   token->next = nullptr;
-  pool_.giveChain(TokenPool::Chain{token, token, 1});
+  pool_.giveChain(internal::TokenPool::Chain{token, token, 1});
 }
 
 Stream Tokenizer::ParseString(std::string_view str) {
-  parsing scan(*this, str);
+  internal::parsing scan(*this, str);
   scan.parse();
   const std::int64_t count = scan.count();
   const std::string_view tail = scan.tail();

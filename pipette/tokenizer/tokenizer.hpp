@@ -31,13 +31,16 @@
 #include <string_view>
 #include <vector>
 
-#include "pipette/tokenizer/inline_buffer.hpp"
+#include "pipette/tokenizer/internal/inline_buffer.hpp"
+#include "pipette/tokenizer/internal/token_pool.hpp"
 #include "pipette/tokenizer/stream.hpp"
 #include "pipette/tokenizer/string_settings.hpp"
 #include "pipette/tokenizer/token.hpp"
-#include "pipette/tokenizer/token_pool.hpp"
 
 namespace pipette::tokenizer {
+namespace internal {
+class parsing;
+}  // namespace internal
 
 // Option bits of a Tokenizer (Flags()).
 inline constexpr std::uint16_t fStopOnUnknown = 1;           // end the scan at an unknown byte
@@ -269,15 +272,15 @@ class Tokenizer {
   [[nodiscard]] std::size_t PoolCapacity() const { return pool_.capacity(); }
 
  private:
-  friend class parsing;
+  friend class internal::parsing;
   friend class Stream;
   Tokenizer();
 
   // Tokens taken from and given back to the pool (see token_pool.hpp).
-  [[nodiscard]] TokenPool::Chain allocTokens(std::size_t count) { return pool_.takeChain(count); }
+  [[nodiscard]] internal::TokenPool::Chain allocTokens(std::size_t count) { return pool_.takeChain(count); }
   void freeToken(Token* token) noexcept;
   void freeChain(Token* head) noexcept { pool_.giveChain(head); }
-  void freeChain(const TokenPool::Chain& chain) noexcept { pool_.giveChain(chain); }
+  void freeChain(const internal::TokenPool::Chain& chain) noexcept { pool_.giveChain(chain); }
 
   std::string_view storeWord(std::string_view word);
   // Defines the words under `key`, copying their bytes when `copy` is set.
@@ -306,10 +309,10 @@ class Tokenizer {
   // are the only ones.
 
   std::uint16_t flags_ = 0;
-  BorrowingBuffer<tokenRef, 16> refs_;
+  internal::BorrowingBuffer<tokenRef, 16> refs_;
   bool sortedLists_ = true;
-  InlineBuffer<std::uint32_t, 128> links_;
-  BorrowingBuffer<WordRange, 16> groups_;
+  internal::InlineBuffer<std::uint32_t, 128> links_;
+  internal::BorrowingBuffer<WordRange, 16> groups_;
   std::array<std::uint32_t, kWordLists> index_;
   std::vector<std::unique_ptr<char[]>> wordBlocks_;  // the bytes of copied words
   std::size_t wordBlockUsed_ = 0;
@@ -321,8 +324,8 @@ class Tokenizer {
   alignas(StringSettings) std::byte inlineSettings_[kInlineSettings * sizeof(StringSettings)];
   std::size_t inlineSettingsUsed_ = 0;
   std::vector<std::unique_ptr<StringSettings>> moreSettings_;
-  InlineBuffer<StringSettings*, 4> quotes_;
-  TokenPool pool_;
+  internal::InlineBuffer<StringSettings*, 4> quotes_;
+  internal::TokenPool pool_;
 };
 
 }  // namespace pipette::tokenizer

@@ -1,14 +1,14 @@
-#include "pipette/tokenizer/parser.hpp"
+#include "pipette/tokenizer/internal/parser.hpp"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 
-#include "pipette/tokenizer/helpers.hpp"
+#include "pipette/tokenizer/internal/helpers.hpp"
 #include "pipette/tokenizer/utf8.hpp"
 
-namespace pipette::tokenizer {
+namespace pipette::tokenizer::internal {
 namespace {
 
 // The largest number of tokens taken from the pool in one go.
@@ -429,4 +429,4 @@ void parsing::runQuote() {
   frames_.pop_back();
 }
 
-}  // namespace pipette::tokenizer
+}  // namespace pipette::tokenizer::internal

@@ -1,9 +1,9 @@
-#include "pipette/tokenizer/token_pool.hpp"
+#include "pipette/tokenizer/internal/token_pool.hpp"
 
 #include <algorithm>
 #include <mutex>
 
-namespace pipette::tokenizer {
+namespace pipette::tokenizer::internal {
 namespace {
 
 // The first block covers a typical pipe; later blocks double, so that a scan of n tokens makes
@@ -93,4 +93,4 @@ std::size_t TokenPool::capacity() const {
   return capacity_;
 }
 
-}  // namespace pipette::tokenizer
+}  // namespace pipette::tokenizer::internal

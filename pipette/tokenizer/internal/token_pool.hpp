@@ -15,10 +15,10 @@
 #include <memory>
 #include <vector>
 
-#include "pipette/tokenizer/spin_lock.hpp"
+#include "pipette/tokenizer/internal/spin_lock.hpp"
 #include "pipette/tokenizer/token.hpp"
 
-namespace pipette::tokenizer {
+namespace pipette::tokenizer::internal {
 
 class TokenPool {
  public:
@@ -76,4 +76,4 @@ class TokenPool {
   std::vector<std::unique_ptr<Token[]>> blocks_;
 };
 
-}  // namespace pipette::tokenizer
+}  // namespace pipette::tokenizer::internal

@@ -13,7 +13,7 @@
 #include <memory>
 #include <type_traits>
 
-namespace pipette::tokenizer {
+namespace pipette::tokenizer::internal {
 
 template <class T, std::size_t N>
 class InlineBuffer {
@@ -110,4 +110,4 @@ class BorrowingBuffer {
   InlineBuffer<T, N> own_;
 };
 
-}  // namespace pipette::tokenizer
+}  // namespace pipette::tokenizer::internal

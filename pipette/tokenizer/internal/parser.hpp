@@ -24,7 +24,7 @@
 #include "pipette/tokenizer/token.hpp"
 #include "pipette/tokenizer/tokenizer.hpp"
 
-namespace pipette::tokenizer {
+namespace pipette::tokenizer::internal {
 
 // Stages of the number scanner.
 inline constexpr int stageCoefficient = 1;  // integer part
@@ -144,4 +144,4 @@ class parsing {
   std::size_t refill_ = 16;
 };
 
-}  // namespace pipette::tokenizer
+}  // namespace pipette::tokenizer::internal
