@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "pipette/tokenizer/tokenizer.hpp"
+#include "scan_helpers.hpp"
 
 namespace pipette::tokenizer {
 namespace {
+
+using testing::poolCapacity;
 
 TEST(Stream, TheUsualWalkVisitsEveryTokenAndEndsOnTheSentinel) {
   auto t = Tokenizer::New();
@@ -46,7 +49,7 @@ TEST(Stream, AnEmptyStreamStaysOnTheSentinel) {
 TEST(Stream, CloseGivesTheTokensBackAndIsIdempotent) {
   auto t = Tokenizer::New();
   Stream s = t->ParseString("a b c");
-  const std::size_t capacity = t->PoolCapacity();
+  const std::size_t capacity = poolCapacity(*t);
   s.Close();
   EXPECT_FALSE(s.IsValid());
   EXPECT_EQ(s.Len(), 0);
@@ -58,7 +61,7 @@ TEST(Stream, CloseGivesTheTokensBackAndIsIdempotent) {
     Stream again = t->ParseString("a b c");
     EXPECT_EQ(again.Len(), 3);
   }
-  EXPECT_EQ(t->PoolCapacity(), capacity);
+  EXPECT_EQ(poolCapacity(*t), capacity);
 }
 
 TEST(Stream, TheFirstScanGivesBackTheTokensItTookButDidNotUse) {
@@ -66,13 +69,13 @@ TEST(Stream, TheFirstScanGivesBackTheTokensItTookButDidNotUse) {
   // the second scan (and its pending one) fit in that block only if the first gave back all it
   // did not use.
   auto t = Tokenizer::New();
-  const std::size_t capacity = t->PoolCapacity();
+  const std::size_t capacity = poolCapacity(*t);
   { Stream one = t->ParseString("a"); }
   {
     Stream fifteen = t->ParseString("a b c d e f g h i j k l m n o");
     EXPECT_EQ(fifteen.Len(), 15);
   }
-  EXPECT_EQ(t->PoolCapacity(), capacity);
+  EXPECT_EQ(poolCapacity(*t), capacity);
 }
 
 TEST(Stream, EveryTokenComesBackWhateverTheScansSizeAndHistory) {
@@ -97,9 +100,9 @@ TEST(Stream, EveryTokenComesBackWhateverTheScansSizeAndHistory) {
     }
   };
   round();
-  const std::size_t capacity = t->PoolCapacity();
+  const std::size_t capacity = poolCapacity(*t);
   for (int i = 0; i < 20; ++i) round();
-  EXPECT_EQ(t->PoolCapacity(), capacity);
+  EXPECT_EQ(poolCapacity(*t), capacity);
 }
 
 TEST(Stream, ARecycledTokenKeepsNothingOfItsEarlierUse) {

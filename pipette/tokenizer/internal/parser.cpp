@@ -1,123 +1,37 @@
 #include "pipette/tokenizer/internal/parser.hpp"
 
-#include <algorithm>
 #include <array>
-#include <bit>
-#include <cstring>
 
 #include "pipette/tokenizer/internal/helpers.hpp"
+#include "pipette/tokenizer/internal/word_index.hpp"
 #include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::tokenizer::internal {
 namespace {
 
-// The largest number of tokens taken from the pool in one go.
-constexpr std::size_t kMaxRefill = 4096;
-
-// The bits of a word head (wordHead) that a word of n bytes fills, for n up to 8.
-constexpr std::uint64_t kHeadMask[9] = {0,
-                                        0xFF,
-                                        0xFFFF,
-                                        0xFFFFFF,
-                                        0xFFFFFFFF,
-                                        0xFFFFFFFFFF,
-                                        0xFFFFFFFFFFFF,
-                                        0xFFFFFFFFFFFFFF,
-                                        0xFFFFFFFFFFFFFFFF};
-
-// The bytes of `input` from `pos` on (at least one) packed as wordHead packs a word: the eight
-// bytes there in one load, or, near the end of an input of eight bytes or more, its last eight
-// shifted down to those left.
-std::uint64_t inputHead(std::string_view input, std::size_t pos) noexcept {
-  const std::size_t left = input.size() - pos;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::uint64_t head = 0;
-    if (left >= 8) {
-      std::memcpy(&head, input.data() + pos, 8);
-      return head;
-    }
-    if (input.size() >= 8 && left != 0) {
-      std::memcpy(&head, input.data() + input.size() - 8, 8);
-      return head >> (8 * (8 - left));
-    }
-  }
-  return wordHead(input.substr(pos));
-}
-
-// Whether the bytes of `word` past its first eight equal those of `in` (both `size` long). The
-// tails of words are short, so a plain loop beats a call to memcmp.
-bool sameTail(const char* word, const char* in, std::size_t size) noexcept {
-  for (std::size_t i = 8; i < size; ++i) {
-    if (word[i] != in[i]) return false;
-  }
-  return true;
-}
+// For each byte, whether it is one of defaultWhiteSpaces: one constant table that every
+// configuration shares, since none changes its whitespace.
+constexpr std::array<bool, 256> kIsDefaultWhiteSpace = [] {
+  std::array<bool, 256> table{};
+  for (const char c : defaultWhiteSpaces) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
 
 }  // namespace
 
-parsing::parsing(Tokenizer& t, std::string_view input) : t_(t), input_(input) {
-  token_ = allocToken();
-  token_->id = 0;
-  token_->line = 1;
-}
+parsing::parsing(const Configuration& t, std::string_view input) noexcept
+    : t_(t), lease_(t.pool), input_(input) {}
 
 parsing::~parsing() {
-  // The pending token, the unused run and the unused cache go back in one chain; so does the
-  // emitted chain if nobody took it (an exception left the scan).
-  TokenPool::Chain spare{token_, token_, 1};
-  for (Token* t = run_; t != runEnd_; ++t) {
-    spare.last->next = t;
-    spare.last = t;
-    ++spare.count;
-  }
-  spare.last->next = cache_;
-  if (cache_ != nullptr) {
-    spare.last = cacheLast_;
-    spare.count += cacheCount_;
-  }
-  t_.freeChain(spare);
-  if (head_ != nullptr) t_.freeChain(head_);
+  // An exception left the scan (or nobody took the chain): its tokens go back with the lease's.
+  if (head_ == nullptr) return;
+  t_.pool.giveChain(TokenPool::Chain{head_, ptr_, static_cast<std::size_t>(n_)});
 }
 
-Token* parsing::releaseHead() noexcept {
-  Token* const head = head_;
+ScannedChain parsing::release() noexcept {
+  ScannedChain chain{head_, ptr_, n_, tail_, static_cast<std::int64_t>(pos_)};
   head_ = nullptr;
-  return head;
-}
-
-// Takes more tokens from the pool: the never-used ones side by side while there are any, then
-// chains of them, each twice the size of the last.
-void parsing::refill() {
-  const TokenPool::Run run = t_.pool_.takeFresh(refill_);
-  if (run.count != 0) {
-    run_ = run.first;
-    runEnd_ = run.first + run.count;
-  } else {
-    const TokenPool::Chain chain = t_.allocTokens(refill_);
-    cache_ = chain.head;
-    cacheLast_ = chain.last;
-    cacheCount_ = chain.count;
-  }
-  refill_ = std::min(refill_ * 2, kMaxRefill);
-}
-
-[[gnu::always_inline]] inline Token* parsing::allocToken() {
-  if (run_ == runEnd_ && cache_ == nullptr) refill();
-  Token* token = nullptr;
-  if (run_ != runEnd_) {
-    token = run_++;
-  } else {
-    token = cache_;
-    cache_ = token->next;
-    --cacheCount_;
-  }
-  // The pool hands tokens out as they were left. Every rule that emits a token sets its key,
-  // value and offset, and emitting sets its neighbours, id and line; what is left is cleared
-  // here.
-  token->next = nullptr;
-  token->indent = {};
-  token->string = nullptr;
-  return token;
+  return chain;
 }
 
 bool parsing::match(std::string_view word) noexcept {
@@ -133,25 +47,32 @@ bool parsing::match(std::string_view word) noexcept {
   return true;
 }
 
-[[gnu::always_inline]] inline void parsing::emmitToken() {
-  // The next pending token first: if taking it fails (out of memory), nothing has changed, and
-  // the pending token is not at once in the chain and held apart (given back twice).
-  Token* const next = allocToken();
-  token_->prev = ptr_;
+[[gnu::always_inline]] inline void parsing::emmitToken(TokenKey key, std::string_view value,
+                                                       std::size_t offset, std::int64_t line,
+                                                       const StringSettings* string) {
+  // Taken first: if that fails (out of memory), nothing has changed.
+  Token* const token = lease_.take();
+  token->id = n_;
+  token->key = key;
+  token->value = value;
+  token->line = line;
+  token->offset = static_cast<std::int64_t>(offset);
+  token->indent = indent_;
+  token->string = string;
+  token->prev = ptr_;
+  token->next = nullptr;
   if (ptr_ != nullptr) {
-    ptr_->next = token_;
+    ptr_->next = token;
   } else {
-    head_ = token_;
+    head_ = token;
   }
-  ptr_ = token_;
+  ptr_ = token;
   ++n_;
-  token_ = next;
-  token_->id = n_;
-  token_->line = line_;
+  indent_ = {};
 }
 
 void parsing::parse() {
-  frames_.push_back(Frame{});
+  frames_.push_back(Frame::scan({}));
   while (!frames_.empty()) {
     if (frames_.back().isQuote) {
       runQuote();
@@ -180,10 +101,10 @@ void parsing::runScan() {
     if (parseKeyword()) continue;
     if (parseNumber()) continue;
     if (parseQuote()) return;
-    if ((t_.flags_ & fStopOnUnknown) != 0) break;
+    if ((t_.flags & fStopOnUnknown) != 0) break;
     parseUnknown();
   }
-  if (!token_->indent.empty()) tail_ = token_->indent;
+  if (!indent_.empty()) tail_ = indent_;
   frames_.pop_back();
 }
 
@@ -201,56 +122,15 @@ void parsing::runScan() {
   if (pos != start) {
     pos_ = pos;
     line_ = line;
-    token_->line = line;
-    token_->indent = std::string_view(data + start, pos - start);
+    indent_ = std::string_view(data + start, pos - start);
   }
 }
 
 [[gnu::always_inline]] inline bool parsing::parseToken() {
-  // The longest word that the input continues with; among equal words the oldest definition.
-  // Words of two bytes or more are listed by their first two bytes (with other pairs that hash
-  // alike); in a list sorted longest first (equal lengths oldest first) the first word that
-  // matches is the one, in any other the walk goes on to the end. A word's first eight bytes are
-  // compared with the input's in one operation (see wordHead), any further bytes one by one.
-  // Only when no such word matches can a word of one byte, which is listed by that byte, be the
-  // match.
-  const std::size_t left = input_.size() - pos_;
-  const char* const in = input_.data() + pos_;
-  const std::uint64_t head = inputHead(input_, pos_);
-  const tokenRef* const refs = t_.refs_.data();
-  const std::uint32_t* const links = t_.links_.data();
-  const bool sorted = t_.sortedLists_;
-  std::uint32_t best = kNoRef;
-  std::size_t bestSize = 0;
-  if (left >= 2) {
-    for (std::uint32_t r = t_.index_[pairList(head)]; r != kNoRef; r = links[r]) {
-      const tokenRef& ref = refs[r];
-      const std::size_t size = ref.length;
-      if (size > left || size < bestSize) continue;
-      if (size <= 8) {
-        if (((head ^ ref.head) & kHeadMask[size]) != 0) continue;
-      } else if (head != ref.head || !sameTail(ref.bytes, in, size)) {
-        continue;
-      }
-      if (size == bestSize && r > best) continue;  // an equal word defined later
-      best = r;
-      bestSize = size;
-      if (sorted) break;
-    }
-  }
-  if (best == kNoRef) {
-    for (std::uint32_t r = t_.index_[curr()]; r != kNoRef; r = links[r]) {
-      if (r < best) best = r;
-    }
-    if (best == kNoRef) return false;
-    bestSize = 1;
-  }
-  const tokenRef& word = refs[best];
-  token_->key = word.Key;
-  token_->value = word.Token();
-  token_->offset = static_cast<std::int64_t>(pos_);
-  pos_ += bestSize;
-  emmitToken();
+  const tokenRef* const word = t_.words.longestAt(input_, pos_);
+  if (word == nullptr) return false;
+  emmitToken(word->Key, word->Token(), pos_, line_, nullptr);
+  pos_ += word->length;
   return true;
 }
 
@@ -271,8 +151,8 @@ bool parsing::parseKeyword() {
     return table;
   }();
   const std::uint8_t first =
-      kLetter | ((t_.flags_ & fAllowKeywordUnderscore) != 0 ? kUnderscore : 0);
-  const std::uint8_t later = first | ((t_.flags_ & fAllowNumberInKeyword) != 0 ? kDigit : 0);
+      kLetter | ((t_.flags & fAllowKeywordUnderscore) != 0 ? kUnderscore : 0);
+  const std::uint8_t later = first | ((t_.flags & fAllowNumberInKeyword) != 0 ? kDigit : 0);
   const std::size_t start = pos_;
   const std::size_t size = input_.size();
   const char* const data = input_.data();
@@ -290,15 +170,12 @@ bool parsing::parseKeyword() {
   }
   if (pos == start) return false;
   pos_ = pos;
-  token_->key = TokenKeyword;
-  token_->value = std::string_view(data + start, pos - start);
-  token_->offset = static_cast<std::int64_t>(start);
-  emmitToken();
+  emmitToken(TokenKeyword, std::string_view(data + start, pos - start), start, line_, nullptr);
   return true;
 }
 
 bool parsing::parseNumber() {
-  const bool underscore = (t_.flags_ & fAllowNumberUnderscore) != 0;
+  const bool underscore = (t_.flags & fAllowNumberUnderscore) != 0;
   const std::size_t start = pos_;
   int stage = 0;
   bool needDigit = true;
@@ -336,41 +213,29 @@ bool parsing::parseNumber() {
     }
   }
   if (stage == 0) return false;
-  token_->key = stage == stageCoefficient ? TokenInteger : TokenFloat;
-  token_->value = input_.substr(start, pos_ - start);
-  token_->offset = static_cast<std::int64_t>(start);
-  emmitToken();
+  emmitToken(stage == stageCoefficient ? TokenInteger : TokenFloat,
+             input_.substr(start, pos_ - start), start, line_, nullptr);
   return true;
 }
 
 bool parsing::parseQuote() {
   const std::size_t start = pos_;
-  for (const StringSettings* kind : t_.quotes_) {
+  for (const StringSettings* kind : t_.quotes) {
     if (!match(kind->StartToken)) continue;
-    token_->key = TokenString;
-    token_->offset = static_cast<std::int64_t>(start);
-    token_->string = kind;
-    Frame frame;
-    frame.isQuote = true;
-    frame.quote = kind;
-    frame.start = start;
-    frames_.push_back(frame);
+    frames_.push_back(Frame::quoted(kind, start, line_));
     return true;
   }
   return false;
 }
 
 void parsing::parseUnknown() {
-  token_->key = TokenUnknown;
-  token_->value = input_.substr(pos_, 1);
-  token_->offset = static_cast<std::int64_t>(pos_);
+  emmitToken(TokenUnknown, input_.substr(pos_, 1), pos_, line_, nullptr);
   ++pos_;
-  emmitToken();
 }
 
 const tokenRef* parsing::matchInject(const StringSettings& kind, TokenKey& endKey) noexcept {
   for (const QuoteInjectSettings& inject : kind.Injects) {
-    for (const tokenRef& word : t_.TokensOf(inject.StartKey)) {
+    for (const tokenRef& word : t_.words.wordsOf(inject.StartKey)) {
       if (match(word.Token())) {
         endKey = inject.EndKey;
         return &word;
@@ -388,10 +253,8 @@ void parsing::runQuote() {
   Frame frame = frames_.back();
   const StringSettings& kind = *frame.quote;
   if (frame.resumeAfterInject) {
-    token_->key = TokenStringFragment;
-    token_->offset = static_cast<std::int64_t>(pos_);
-    token_->string = &kind;
     frame.start = pos_;
+    frame.line = line_;
     frame.resumeAfterInject = false;
   }
   const unsigned char escape = static_cast<unsigned char>(kind.EscapeSymbol);
@@ -406,26 +269,21 @@ void parsing::runQuote() {
       const std::size_t wordStart = pos_;
       TokenKey endKey = 0;
       if (const tokenRef* word = matchInject(kind, endKey)) {
-        token_->key = TokenStringFragment;
-        token_->value = input_.substr(frame.start, wordStart - frame.start);
-        emmitToken();
-        token_->key = word->Key;
-        token_->value = word->Token();
-        token_->offset = static_cast<std::int64_t>(wordStart);
-        emmitToken();
+        emmitToken(TokenStringFragment, input_.substr(frame.start, wordStart - frame.start),
+                   frame.start, frame.line, &kind);
+        emmitToken(word->Key, word->Token(), wordStart, line_, nullptr);
+        frame.cut = true;
         frame.resumeAfterInject = true;
         frames_.back() = frame;
-        Frame nested;
-        nested.stopKeys = t_.TokensOf(endKey);
-        frames_.push_back(nested);
+        frames_.push_back(Frame::scan(t_.words.wordsOf(endKey)));
         return;
       }
     }
     if (curr() == static_cast<unsigned char>(newLine)) ++line_;
     ++pos_;
   }
-  token_->value = input_.substr(frame.start, pos_ - frame.start);
-  emmitToken();
+  emmitToken(frame.cut ? TokenStringFragment : TokenString,
+             input_.substr(frame.start, pos_ - frame.start), frame.start, frame.line, &kind);
   frames_.pop_back();
 }
 

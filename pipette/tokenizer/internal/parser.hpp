@@ -9,17 +9,19 @@
 // kept on an explicit stack of frames rather than on the call stack, so that no input, however
 // deeply its injects nest, can exhaust the stack; every byte is visited a bounded number of
 // times, so a scan is linear in its input.
+//
+// Every token enters the chain through emmitToken, which sets each of its fields: the tokens come
+// from the pool as their last use left them, and nothing else writes to them.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <new>
 #include <span>
 #include <string_view>
-#include <type_traits>
-#include <vector>
 
+#include "pipette/tokenizer/internal/configuration.hpp"
+#include "pipette/tokenizer/internal/inline_buffer.hpp"
+#include "pipette/tokenizer/internal/token_lease.hpp"
 #include "pipette/tokenizer/string_settings.hpp"
 #include "pipette/tokenizer/token.hpp"
 #include "pipette/tokenizer/tokenizer.hpp"
@@ -31,70 +33,52 @@ inline constexpr int stageCoefficient = 1;  // integer part
 inline constexpr int stageMantissa = 2;     // fraction
 inline constexpr int stagePower = 3;        // exponent
 
-// A stack that keeps its first N elements inline, so that the usual shallow scan allocates
-// nothing for it. The inline room is left uninitialised until an element is pushed into it (a
-// scan is made for every evaluation, and most use one frame of the eight).
-template <class T, std::size_t N>
-class SmallStack {
-  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
-
- public:
-  SmallStack() noexcept {}  // NOLINT: the inline room is meant to stay uninitialised
-  SmallStack(const SmallStack&) = delete;
-  SmallStack& operator=(const SmallStack&) = delete;
-
-  [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
-  [[nodiscard]] T& back() noexcept { return size_ <= N ? inline_[size_ - 1] : overflow_.back(); }
-  void push_back(const T& item) {
-    if (size_ < N) {
-      new (&inline_[size_]) T(item);
-    } else {
-      overflow_.push_back(item);
-    }
-    ++size_;
-  }
-  void pop_back() noexcept {
-    if (size_ > N) overflow_.pop_back();
-    --size_;
-  }
-
- private:
-  union {
-    T inline_[N];
-  };
-  std::vector<T> overflow_;
-  std::size_t size_ = 0;
+// The result of a scan: its chain of tokens (null when it made none), their number, the
+// whitespace after the last one, and the number of input bytes consumed.
+struct ScannedChain {
+  Token* head = nullptr;
+  Token* last = nullptr;
+  std::int64_t count = 0;
+  std::string_view tail;
+  std::int64_t parsed = 0;
 };
 
 class parsing {
  public:
-  // newParser: the state of a scan of `input` with configuration `t`; takes the pending token.
-  parsing(Tokenizer& t, std::string_view input);
+  // newParser: the state of a scan of `input` with configuration `t`.
+  parsing(const Configuration& t, std::string_view input) noexcept;
   parsing(const parsing&) = delete;
   parsing& operator=(const parsing&) = delete;
-  // Gives back every token the scan still holds (the chain too, unless released).
+  // Gives back every token the scan still holds: the chain, unless released, and the lease's.
   ~parsing();
 
   // Scans the whole input.
   void parse();
 
-  // The results, after parse(). releaseHead() hands the chain over to the caller.
-  [[nodiscard]] Token* releaseHead() noexcept;
-  [[nodiscard]] Token* last() const noexcept { return ptr_; }
-  [[nodiscard]] std::int64_t count() const noexcept { return n_; }
-  [[nodiscard]] std::string_view tail() const noexcept { return tail_; }
-  [[nodiscard]] std::int64_t parsed() const noexcept { return static_cast<std::int64_t>(pos_); }
+  // The result, after parse(); the caller owns the chain from now on.
+  [[nodiscard]] ScannedChain release() noexcept;
 
  private:
   // One level of the scan: the scan loop (with the words that end a nested scan), or a quoted
-  // string being read.
+  // string being read. A plain record, so that the frame stack's room is not initialised.
   struct Frame {
-    bool isQuote = false;
-    std::span<const tokenRef> stopKeys;     // scan loop: empty at the top level
-    const StringSettings* quote = nullptr;  // quoted string: its kind
-    std::size_t start = 0;                  // quoted string: start of the current piece
-    bool escapePending = false;             // quoted string: the byte before was an escape
-    bool resumeAfterInject = false;         // quoted string: a nested scan just returned
+    bool isQuote;
+    std::span<const tokenRef> stopKeys;  // scan loop: empty at the top level
+    const StringSettings* quote;         // quoted string: its kind
+    std::size_t start;                   // quoted string: start of the current piece
+    std::int64_t line;                   // quoted string: line of that start
+    bool escapePending;                  // quoted string: the byte before was an escape
+    bool resumeAfterInject;              // quoted string: a nested scan just returned
+    bool cut;                            // quoted string: an inject cut it into fragments
+
+    // A scan loop that ends after a token with one of the keys of `stopKeys` (none: at the end).
+    static Frame scan(std::span<const tokenRef> stopKeys) noexcept {
+      return Frame{false, stopKeys, nullptr, 0, 0, false, false, false};
+    }
+    // A quoted string of `kind` that starts at `start`, on `line`.
+    static Frame quoted(const StringSettings* kind, std::size_t start, std::int64_t line) noexcept {
+      return Frame{true, {}, kind, start, line, false, false, false};
+    }
   };
 
   // Primitives. The current byte 0 stands for the end of the input, so a zero byte ends it.
@@ -106,9 +90,9 @@ class parsing {
   }
   [[nodiscard]] bool atEnd() const noexcept { return curr() == 0; }
   bool match(std::string_view word) noexcept;
-  void emmitToken();
-  [[nodiscard]] Token* allocToken();
-  void refill();
+  // Appends a token to the chain with the given fields, the pending indent, and its place.
+  void emmitToken(TokenKey key, std::string_view value, std::size_t offset, std::int64_t line,
+                  const StringSettings* string);
 
   // The two kinds of frame, each run until it ends or pushes a nested frame.
   void runScan();
@@ -123,25 +107,17 @@ class parsing {
   void parseUnknown();
   const tokenRef* matchInject(const StringSettings& kind, TokenKey& endKey) noexcept;
 
-  Tokenizer& t_;
+  const Configuration& t_;
+  TokenLease lease_;
   std::string_view input_;
   std::size_t pos_ = 0;
   std::int64_t line_ = 1;
-  Token* token_ = nullptr;  // the pending token
+  std::string_view indent_;  // the whitespace before the next token
   Token* head_ = nullptr;
   Token* ptr_ = nullptr;  // the last emitted token
   std::int64_t n_ = 0;
   std::string_view tail_;
-  SmallStack<Frame, 8> frames_;
-  // Free tokens taken from the pool in one go: a run of never-used ones side by side
-  // [run_, runEnd_), or a chain linked through `next` with its first, its last and how many (so
-  // that it goes back without a walk).
-  Token* run_ = nullptr;
-  Token* runEnd_ = nullptr;
-  Token* cache_ = nullptr;
-  Token* cacheLast_ = nullptr;
-  std::size_t cacheCount_ = 0;
-  std::size_t refill_ = 16;
+  InlineBuffer<Frame, 8> frames_;
 };
 
 }  // namespace pipette::tokenizer::internal

@@ -88,6 +88,11 @@ void TokenPool::giveChain(const Chain& chain) noexcept {
   freeCount_ += chain.count;
 }
 
+void TokenPool::giveToken(Token* token) noexcept {
+  token->next = nullptr;
+  giveChain(Chain{token, token, 1});
+}
+
 std::size_t TokenPool::capacity() const {
   std::lock_guard lock(lock_);
   return capacity_;
