@@ -364,7 +364,8 @@ void readArguments(std::span<const Argument> signature, TokenList tokens, std::v
         } else if (token.key == TokenFloat) {
           out.push_back(Value::Float64(token.ValueFloat()));
         } else if (signature[i].kind == ArgKind::NumberText) {
-          out.push_back(parseFloat(token.ValueUnescaped().view()).value());
+          const Result parsed = parseFloat(token.ValueUnescaped().view());
+          out.push_back(parsed.value());  // a float (the checks parsed it): a copy costs no more
         } else {
           out.push_back(Value(token.ValueUnescapedString()));
         }
