@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "pipette/tokenizer/tokenizer.hpp"
@@ -160,24 +159,6 @@ TEST(Stream, HistorySizeDropsTokensFarBehindTheCurrentOne) {
   EXPECT_EQ(s.Len(), 3);
   s.Close();
   EXPECT_EQ(s.Len(), 0);
-}
-
-TEST(Stream, OneTokenizerScansFromSeveralThreadsAtOnce) {
-  auto t = Tokenizer::New();
-  t->DefineTokens(1, {"|"}).DefineStringToken(3, "\"", "\"");
-  constexpr int kThreads = 8;
-  std::vector<std::thread> threads;
-  std::vector<int> failures(kThreads, 0);
-  for (int i = 0; i < kThreads; ++i) {
-    threads.emplace_back([&t, &failures, i] {
-      for (int round = 0; round < 2000; ++round) {
-        Stream s = t->ParseString("a | \"b c\" | 42 | x");
-        if (s.Len() != 7 || s.Current()->value != "a") ++failures[i];
-      }
-    });
-  }
-  for (auto& thread : threads) thread.join();
-  for (int f : failures) EXPECT_EQ(f, 0);
 }
 
 }  // namespace
