@@ -65,8 +65,7 @@ TEST(Stream, CloseGivesTheTokensBackAndIsIdempotent) {
 
 TEST(Stream, TheFirstScanGivesBackTheTokensItTookButDidNotUse) {
   // A new configuration's first scan takes the pool's first block whole; the fifteen tokens of
-  // the second scan (and its pending one) fit in that block only if the first gave back all it
-  // did not use.
+  // the second scan fit in that block only if the first gave back all it did not use.
   auto t = Tokenizer::New();
   const std::size_t capacity = poolCapacity(*t);
   { Stream one = t->ParseString("a"); }

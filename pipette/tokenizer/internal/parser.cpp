@@ -86,6 +86,7 @@ void parsing::parse() {
 // string began (a quote frame is pushed; this frame goes on at the top of its loop afterwards).
 void parsing::runScan() {
   const std::span<const tokenRef> stopKeys = frames_.back().stopKeys;
+  const WordLookup words = t_.words.lookup();
   for (;;) {
     if (!stopKeys.empty() && ptr_ != nullptr) {
       for (const tokenRef& stop : stopKeys) {
@@ -97,7 +98,7 @@ void parsing::runScan() {
     }
     parseWhitespace();
     if (atEnd()) break;
-    if (parseToken()) continue;
+    if (parseToken(words)) continue;
     if (parseKeyword()) continue;
     if (parseNumber()) continue;
     if (parseQuote()) return;
@@ -126,8 +127,8 @@ void parsing::runScan() {
   }
 }
 
-[[gnu::always_inline]] inline bool parsing::parseToken() {
-  const tokenRef* const word = t_.words.longestAt(input_, pos_);
+[[gnu::always_inline]] inline bool parsing::parseToken(const WordLookup& words) {
+  const tokenRef* const word = words.longestAt(input_, pos_);
   if (word == nullptr) return false;
   emmitToken(word->Key, word->Token(), pos_, line_, nullptr);
   pos_ += word->length;

@@ -90,7 +90,8 @@ class parsing {
   }
   [[nodiscard]] bool atEnd() const noexcept { return curr() == 0; }
   bool match(std::string_view word) noexcept;
-  // Appends a token to the chain with the given fields, the pending indent, and its place.
+  // Appends a token to the chain: the given fields, the whitespace scanned since the last token
+  // as its indent, its id and its neighbours.
   void emmitToken(TokenKey key, std::string_view value, std::size_t offset, std::int64_t line,
                   const StringSettings* string);
 
@@ -100,7 +101,7 @@ class parsing {
 
   // Rules of the scan loop.
   void parseWhitespace() noexcept;
-  bool parseToken();
+  bool parseToken(const WordLookup& words);
   bool parseKeyword();
   bool parseNumber();
   bool parseQuote();

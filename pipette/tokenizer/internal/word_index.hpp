@@ -11,7 +11,7 @@
 // static vocabulary copies, fills and clears nothing. Its own tables live inside the object while
 // they fit.
 //
-// Thread safety: defining words changes the index; longestAt and wordsOf only read it and may run
+// Thread safety: defining words changes the index; lookups and wordsOf only read it and may run
 // on several threads at once once the definitions are finished.
 #pragma once
 
@@ -31,6 +31,24 @@
 
 namespace pipette::tokenizer::internal {
 
+class WordIndex;
+
+// The fields of a WordIndex that a lookup reads, copied for a run of lookups (WordIndex::lookup):
+// a scan keeps them in registers instead of reading them again after every token it writes.
+class WordLookup {
+ public:
+  // The longest defined word that the input continues with at `pos`, the oldest definition among
+  // equal ones; null when none matches. REQUIRES: pos < input.size().
+  [[nodiscard]] const tokenRef* longestAt(std::string_view input, std::size_t pos) const noexcept;
+
+ private:
+  friend class WordIndex;
+  const tokenRef* refs_;
+  const std::uint32_t* next_;
+  const std::uint32_t* listed_;
+  bool sorted_;
+};
+
 class WordIndex {
  public:
   WordIndex() noexcept = default;
@@ -46,9 +64,15 @@ class WordIndex {
   // for each group in order would. REQUIRES: the vocabulary outlives the index.
   void defineStatic(const StaticVocabularyView& vocabulary);
 
-  // The longest defined word that the input continues with at `pos`, the oldest definition among
-  // equal ones; null when none matches. REQUIRES: pos < input.size().
-  [[nodiscard]] const tokenRef* longestAt(std::string_view input, std::size_t pos) const noexcept;
+  // What a run of lookups reads, valid until the next definition.
+  [[nodiscard]] WordLookup lookup() const noexcept {
+    WordLookup reading;
+    reading.refs_ = refs_.data();
+    reading.next_ = next_.data();
+    reading.listed_ = listed_;
+    reading.sorted_ = sorted_;
+    return reading;
+  }
 
   // The words of the latest definition call for `key`, in definition order; empty when there was
   // none. Valid until the next definition.
@@ -125,17 +149,17 @@ inline bool sameTail(const char* word, const char* in, std::size_t size) noexcep
 
 }  // namespace word_match
 
-// Inline: the scanner calls it for every token. The list of the input's first two bytes holds
+// Inline: the scanner calls it at every token. The list of the input's first two bytes holds
 // every longer word that can match (with others whose pairs hash alike); a word's first eight
 // bytes are compared with the input's in one operation, any further bytes one by one. Only when
 // none matches can a word of one byte, listed by that byte, be the match: the oldest of them.
-[[gnu::always_inline]] inline const tokenRef* WordIndex::longestAt(std::string_view input,
-                                                                   std::size_t pos) const noexcept {
+[[gnu::always_inline]] inline const tokenRef* WordLookup::longestAt(
+    std::string_view input, std::size_t pos) const noexcept {
   const std::size_t left = input.size() - pos;
   const char* const in = input.data() + pos;
   const std::uint64_t head = word_match::inputHead(input, pos);
-  const tokenRef* const refs = refs_.data();
-  const std::uint32_t* const next = next_.data();
+  const tokenRef* const refs = refs_;
+  const std::uint32_t* const next = next_;
   std::uint32_t best = kNoRef;
   std::size_t bestSize = 0;
   if (left >= 2) {
