@@ -128,10 +128,10 @@ void parsing::runScan() {
 }
 
 [[gnu::always_inline]] inline bool parsing::parseToken(const WordLookup& words) {
-  const tokenRef* const word = words.longestAt(input_, pos_);
-  if (word == nullptr) return false;
-  emmitToken(word->Key, word->Token(), pos_, line_, nullptr);
-  pos_ += word->length;
+  const WordMatch match = words.longestAt(input_, pos_);
+  if (match.word == nullptr) return false;
+  emmitToken(match.word->Key, match.word->Token(), pos_, line_, nullptr);
+  pos_ += match.size;
   return true;
 }
 

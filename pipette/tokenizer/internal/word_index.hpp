@@ -33,13 +33,21 @@ namespace pipette::tokenizer::internal {
 
 class WordIndex;
 
+// A defined word found in the input, and its size. The size comes from the search itself, not
+// from the record: the scan's next position waits for it, and reading the record first would
+// make every token wait for that load too.
+struct WordMatch {
+  const tokenRef* word;  // null when none matched
+  std::size_t size;
+};
+
 // The fields of a WordIndex that a lookup reads, copied for a run of lookups (WordIndex::lookup):
 // a scan keeps them in registers instead of reading them again after every token it writes.
 class WordLookup {
  public:
   // The longest defined word that the input continues with at `pos`, the oldest definition among
-  // equal ones; null when none matches. REQUIRES: pos < input.size().
-  [[nodiscard]] const tokenRef* longestAt(std::string_view input, std::size_t pos) const noexcept;
+  // equal ones; no word when none matches. REQUIRES: pos < input.size().
+  [[nodiscard]] WordMatch longestAt(std::string_view input, std::size_t pos) const noexcept;
 
  private:
   friend class WordIndex;
@@ -153,8 +161,8 @@ inline bool sameTail(const char* word, const char* in, std::size_t size) noexcep
 // every longer word that can match (with others whose pairs hash alike); a word's first eight
 // bytes are compared with the input's in one operation, any further bytes one by one. Only when
 // none matches can a word of one byte, listed by that byte, be the match: the oldest of them.
-[[gnu::always_inline]] inline const tokenRef* WordLookup::longestAt(
-    std::string_view input, std::size_t pos) const noexcept {
+[[gnu::always_inline]] inline WordMatch WordLookup::longestAt(std::string_view input,
+                                                              std::size_t pos) const noexcept {
   const std::size_t left = input.size() - pos;
   const char* const in = input.data() + pos;
   const std::uint64_t head = word_match::inputHead(input, pos);
@@ -182,9 +190,10 @@ inline bool sameTail(const char* word, const char* in, std::size_t size) noexcep
     for (std::uint32_t r = listed_[static_cast<unsigned char>(*in)]; r != kNoRef; r = next[r]) {
       if (r < best) best = r;
     }
-    if (best == kNoRef) return nullptr;
+    if (best == kNoRef) return {nullptr, 0};
+    bestSize = 1;
   }
-  return refs + best;
+  return {refs + best, bestSize};
 }
 
 }  // namespace pipette::tokenizer::internal
