@@ -2,8 +2,8 @@
 //
 // Internal to the lexer, not part of the public interface. Tokenizer (tokenizer.hpp) is the
 // interface; Tokenizer::New makes a Configuration, the one class derived from it, and every
-// public call works on that object's fields. The scanner (parser.hpp) reads them, the stream
-// (stream.cpp) gives its tokens back to the pool, and the lexer's tests reach them through `of`.
+// public call works on that object's fields. The scanner (parser.hpp) reads them, every stream
+// gives its tokens back to the pool, and the lexer's tests reach the fields through `of`.
 //
 // A configuration is made and dropped once per evaluation, so its memory comes from the spare
 // block of the thread (spare_block.hpp) when there is one: the trip through the general allocator
