@@ -19,7 +19,7 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libutf8proc-dev nlohmann-json3-dev libssl-dev libsimdjson-dev zlib1g-dev
-  clang libclang-rt-14-dev python3 time
+  clang libclang-rt-14-dev clang-format python3 time
 )
 
 missing_packages() {

@@ -10,11 +10,9 @@ include(CMakePackageConfigHelpers)
 
 set(PIPETTE_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/pipette")
 
-# The public headers, and the two internal lexer headers that tokenizer.hpp includes (the token
-# pool and the small inline array that the configuration is built on): a consumer's compiler
-# needs them to read tokenizer.hpp, although they are no interface of their own. Every other
-# internal header stays out. CI compiles each installed header on its own against the install
-# tree, so a header that includes one left out here fails there.
+# The public headers, and only those: internal headers (the `internal` folders, and the helpers
+# that say they are internal) stay out. CI compiles each installed header on its own against the
+# install tree, so a public header that includes one left out here fails there.
 set(PIPETTE_INSTALLED_HEADERS
   pipette/data/commands.hpp
   pipette/data/json.hpp
@@ -25,12 +23,9 @@ set(PIPETTE_INSTALLED_HEADERS
   pipette/data/transformer.hpp
   pipette/data/value.hpp
   pipette/data/vocabulary.hpp
-  pipette/tokenizer/inline_buffer.hpp
-  pipette/tokenizer/spin_lock.hpp
   pipette/tokenizer/stream.hpp
   pipette/tokenizer/string_settings.hpp
   pipette/tokenizer/token.hpp
-  pipette/tokenizer/token_pool.hpp
   pipette/tokenizer/tokenizer.hpp
 )
 foreach(header IN LISTS PIPETTE_INSTALLED_HEADERS)

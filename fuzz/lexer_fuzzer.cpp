@@ -21,6 +21,7 @@
 
 #include "fuzz/check.hpp"
 #include "pipette/data/vocabulary.hpp"
+#include "pipette/tokenizer/internal/configuration.hpp"
 #include "pipette/tokenizer/stream.hpp"
 #include "pipette/tokenizer/string_settings.hpp"
 #include "pipette/tokenizer/token.hpp"
@@ -218,10 +219,11 @@ void walkWithHistory(Tokenizer& t, std::string_view input, std::int64_t history)
 
 void scanWith(Tokenizer& t, std::string_view input, bool hasInjects) {
   const std::vector<Seen> first = scanAndWalk(t, input, false, hasInjects);
-  const std::size_t capacity = t.PoolCapacity();
+  const internal::TokenPool& pool = internal::Configuration::of(t).pool;
+  const std::size_t capacity = pool.capacity();
   const std::vector<Seen> second = scanAndWalk(t, input, true, hasInjects);
   check(first == second, "a second scan gives the same tokens");
-  check(t.PoolCapacity() == capacity, "a second scan takes recycled tokens only");
+  check(pool.capacity() == capacity, "a second scan takes recycled tokens only");
   walkWithHistory(t, input, 1 + static_cast<std::int64_t>(input.size() % 3));
 }
 

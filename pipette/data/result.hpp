@@ -36,8 +36,11 @@ class [[nodiscard]] Result {
   Result(Error error) noexcept : error_(std::move(error)) {}  // NOLINT: failure converts
 
   [[nodiscard]] bool ok() const noexcept { return !error_.has_value(); }
+  // The value, as a reference into this result; from a temporary result, as a value of its own
+  // (moved out), so that `const Value& v = t.Transform(pipe).value();` holds it for as long as
+  // `v` lives instead of referring into the result that dies at the end of the statement.
   [[nodiscard]] const Value& value() const& noexcept { return value_; }
-  [[nodiscard]] Value&& value() && noexcept { return std::move(value_); }
+  [[nodiscard]] Value value() && noexcept { return std::move(value_); }
   [[nodiscard]] const std::optional<Error>& error() const noexcept { return error_; }
   // The error's message, or "" on success.
   [[nodiscard]] std::string_view message() const noexcept {

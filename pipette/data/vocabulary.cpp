@@ -5,6 +5,7 @@
 
 #include "pipette/data/commands/commands.hpp"
 #include "pipette/data/internal/command_table.hpp"
+#include "pipette/tokenizer/internal/static_vocabulary.hpp"
 
 namespace pipette::data {
 namespace {
@@ -234,11 +235,12 @@ constexpr std::array<CommandGroup, kCommands.size()> kGroups = [] {
   return groups;
 }();
 
-// The words laid out once, when the program is compiled; initTokenizer still files every word
-// afresh for each configuration it builds.
+// The words laid out and filed once, when the program is compiled: every configuration that
+// initTokenizer builds refers to them as they stand.
+namespace lexer = tokenizer::internal;
 constexpr auto kVocabulary =
-    tokenizer::makeStaticVocabulary<tokenizer::staticWordCount(kCommands),
-                                    tokenizer::staticGroupCount(kCommands)>(kCommands);
+    lexer::makeStaticVocabulary<lexer::staticWordCount(kCommands),
+                                lexer::staticGroupCount(kCommands)>(kCommands);
 
 }  // namespace
 
@@ -265,7 +267,7 @@ std::unique_ptr<tokenizer::Tokenizer> initTokenizer() {
   parser->AllowKeywordUnderscore().AllowNumbersInKeyword();
   // The 53 groups in order, as 53 DefineTokens calls would define them. The words are constants
   // of this file, so the configuration refers to them without copies.
-  parser->DefineStaticVocabulary(kVocabulary);
+  lexer::defineStaticVocabulary(*parser, kVocabulary);
   parser->DefineStringToken(PipeQuote, "\"", "\"").SetEscapeSymbol(tokenizer::BackSlash);
   return parser;
 }

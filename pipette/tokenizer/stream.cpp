@@ -2,13 +2,12 @@
 
 #include <utility>
 
-#include "pipette/tokenizer/token_pool.hpp"
-#include "pipette/tokenizer/tokenizer.hpp"
+#include "pipette/tokenizer/internal/token_pool.hpp"
 
 namespace pipette::tokenizer {
 
 Stream::Stream(Stream&& other) noexcept
-    : t_(std::exchange(other.t_, nullptr)),
+    : pool_(std::exchange(other.pool_, nullptr)),
       len_(std::exchange(other.len_, 0)),
       current_(std::exchange(other.current_, nullptr)),
       prev_(std::exchange(other.prev_, nullptr)),
@@ -21,7 +20,7 @@ Stream::Stream(Stream&& other) noexcept
 Stream& Stream::operator=(Stream&& other) noexcept {
   if (this != &other) {
     Close();
-    t_ = std::exchange(other.t_, nullptr);
+    pool_ = std::exchange(other.pool_, nullptr);
     len_ = std::exchange(other.len_, 0);
     current_ = std::exchange(other.current_, nullptr);
     prev_ = std::exchange(other.prev_, nullptr);
@@ -51,14 +50,13 @@ void Stream::dropHead() noexcept {
   Token* const old = head_;
   head_ = old->next;
   head_->prev = nullptr;
-  old->next = nullptr;
-  t_->freeToken(old);
+  pool_->giveToken(old);
   --len_;
 }
 
 void Stream::Close() noexcept {
   if (head_ != nullptr) {
-    t_->freeChain(TokenPool::Chain{head_, last_, static_cast<std::size_t>(len_)});
+    pool_->giveChain(internal::TokenPool::Chain{head_, last_, static_cast<std::size_t>(len_)});
   }
   head_ = nullptr;
   last_ = nullptr;

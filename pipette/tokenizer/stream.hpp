@@ -26,6 +26,9 @@
 namespace pipette::tokenizer {
 
 class Tokenizer;
+namespace internal {
+class TokenPool;
+}  // namespace internal
 
 class Stream {
  public:
@@ -85,9 +88,9 @@ class Stream {
 
  private:
   friend class Tokenizer;
-  Stream(Tokenizer* t, Token* head, Token* last, std::int64_t len, std::string_view wsTail,
-         std::int64_t parsed) noexcept
-      : t_(t),
+  Stream(internal::TokenPool* pool, Token* head, Token* last, std::int64_t len,
+         std::string_view wsTail, std::int64_t parsed) noexcept
+      : pool_(pool),
         len_(len),
         current_(head),
         head_(head),
@@ -97,7 +100,7 @@ class Stream {
   Stream& goNextOther();
   void dropHead() noexcept;
 
-  Tokenizer* t_ = nullptr;
+  internal::TokenPool* pool_ = nullptr;  // the pool of the Tokenizer that scanned the tokens
   std::int64_t len_ = 0;
   Token* current_ = nullptr;  // null stands for undefToken
   Token* prev_ = nullptr;

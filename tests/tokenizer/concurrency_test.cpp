@@ -102,5 +102,20 @@ TEST(Concurrency, SharedPoolServesScansOnManyThreads) {
   EXPECT_EQ(scanAll(*shared, inputs[0]), expected);
 }
 
+// The smallest shared configuration: one word and a string kind, scanned by every thread at
+// once, many times over.
+TEST(Concurrency, OneTokenizerScansFromSeveralThreadsAtOnce) {
+  auto t = Tokenizer::New();
+  t->DefineTokens(1, {"|"}).DefineStringToken(3, "\"", "\"");
+  std::vector<int> failures(kThreads, 0);
+  pipette::testing::onThreadsAtOnce(kThreads, [&](int thread) {
+    for (int round = 0; round < 2000; ++round) {
+      Stream s = t->ParseString("a | \"b c\" | 42 | x");
+      if (s.Len() != 7 || s.Current()->value != "a") ++failures[thread];
+    }
+  });
+  for (const int f : failures) EXPECT_EQ(f, 0);
+}
+
 }  // namespace
 }  // namespace pipette::tokenizer

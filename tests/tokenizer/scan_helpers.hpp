@@ -1,4 +1,5 @@
-// Test helpers: a scan flattened into (key, value) pairs that read well in assertions.
+// Test helpers: a scan flattened into (key, value) pairs that read well in assertions, and the
+// size of a configuration's token pool.
 #pragma once
 
 #include <ostream>
@@ -6,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pipette/tokenizer/internal/configuration.hpp"
 #include "pipette/tokenizer/tokenizer.hpp"
 
 namespace pipette::tokenizer::testing {
@@ -30,6 +32,11 @@ inline std::vector<Scanned> scanAll(Tokenizer& t, std::string_view text) {
     out.push_back({token->key, std::string(token->value)});
   }
   return out;
+}
+
+// The number of token records the pool of `t` has made so far.
+inline std::size_t poolCapacity(const Tokenizer& t) {
+  return internal::Configuration::of(t).pool.capacity();
 }
 
 }  // namespace pipette::tokenizer::testing

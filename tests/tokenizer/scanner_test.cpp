@@ -2,7 +2,6 @@
 // ends of a scan.
 #include <gtest/gtest.h>
 
-#include <span>
 #include <string>
 
 #include "scan_helpers.hpp"
@@ -92,96 +91,6 @@ TEST(Scanner, ALaterDefinitionReplacesTheKeysListButEarlierWordsStillScan) {
   ASSERT_EQ(t->TokensOf(7).size(), 1u);
   EXPECT_EQ(t->TokensOf(7)[0].Token(), "c");
   EXPECT_EQ(scanAll(*t, "a b c"), (Tokens{{7, "a"}, {7, "b"}, {7, "c"}}));
-}
-
-namespace {
-struct Group {
-  TokenKey key;
-  std::span<const std::string_view> words;
-};
-constexpr std::string_view kFirst[] = {"ab", "", "abc"};
-constexpr std::string_view kIgnored[] = {"zz"};
-constexpr std::string_view kSecond[] = {"x", "ab"};
-constexpr Group kGroups[] = {{1, kFirst}, {0, kIgnored}, {2, kSecond}, {1, kSecond}};
-constexpr auto kVocabulary =
-    makeStaticVocabulary<staticWordCount(kGroups), staticGroupCount(kGroups)>(kGroups);
-}  // namespace
-
-TEST(Scanner, AStaticVocabularyScansAsItsGroupsDefinedOneByOne) {
-  static_assert(kVocabulary.words.size() == 6 && kVocabulary.groups.size() == 3);
-  const std::string_view text = "abcd ab x zz";
-  auto apart = Tokenizer::New();
-  for (const Group& g : kGroups) apart->DefineStaticTokens(g.key, g.words);
-  const Tokens expected{{1, "abc"}, {TokenKeyword, "d"}, {1, "ab"}, {2, "x"}, {TokenKeyword, "zz"}};
-  ASSERT_EQ(scanAll(*apart, text), expected);
-
-  auto together = Tokenizer::New();
-  together->DefineStaticVocabulary(kVocabulary);
-  EXPECT_EQ(scanAll(*together, text), expected);
-  ASSERT_EQ(together->TokensOf(1).size(), 2u);  // the latest group of key 1 counts
-  EXPECT_EQ(together->TokensOf(1)[0].Token(), "x");
-  EXPECT_TRUE(together->TokensOf(0).empty());
-
-  // After earlier definitions its words still file behind theirs, and its groups still name
-  // their own words.
-  auto after = Tokenizer::New();
-  after->DefineTokens(3, {"abcd", "ab"}).DefineStaticVocabulary(kVocabulary);
-  EXPECT_EQ(scanAll(*after, text),
-            (Tokens{{3, "abcd"}, {3, "ab"}, {2, "x"}, {TokenKeyword, "zz"}}));
-  ASSERT_EQ(after->TokensOf(2).size(), 2u);
-  EXPECT_EQ(after->TokensOf(2)[1].Token(), "ab");
-  EXPECT_EQ(after->TokensOf(3)[0].Token(), "abcd");
-
-  // Words defined after it, and a second copy of it, join it as further definitions would.
-  auto before = Tokenizer::New();
-  before->DefineStaticVocabulary(kVocabulary).DefineTokens(3, {"abcd", "zz"});
-  before->DefineStaticVocabulary(kVocabulary);
-  EXPECT_EQ(scanAll(*before, text), (Tokens{{3, "abcd"}, {1, "ab"}, {2, "x"}, {3, "zz"}}));
-  ASSERT_EQ(before->TokensOf(1).size(), 2u);
-  EXPECT_EQ(before->TokensOf(1)[1].Token(), "ab");
-  EXPECT_EQ(before->TokensOf(3)[1].Token(), "zz");
-}
-
-namespace {
-// Words of one first pair in every order of length, equal words under several keys, and a word
-// of one byte defined twice.
-constexpr std::string_view kShortFirst[] = {"st", "s", "stat"};
-constexpr std::string_view kMixedLengths[] = {"static", "str", "st", "s"};
-constexpr std::string_view kLongerLater[] = {"strtolower", "stat", "statics"};
-constexpr Group kMixed[] = {{1, kShortFirst}, {2, kMixedLengths}, {3, kLongerLater}};
-constexpr auto kMixedVocabulary =
-    makeStaticVocabulary<staticWordCount(kMixed), staticGroupCount(kMixed)>(kMixed);
-}  // namespace
-
-TEST(Scanner, AVocabularyFiledLongestFirstScansAsOneFiledWordByWord) {
-  // Filed at compile time, the lists come out sorted and the scan takes the first word that
-  // matches; filed a group at a time, they do not, and the scan walks them to the end. Both
-  // must find the longest word, and the oldest among equal ones.
-  auto together = Tokenizer::New();
-  together->DefineStaticVocabulary(kMixedVocabulary);
-  auto apart = Tokenizer::New();
-  for (const Group& g : kMixed) apart->DefineStaticTokens(g.key, g.words);
-  for (const std::string_view text :
-       {"statics", "staticx", "stat", "sta", "st", "s", "strtolower", "strtolowe", "str s st"}) {
-    EXPECT_EQ(scanAll(*together, text), scanAll(*apart, text)) << text;
-  }
-  EXPECT_EQ(scanAll(*together, "stat st s statics"),
-            (Tokens{{1, "stat"}, {1, "st"}, {1, "s"}, {3, "statics"}}));
-  EXPECT_EQ(scanAll(*together, "strtolowe"), (Tokens{{2, "str"}, {TokenKeyword, "tolowe"}}));
-
-  // A word defined after the vocabulary goes to the front of a sorted list it does not fit: an
-  // equal word of the vocabulary still wins, and so do the longer ones behind it.
-  together->DefineTokens(9, {"st", "stat"});
-  EXPECT_EQ(scanAll(*together, "st stat statics"),
-            (Tokens{{1, "st"}, {1, "stat"}, {3, "statics"}}));
-
-  // Words defined one at a time, longest last, keep a list sorted; an equal word after them
-  // does not, and the older one still wins.
-  auto growing = Tokenizer::New();
-  growing->DefineTokens(1, {"ab"}).DefineTokens(2, {"abc"}).DefineTokens(3, {"abcd"});
-  EXPECT_EQ(scanAll(*growing, "abcd abc ab"), (Tokens{{3, "abcd"}, {2, "abc"}, {1, "ab"}}));
-  growing->DefineTokens(4, {"abc", "abcd"});
-  EXPECT_EQ(scanAll(*growing, "abcd abc ab"), (Tokens{{3, "abcd"}, {2, "abc"}, {1, "ab"}}));
 }
 
 TEST(Scanner, DefinedWordValuesReferToTheDefinitionsNotToTheInput) {

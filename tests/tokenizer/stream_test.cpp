@@ -2,13 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "pipette/tokenizer/tokenizer.hpp"
+#include "scan_helpers.hpp"
 
 namespace pipette::tokenizer {
 namespace {
+
+using testing::poolCapacity;
 
 TEST(Stream, TheUsualWalkVisitsEveryTokenAndEndsOnTheSentinel) {
   auto t = Tokenizer::New();
@@ -46,7 +48,7 @@ TEST(Stream, AnEmptyStreamStaysOnTheSentinel) {
 TEST(Stream, CloseGivesTheTokensBackAndIsIdempotent) {
   auto t = Tokenizer::New();
   Stream s = t->ParseString("a b c");
-  const std::size_t capacity = t->PoolCapacity();
+  const std::size_t capacity = poolCapacity(*t);
   s.Close();
   EXPECT_FALSE(s.IsValid());
   EXPECT_EQ(s.Len(), 0);
@@ -58,21 +60,20 @@ TEST(Stream, CloseGivesTheTokensBackAndIsIdempotent) {
     Stream again = t->ParseString("a b c");
     EXPECT_EQ(again.Len(), 3);
   }
-  EXPECT_EQ(t->PoolCapacity(), capacity);
+  EXPECT_EQ(poolCapacity(*t), capacity);
 }
 
 TEST(Stream, TheFirstScanGivesBackTheTokensItTookButDidNotUse) {
   // A new configuration's first scan takes the pool's first block whole; the fifteen tokens of
-  // the second scan (and its pending one) fit in that block only if the first gave back all it
-  // did not use.
+  // the second scan fit in that block only if the first gave back all it did not use.
   auto t = Tokenizer::New();
-  const std::size_t capacity = t->PoolCapacity();
+  const std::size_t capacity = poolCapacity(*t);
   { Stream one = t->ParseString("a"); }
   {
     Stream fifteen = t->ParseString("a b c d e f g h i j k l m n o");
     EXPECT_EQ(fifteen.Len(), 15);
   }
-  EXPECT_EQ(t->PoolCapacity(), capacity);
+  EXPECT_EQ(poolCapacity(*t), capacity);
 }
 
 TEST(Stream, EveryTokenComesBackWhateverTheScansSizeAndHistory) {
@@ -97,9 +98,9 @@ TEST(Stream, EveryTokenComesBackWhateverTheScansSizeAndHistory) {
     }
   };
   round();
-  const std::size_t capacity = t->PoolCapacity();
+  const std::size_t capacity = poolCapacity(*t);
   for (int i = 0; i < 20; ++i) round();
-  EXPECT_EQ(t->PoolCapacity(), capacity);
+  EXPECT_EQ(poolCapacity(*t), capacity);
 }
 
 TEST(Stream, ARecycledTokenKeepsNothingOfItsEarlierUse) {
@@ -157,24 +158,6 @@ TEST(Stream, HistorySizeDropsTokensFarBehindTheCurrentOne) {
   EXPECT_EQ(s.Len(), 3);
   s.Close();
   EXPECT_EQ(s.Len(), 0);
-}
-
-TEST(Stream, OneTokenizerScansFromSeveralThreadsAtOnce) {
-  auto t = Tokenizer::New();
-  t->DefineTokens(1, {"|"}).DefineStringToken(3, "\"", "\"");
-  constexpr int kThreads = 8;
-  std::vector<std::thread> threads;
-  std::vector<int> failures(kThreads, 0);
-  for (int i = 0; i < kThreads; ++i) {
-    threads.emplace_back([&t, &failures, i] {
-      for (int round = 0; round < 2000; ++round) {
-        Stream s = t->ParseString("a | \"b c\" | 42 | x");
-        if (s.Len() != 7 || s.Current()->value != "a") ++failures[i];
-      }
-    });
-  }
-  for (auto& thread : threads) thread.join();
-  for (int f : failures) EXPECT_EQ(f, 0);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace pipette::tokenizer {
+namespace pipette::tokenizer::internal {
 
 [[nodiscard]] constexpr bool isNumberByte(unsigned char b) noexcept {
   return b >= '0' && b <= '9';
@@ -19,4 +19,4 @@ namespace pipette::tokenizer {
 // True for a code point of the Unicode general category L (Lu, Ll, Lt, Lm, Lo).
 [[nodiscard]] bool isLetter(char32_t code) noexcept;
 
-}  // namespace pipette::tokenizer
+}  // namespace pipette::tokenizer::internal

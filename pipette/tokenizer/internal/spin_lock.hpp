@@ -10,7 +10,7 @@
 #include <atomic>
 #include <thread>
 
-namespace pipette::tokenizer {
+namespace pipette::tokenizer::internal {
 
 class SpinLock {
  public:
@@ -33,4 +33,4 @@ class SpinLock {
   std::atomic<bool> locked_{false};
 };
 
-}  // namespace pipette::tokenizer
+}  // namespace pipette::tokenizer::internal

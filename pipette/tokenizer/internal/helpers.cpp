@@ -1,8 +1,8 @@
-#include "pipette/tokenizer/helpers.hpp"
+#include "pipette/tokenizer/internal/helpers.hpp"
 
 #include <utf8proc.h>
 
-namespace pipette::tokenizer {
+namespace pipette::tokenizer::internal {
 
 bool isLetter(char32_t code) noexcept {
   if (code < 0x80) return isAsciiLetter(static_cast<unsigned char>(code));
@@ -18,4 +18,4 @@ bool isLetter(char32_t code) noexcept {
   }
 }
 
-}  // namespace pipette::tokenizer
+}  // namespace pipette::tokenizer::internal

@@ -1,9 +1,9 @@
-#include "pipette/tokenizer/token_pool.hpp"
+#include "pipette/tokenizer/internal/token_pool.hpp"
 
 #include <algorithm>
 #include <mutex>
 
-namespace pipette::tokenizer {
+namespace pipette::tokenizer::internal {
 namespace {
 
 // The first block covers a typical pipe; later blocks double, so that a scan of n tokens makes
@@ -88,9 +88,14 @@ void TokenPool::giveChain(const Chain& chain) noexcept {
   freeCount_ += chain.count;
 }
 
+void TokenPool::giveToken(Token* token) noexcept {
+  token->next = nullptr;
+  giveChain(Chain{token, token, 1});
+}
+
 std::size_t TokenPool::capacity() const {
   std::lock_guard lock(lock_);
   return capacity_;
 }
 
-}  // namespace pipette::tokenizer
+}  // namespace pipette::tokenizer::internal

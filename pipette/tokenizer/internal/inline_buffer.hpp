@@ -4,7 +4,9 @@
 // Internal to pipette, not part of the public interface. A configuration is rebuilt for every
 // pipe evaluation, so its tables live inside the Tokenizer object itself as long as they fit:
 // building a vocabulary of the usual size then costs no allocation beyond the object's own. The
-// evaluator groups a pipe's tokens into commands the same way.
+// evaluator groups a pipe's tokens into commands the same way, and the scanner keeps its stack of
+// frames so. The room in place is left as its type's default initialisation leaves it: for a
+// record without member initialisers, not initialised at all until a record is stored there.
 #pragma once
 
 #include <algorithm>
@@ -13,7 +15,7 @@
 #include <memory>
 #include <type_traits>
 
-namespace pipette::tokenizer {
+namespace pipette::tokenizer::internal {
 
 template <class T, std::size_t N>
 class InlineBuffer {
@@ -34,6 +36,8 @@ class InlineBuffer {
   [[nodiscard]] const T& operator[](std::size_t i) const noexcept { return data_[i]; }
   [[nodiscard]] const T* begin() const noexcept { return data_; }
   [[nodiscard]] const T* end() const noexcept { return data_ + size_; }
+  // REQUIRES: not empty.
+  [[nodiscard]] T& back() noexcept { return data_[size_ - 1]; }
 
   // Room for `count` more records; returns where they go. Records already there do not move
   // unless the room grows.
@@ -47,6 +51,8 @@ class InlineBuffer {
     *reserveMore(1) = item;
     ++size_;
   }
+  // REQUIRES: not empty.
+  void pop_back() noexcept { --size_; }
 
  private:
   void grow(std::size_t count) {
@@ -110,4 +116,4 @@ class BorrowingBuffer {
   InlineBuffer<T, N> own_;
 };
 
-}  // namespace pipette::tokenizer
+}  // namespace pipette::tokenizer::internal

@@ -1,11 +1,11 @@
-#include "pipette/tokenizer/spare_block.hpp"
+#include "pipette/tokenizer/internal/spare_block.hpp"
 
 #include <new>
 #include <utility>
 
 #include "pipette/tokenizer/thread_exit.hpp"
 
-namespace pipette::tokenizer {
+namespace pipette::tokenizer::internal {
 namespace {
 
 enum class SpareState : unsigned char {
@@ -49,4 +49,4 @@ bool keepSpareBlock(void* block) noexcept {
   return true;
 }
 
-}  // namespace pipette::tokenizer
+}  // namespace pipette::tokenizer::internal

@@ -2,11 +2,12 @@
 //
 // Internal to the lexer, not part of the public interface. Tokens are made in blocks and never
 // given back to the system before the pool dies. A free token's fields other than `next` hold
-// whatever its last use left (or nothing yet): whoever takes a token sets every field before
-// reading one, so neither giving back nor making a block clears anything. The first block lives
-// inside the pool itself, so that a configuration that scans one short text allocates no tokens
-// at all; its tokens are handed out side by side as they come (takeFresh), without being linked
-// first, until they are all out. Every operation is safe for concurrent use: one lock guards the
+// whatever its last use left (or nothing yet): the scanner sets every field of a token as it
+// emits it (parser.cpp), so neither giving back nor making a block clears anything. The first
+// block lives inside the pool itself, so that a configuration that scans one short text
+// allocates no tokens at all; its tokens are handed out side by side as they come (takeFresh),
+// without being linked first, until they are all out. A scan takes its tokens through a
+// TokenLease (token_lease.hpp). Every operation is safe for concurrent use: one lock guards the
 // free list and the first block, and each operation takes it once, whether it moves one token or
 // a whole chain.
 #pragma once
@@ -15,10 +16,10 @@
 #include <memory>
 #include <vector>
 
-#include "pipette/tokenizer/spin_lock.hpp"
+#include "pipette/tokenizer/internal/spin_lock.hpp"
 #include "pipette/tokenizer/token.hpp"
 
-namespace pipette::tokenizer {
+namespace pipette::tokenizer::internal {
 
 class TokenPool {
  public:
@@ -34,8 +35,7 @@ class TokenPool {
   };
 
   // Takes `count` tokens (count >= 1), linked through `next` with the last one's `next` null.
-  // Their other fields are to be set before use (`*token = Token{}`). Makes a new block when
-  // the pool has too few.
+  // Their other fields are to be set before use. Makes a new block when the pool has too few.
   [[nodiscard]] Chain takeChain(std::size_t count);
 
   // Up to `most` tokens that were never handed out, side by side in memory and not linked:
@@ -53,6 +53,8 @@ class TokenPool {
   // Gives back a chain whose last token and length the caller knows, without walking it.
   // REQUIRES: chain.head is null, or chain.count tokens from it along `next` end at chain.last.
   void giveChain(const Chain& chain) noexcept;
+  // Gives back one token; its `next` is not read.
+  void giveToken(Token* token) noexcept;
 
   // The number of token records this pool has made so far (free or in use).
   [[nodiscard]] std::size_t capacity() const;
@@ -76,4 +78,4 @@ class TokenPool {
   std::vector<std::unique_ptr<Token[]>> blocks_;
 };
 
-}  // namespace pipette::tokenizer
+}  // namespace pipette::tokenizer::internal

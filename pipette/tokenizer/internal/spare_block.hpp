@@ -14,7 +14,7 @@
 
 #include <cstddef>
 
-namespace pipette::tokenizer {
+namespace pipette::tokenizer::internal {
 
 // The block this thread keeps, or null; the caller owns it from now on.
 [[nodiscard]] void* takeSpareBlock() noexcept;
@@ -24,4 +24,4 @@ namespace pipette::tokenizer {
 // frees it.
 [[nodiscard]] bool keepSpareBlock(void* block) noexcept;
 
-}  // namespace pipette::tokenizer
+}  // namespace pipette::tokenizer::internal
