@@ -89,10 +89,9 @@ void registerFamilies() {
   for (const auto& [name, command] : kFamilies) {
     const std::string pipe = std::string("index:v | ") + command;
     for (std::size_t input = 0; input < inputs().size(); ++input) {
-      benchmark::RegisterBenchmark((std::string("BM_Command/") + name).c_str(),
-                                   [pipe, input](benchmark::State& state) {
-                                     runPipe(state, pipe, input);
-                                   });
+      benchmark::RegisterBenchmark(
+          (std::string("BM_Command/") + name).c_str(),
+          [pipe, input](benchmark::State& state) { runPipe(state, pipe, input); });
     }
   }
 }
@@ -119,8 +118,8 @@ std::string jsonDocument() {
   for (int i = 0; out.size() < 100'000; ++i) {
     if (i > 0) out += ',';
     const std::string n = std::to_string(i);
-    out += "\"record" + n + "\":{\"name\":\"Name " + n + " <é>\",\"n\":" + n +
-           ",\"x\":" + n + ".25,\"ok\":true,\"none\":null,\"tags\":[\"a\",\"b\",\"c\"]}";
+    out += "\"record" + n + "\":{\"name\":\"Name " + n + " <é>\",\"n\":" + n + ",\"x\":" + n +
+           ".25,\"ok\":true,\"none\":null,\"tags\":[\"a\",\"b\",\"c\"]}";
   }
   out += '}';
   return out;

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "pipette/data/text/digest.hpp"
-#include "pipette/data/transformer.hpp"
 #include "pipette/data/text/unicode.hpp"
+#include "pipette/data/transformer.hpp"
 
 namespace {
 

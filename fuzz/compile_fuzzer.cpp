@@ -62,7 +62,8 @@ void compareWithTransform(const Pipe& pipe, std::string_view text,
   Transformer t = NewTransformer(dataset);
   const Result expected = t.Transform(text);
   const Evaluation got = pipe.Evaluate(data);
-  checkEqual(describe(got.result), describe(expected), "the compiled pipe gives Transform's result");
+  checkEqual(describe(got.result), describe(expected),
+             "the compiled pipe gives Transform's result");
   check(got.warnings.size() == t.errors().size(), "the same number of failed lookups");
   for (std::size_t i = 0; i < got.warnings.size(); ++i) {
     checkEqual(got.warnings[i].message, t.errors()[i].message, "the same failed lookups");

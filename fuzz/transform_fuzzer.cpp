@@ -21,9 +21,9 @@
 
 #include "fuzz/check.hpp"
 #include "fuzz/datasets.hpp"
-#include "pipette/data/text/json_writer.hpp"
 #include "pipette/data/limits.hpp"
 #include "pipette/data/result.hpp"
+#include "pipette/data/text/json_writer.hpp"
 #include "pipette/data/transformer.hpp"
 #include "pipette/data/value.hpp"
 

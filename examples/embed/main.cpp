@@ -11,9 +11,9 @@ int main() {
   const pd::Result read = pd::ReadJSONDataset(R"({"name":"AtEst","n":41,"tags":["a","b"]})");
   if (!read.ok()) return 1;
   const pd::Value& dataset = read.value();
-  for (const char* text : {"index:name | strtolower | prefix:b | md5", "index:n | add:1",
-                           "index:missing | isnull", "index:name | divide:2",
-                           "index:name | strtolowr"}) {
+  for (const char* text :
+       {"index:name | strtolower | prefix:b | md5", "index:n | add:1", "index:missing | isnull",
+        "index:name | divide:2", "index:name | strtolowr"}) {
     const pd::Compilation compiled = pd::Compile(text);
     for (const pd::Diagnostic& d : compiled.diagnostics)
       std::cout << "compile " << pd::to_string(d.severity) << " at byte " << d.offset << ": "

@@ -64,7 +64,8 @@ Result check(const CommandSet& set, const CommandDefinition& definition) {
     }
     if (set.hasWord(word)) return Error{"command word '" + word + "' is already defined"};
   }
-  if (!definition.function) return Error{"command '" + definition.words.front() + "' has no function"};
+  if (!definition.function)
+    return Error{"command '" + definition.words.front() + "' has no function"};
   if (definition.kinds.empty()) {
     return Error{"command '" + definition.words.front() + "' serves no kind of value"};
   }
@@ -79,9 +80,9 @@ Result check(const CommandSet& set, const CommandDefinition& definition) {
 std::string Kinds::text() const {
   if (*this == Every()) return "every kind";
   const std::pair<Kinds, std::string_view> groups[] = {
-      {String(), "string"}, {Integer(), "integer"}, {Float(), "float"},
-      {Boolean(), "boolean"}, {Nil(), "nil"},       {Map(), "map"},
-      {List(), "list"},     {Strings(), "strings"}, {Other(), "other"},
+      {String(), "string"},   {Integer(), "integer"}, {Float(), "float"},
+      {Boolean(), "boolean"}, {Nil(), "nil"},         {Map(), "map"},
+      {List(), "list"},       {Strings(), "strings"}, {Other(), "other"},
   };
   std::string out;
   const auto add = [&out](std::string_view name) {
@@ -116,7 +117,9 @@ UserCommand::UserCommand(tokenizer::TokenKey key, CommandDefinition definition)
   summary_ = keep(definition.summary);
 }
 
-std::string_view UserCommand::keep(std::string_view text) { return texts_.emplace_back(text); }
+std::string_view UserCommand::keep(std::string_view text) {
+  return texts_.emplace_back(text);
+}
 
 Commands::Commands() : set_(CommandSet::builtin()) {}
 Commands::~Commands() = default;

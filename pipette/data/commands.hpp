@@ -116,7 +116,8 @@ class Kinds {
 // signature. The function returns the command's value, or an error that ends the evaluation; an
 // exception it throws ends the evaluation with "WORD failed: WHAT" (std::bad_alloc with
 // "out of memory").
-using CommandFunction = std::function<Result(const Value& current, std::span<const Value> arguments)>;
+using CommandFunction =
+    std::function<Result(const Value& current, std::span<const Value> arguments)>;
 
 // A caller's command.
 struct CommandDefinition {
@@ -124,19 +125,19 @@ struct CommandDefinition {
   Kinds kinds = Kinds::Every();       // the kinds of current value it serves
   std::vector<Argument> arguments{};  // its signature; the texts are copied
   CommandFunction function{};
-  std::string summary{};              // a line of documentation, for listings (may be empty)
+  std::string summary{};  // a line of documentation, for listings (may be empty)
 };
 
 // One command of a set, as listed.
 struct CommandInfo {
-  std::vector<std::string_view> words;   // in definition order, each once
-  std::string servedBy;                  // "string, integer", "evaluator", "every kind", ...
-  std::span<const Argument> arguments;   // its signature
-  std::string signature;                 // e.g. "substr START [LENGTH]"
-  std::string_view summary;              // a caller's summary; empty for built-in commands
+  std::vector<std::string_view> words;  // in definition order, each once
+  std::string servedBy;                 // "string, integer", "evaluator", "every kind", ...
+  std::span<const Argument> arguments;  // its signature
+  std::string signature;                // e.g. "substr START [LENGTH]"
+  std::string_view summary;             // a caller's summary; empty for built-in commands
   bool builtin = true;
-  std::int64_t key = 0;                  // the command's token key
-  std::string_view constant;             // a built-in key's constant, e.g. "PipeCmdToUpper"
+  std::int64_t key = 0;       // the command's token key
+  std::string_view constant;  // a built-in key's constant, e.g. "PipeCmdToUpper"
 };
 
 class Commands {

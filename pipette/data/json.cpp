@@ -8,9 +8,13 @@
 
 namespace pipette::data {
 
-Result ReadJSON(std::string_view text) noexcept { return parseJSON(text); }
+Result ReadJSON(std::string_view text) noexcept {
+  return parseJSON(text);
+}
 
-Result ReadJSONDataset(std::string_view text) noexcept { return parseJSONDataset(text); }
+Result ReadJSONDataset(std::string_view text) noexcept {
+  return parseJSONDataset(text);
+}
 
 Result WriteJSON(const Value& value) noexcept {
   try {

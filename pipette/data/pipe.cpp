@@ -57,8 +57,8 @@ Evaluation Pipe::evaluateWith(Run run) const noexcept {
       }
     }
     if (!evaluation.result.ok()) {
-      evaluation.error = located(pipe, Severity::Error, std::string(evaluation.result.message()),
-                                 failedStep);
+      evaluation.error =
+          located(pipe, Severity::Error, std::string(evaluation.result.message()), failedStep);
     }
     return evaluation;
   } catch (const std::bad_alloc&) {
@@ -73,12 +73,11 @@ Evaluation Pipe::evaluateWith(Run run) const noexcept {
 }
 
 Evaluation Pipe::Evaluate(const Value& dataset) const noexcept {
-  return evaluateWith([&dataset](std::span<const Step> steps, Result& out,
-                                 std::vector<Error>& warnings,
-                                 std::vector<std::uint32_t>& warningSteps,
-                                 std::size_t& failedStep) {
-    evaluateSteps(steps, dataset, out, warnings, warningSteps, failedStep);
-  });
+  return evaluateWith(
+      [&dataset](std::span<const Step> steps, Result& out, std::vector<Error>& warnings,
+                 std::vector<std::uint32_t>& warningSteps, std::size_t& failedStep) {
+        evaluateSteps(steps, dataset, out, warnings, warningSteps, failedStep);
+      });
 }
 
 Evaluation Pipe::EvaluateMember(const Value* member) const noexcept {
@@ -97,11 +96,17 @@ std::optional<std::string_view> Pipe::leadingIndexKey() const noexcept {
   return steps[0].constant->asString();
 }
 
-Evaluation Pipe::Evaluate() const noexcept { return Evaluate(emptyDataset()); }
+Evaluation Pipe::Evaluate() const noexcept {
+  return Evaluate(emptyDataset());
+}
 
-const std::string& Pipe::text() const noexcept { return compiled_->text; }
+const std::string& Pipe::text() const noexcept {
+  return compiled_->text;
+}
 
-std::size_t Pipe::commandCount() const noexcept { return compiled_->steps.size(); }
+std::size_t Pipe::commandCount() const noexcept {
+  return compiled_->steps.size();
+}
 
 std::pair<std::size_t, std::size_t> Pipe::commandSpan(std::size_t command) const noexcept {
   if (command == 0 || command > compiled_->spans.size()) return {0, 0};
@@ -109,7 +114,9 @@ std::pair<std::size_t, std::size_t> Pipe::commandSpan(std::size_t command) const
   return {span.offset, span.length};
 }
 
-const std::vector<Diagnostic>& Pipe::warnings() const noexcept { return compiled_->warnings; }
+const std::vector<Diagnostic>& Pipe::warnings() const noexcept {
+  return compiled_->warnings;
+}
 
 Compilation Compile(std::string_view pipe) noexcept {
   try {

@@ -22,13 +22,13 @@ namespace pipette::data {
 // integer (42), a float (4.5, 1e3), a quoted string ("a b"), a command word (md5) or a single
 // byte of no other token (a comma); FreeText alone takes any number of tokens.
 enum class ArgKind : std::uint8_t {
-  Text,      // any one token, read as the text it stands for (a quoted string without quotes)
-  Integer,   // an integer literal
-  Number,    // an integer or a float literal
+  Text,        // any one token, read as the text it stands for (a quoted string without quotes)
+  Integer,     // an integer literal
+  Number,      // an integer or a float literal
   NumberText,  // a number read from its text: a number literal, or a quoted string holding one
-  Word,      // any one token read as text, naming one of the argument's choices
-  Literal,   // any one token, read as its own kind: an integer, a float, or else a text
-  FreeText,  // any number of tokens, joined (the static command); only as the last argument
+  Word,        // any one token read as text, naming one of the argument's choices
+  Literal,     // any one token, read as its own kind: an integer, a float, or else a text
+  FreeText,    // any number of tokens, joined (the static command); only as the last argument
 };
 
 // The kind's name as messages and documentation write it: "text", "integer", "number" (also for
@@ -53,7 +53,6 @@ struct Argument {
 // The one-line signature of a command word: the word, then each argument's name, in brackets when
 // optional, FreeText ones followed by "...":
 //   "toupper", "substr START [LENGTH]", "static [TEXT...]".
-[[nodiscard]] std::string signatureText(std::string_view word,
-                                        std::span<const Argument> arguments);
+[[nodiscard]] std::string signatureText(std::string_view word, std::span<const Argument> arguments);
 
 }  // namespace pipette::data

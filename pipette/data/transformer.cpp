@@ -20,7 +20,9 @@ Transformer::Transformer(std::shared_ptr<const AnyMap> dataset) : dataset_(std::
 Transformer::Transformer(StringKeys, std::shared_ptr<const Map> dataset) noexcept
     : dataset_(dataset ? Value(std::move(dataset)) : Value(std::shared_ptr<const AnyMap>())) {}
 
-Transformer NewTransformer() { return Transformer(nullptr); }
+Transformer NewTransformer() {
+  return Transformer(nullptr);
+}
 
 Transformer NewTransformer(std::shared_ptr<const AnyMap> dataset) {
   return Transformer(std::move(dataset));

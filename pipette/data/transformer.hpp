@@ -48,7 +48,7 @@ namespace pipette::data {
 // and stays with the AnyMap overloads.
 template <class P>
 concept SharedStringKeyMap = std::convertible_to<P, std::shared_ptr<const Map>> &&
-                             !std::convertible_to<P, std::shared_ptr<const AnyMap>>;
+    !std::convertible_to<P, std::shared_ptr<const AnyMap>>;
 
 class Transformer {
  public:
@@ -88,7 +88,7 @@ template <SharedStringKeyMap P>
   return Transformer(std::forward<P>(dataset));
 }
 template <class M>
-  requires std::same_as<std::remove_cvref_t<M>, Map>
+requires std::same_as<std::remove_cvref_t<M>, Map>
 [[nodiscard]] Transformer NewTransformer(M&& dataset) {
   return Transformer(std::make_shared<const Map>(std::forward<M>(dataset)));
 }

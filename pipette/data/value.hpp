@@ -62,7 +62,9 @@ enum class Kind : std::uint8_t {
 // The kind's name, e.g. "int64" or "anymap".
 [[nodiscard]] std::string_view to_string(Kind kind) noexcept;
 
-[[nodiscard]] constexpr bool isSignedKind(Kind k) noexcept { return k >= Kind::Int && k <= Kind::Int64; }
+[[nodiscard]] constexpr bool isSignedKind(Kind k) noexcept {
+  return k >= Kind::Int && k <= Kind::Int64;
+}
 [[nodiscard]] constexpr bool isUnsignedKind(Kind k) noexcept {
   return k >= Kind::Uint && k <= Kind::Uint64;
 }
@@ -126,11 +128,17 @@ class Value {
   // Every other width, by name.
   [[nodiscard]] static Value Int(std::int64_t v) noexcept { return {Kind::Int, v}; }
   [[nodiscard]] static Value Int8(std::int8_t v) noexcept { return {Kind::Int8, std::int64_t{v}}; }
-  [[nodiscard]] static Value Int16(std::int16_t v) noexcept { return {Kind::Int16, std::int64_t{v}}; }
-  [[nodiscard]] static Value Int32(std::int32_t v) noexcept { return {Kind::Int32, std::int64_t{v}}; }
+  [[nodiscard]] static Value Int16(std::int16_t v) noexcept {
+    return {Kind::Int16, std::int64_t{v}};
+  }
+  [[nodiscard]] static Value Int32(std::int32_t v) noexcept {
+    return {Kind::Int32, std::int64_t{v}};
+  }
   [[nodiscard]] static Value Int64(std::int64_t v) noexcept { return {Kind::Int64, v}; }
   [[nodiscard]] static Value Uint(std::uint64_t v) noexcept { return {Kind::Uint, v}; }
-  [[nodiscard]] static Value Uint8(std::uint8_t v) noexcept { return {Kind::Uint8, std::uint64_t{v}}; }
+  [[nodiscard]] static Value Uint8(std::uint8_t v) noexcept {
+    return {Kind::Uint8, std::uint64_t{v}};
+  }
   [[nodiscard]] static Value Uint16(std::uint16_t v) noexcept {
     return {Kind::Uint16, std::uint64_t{v}};
   }
@@ -218,11 +226,15 @@ class Value {
   [[nodiscard]] std::optional<std::string_view> ifString() const noexcept {
     return kind_ == Kind::String ? std::optional<std::string_view>(string_) : std::nullopt;
   }
-  [[nodiscard]] const List* ifList() const noexcept { return kind_ == Kind::List ? &asList() : nullptr; }
+  [[nodiscard]] const List* ifList() const noexcept {
+    return kind_ == Kind::List ? &asList() : nullptr;
+  }
   [[nodiscard]] const Strings* ifStrings() const noexcept {
     return kind_ == Kind::Strings ? &asStrings() : nullptr;
   }
-  [[nodiscard]] const Map* ifMap() const noexcept { return kind_ == Kind::Map ? &asMap() : nullptr; }
+  [[nodiscard]] const Map* ifMap() const noexcept {
+    return kind_ == Kind::Map ? &asMap() : nullptr;
+  }
   [[nodiscard]] const AnyMap* ifAnyMap() const noexcept {
     return kind_ == Kind::AnyMap ? &asAnyMap() : nullptr;
   }

@@ -99,13 +99,17 @@ constexpr CommandRole kStructure = CommandRole::Structure;
 constexpr CommandRole kEvaluator = CommandRole::Evaluator;
 
 // One string function.
-constexpr F onString(StringCommand f) { return F{.string = f}; }
+constexpr F onString(StringCommand f) {
+  return F{.string = f};
+}
 // The conversions, served by strings, integers, floats and booleans.
 constexpr F conversion(StringCommand s, IntegerCommand i, FloatCommand f, BooleanCommand b) {
   return F{.string = s, .integer = i, .floating = f, .boolean = b};
 }
 // The arithmetic, served by integers and floats.
-constexpr F arithmetic(IntegerCommand i, FloatCommand f) { return F{.integer = i, .floating = f}; }
+constexpr F arithmetic(IntegerCommand i, FloatCommand f) {
+  return F{.integer = i, .floating = f};
+}
 
 // Every built-in command, in the order the vocabulary defines its words.
 constexpr std::array<C, 53> kCommands = {{
@@ -244,9 +248,13 @@ constexpr auto kVocabulary =
 
 }  // namespace
 
-std::span<const CommandGroup> commandGroups() noexcept { return kGroups; }
+std::span<const CommandGroup> commandGroups() noexcept {
+  return kGroups;
+}
 
-std::span<const BuiltinCommand> builtinCommands() noexcept { return kCommands; }
+std::span<const BuiltinCommand> builtinCommands() noexcept {
+  return kCommands;
+}
 
 constexpr std::array<const BuiltinCommand*, kLastBuiltinKey + 1> kBuiltinCommandOfKey = [] {
   static_assert(PipeCmdModulo == kLastBuiltinKey);

@@ -2,7 +2,8 @@
 // the command-line tool.
 //
 // The file has one section per command key, headed by its words ("### `w1`, `w2`"), with the
-// lines "- Signature: `w1 ARG [ARG]`", "- Key: `CONSTANT` (KEY)" and "- Served by: KINDS". Its examples are fenced blocks marked `pipe`:
+// lines "- Signature: `w1 ARG [ARG]`", "- Key: `CONSTANT` (KEY)" and "- Served by: KINDS". Its
+// examples are fenced blocks marked `pipe`:
 //   ```pipe
 //   dataset: {"name": "AtEst"}      optional: the dataset, a JSON object as pipette -d reads it
 //   index:name | strtolower         the pipe

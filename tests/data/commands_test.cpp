@@ -119,7 +119,8 @@ TEST(Commands, CallersCommandsRunFirstInTheMiddleAndLast) {
       {"static:abc | shout", "string abc!"},
       {"static:abc | shout | toupper | shout", "string ABC!!"},
       {"describe:3", "string anymap map[] [int64 3]"},
-      {"static:x | describe:3:2.5:abc | toupper", "string STRING X [INT64 3, FLOAT64 2.5, STRING ABC]"},
+      {"static:x | describe:3:2.5:abc | toupper",
+       "string STRING X [INT64 3, FLOAT64 2.5, STRING ABC]"},
       {"static:x | desc:3:2:7", "string string x [int64 3, int64 2, int64 7]"},
       {"static:x | desc:3:2:\"a b\"", "string string x [int64 3, int64 2, string a b]"},
       {"static:7 | describe:1", "string int64 7 [int64 1]"},
@@ -150,8 +151,7 @@ TEST(Commands, AWordThatExtendsABuiltinOneScansAsTheCallers) {
   EXPECT_EQ(runWith(commands, "static:abc | md5hex"), "string string abc []");
   EXPECT_EQ(runWith(commands, "static:abc | md5"), "string 900150983cd24fb0d6963f7d28e17f72");
   // The built-in set and Transform know nothing of the caller's words.
-  EXPECT_EQ(Compile("static:abc | md5hex").diagnostics.front().message,
-            "unknown command 'md5hex'");
+  EXPECT_EQ(Compile("static:abc | md5hex").diagnostics.front().message, "unknown command 'md5hex'");
   EXPECT_EQ(testing::run("static:abc | shout"),
             "error: shout is not a valid command for value of type string (abc)");
 }
@@ -164,12 +164,11 @@ TEST(Commands, WhatAFunctionThrowsBecomesAnErrorNamingTheCommand) {
                              throw std::runtime_error("no fuse");
                            }})
                   .ok());
-  ASSERT_TRUE(commands
-                  .Define({.words = {"thud"},
-                           .function = [](const Value&, std::span<const Value>) -> Result {
-                             throw 42;
-                           }})
-                  .ok());
+  ASSERT_TRUE(
+      commands
+          .Define({.words = {"thud"},
+                   .function = [](const Value&, std::span<const Value>) -> Result { throw 42; }})
+          .ok());
   ASSERT_TRUE(commands
                   .Define({.words = {"quiet"},
                            .function = [](const Value&, std::span<const Value>) -> Result {

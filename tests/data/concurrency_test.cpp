@@ -1,6 +1,7 @@
 // Evaluations on several threads at once: Transformers over one shared dataset, compiled pipes
-// shared by many threads, one pipe vocabulary scanning on many threads, and copies of one value dropped on many threads. Run under
-// ThreadSanitizer by CI (.ci/run); without it these tests check only the results.
+// shared by many threads, one pipe vocabulary scanning on many threads, and copies of one value
+// dropped on many threads. Run under ThreadSanitizer by CI (.ci/run); without it these tests check
+// only the results.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -126,26 +127,26 @@ TEST(Concurrency, CompiledPipesAreSharedByManyThreads) {
 TEST(Concurrency, CallersCommandsRunOnManyThreadsAtOnce) {
   std::atomic<int> calls{0};
   Commands commands;
-  ASSERT_TRUE(commands
-                  .Define({.words = {"count"},
-                           .function = [&calls](const Value& current,
-                                                std::span<const Value>) -> Result {
-                             calls.fetch_add(1, std::memory_order_relaxed);
-                             return current;
-                           }})
-                  .ok());
-  ASSERT_TRUE(commands
-                  .Define({.words = {"wrap"},
-                           .kinds = Kinds::String(),
-                           .arguments = {{"WITH", ArgKind::Text}},
-                           .function = [](const Value& current,
-                                          std::span<const Value> args) -> Result {
-                             std::string out(args[0].asString());
-                             out += current.asString();
-                             out += args[0].asString();
-                             return Value(std::move(out));
-                           }})
-                  .ok());
+  ASSERT_TRUE(
+      commands
+          .Define({.words = {"count"},
+                   .function = [&calls](const Value& current, std::span<const Value>) -> Result {
+                     calls.fetch_add(1, std::memory_order_relaxed);
+                     return current;
+                   }})
+          .ok());
+  ASSERT_TRUE(
+      commands
+          .Define({.words = {"wrap"},
+                   .kinds = Kinds::String(),
+                   .arguments = {{"WITH", ArgKind::Text}},
+                   .function = [](const Value& current, std::span<const Value> args) -> Result {
+                     std::string out(args[0].asString());
+                     out += current.asString();
+                     out += args[0].asString();
+                     return Value(std::move(out));
+                   }})
+          .ok());
   const Pipe pipe = *Compile("index:name | count | wrap:\"*\" | toupper | count", commands).pipe;
   const Value data(sharedDataset());
   constexpr int kRounds = 500;

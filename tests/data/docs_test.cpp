@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "pipette/data/text/json_reader.hpp"
 #include "pipette/data/commands.hpp"
 #include "pipette/data/limits.hpp"
 #include "pipette/data/pipe.hpp"
+#include "pipette/data/text/json_reader.hpp"
 #include "pipette/data/transformer.hpp"
 #include "pipette/data/vocabulary.hpp"
 #include "tests/data/commands_doc.hpp"
@@ -71,8 +71,7 @@ TEST(CommandsDoc, TheIndexListsEveryWordWithItsCommand) {
         signature += c;
       }
       const std::string row = "| `" + shown + "` | [`" + signature + "`](#" +
-                              std::string(group.name) + ") | " + std::string(group.servedBy) +
-                              " |";
+                              std::string(group.name) + ") | " + std::string(group.servedBy) + " |";
       EXPECT_NE(text.find(row), std::string::npos) << "no index row " << row;
     }
   }

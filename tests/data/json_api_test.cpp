@@ -34,7 +34,8 @@ TEST(JsonApi, ReadsAsFromjsonAndTheDatasetReaderRead) {
   // Integers are int64 in a dataset and float64 as fromjson reads them, as the commands see.
   EXPECT_EQ(ReadJSONDataset(R"({"n":7})").value().asAnyMap().at(Value("n")), Value::Int64(7));
   EXPECT_EQ(ReadJSON(R"({"n":7})").value().asMap().at("n"), Value(7.0));
-  EXPECT_EQ(describe(ReadJSON(R"("a\u0000b")")), testing::run(R"(static:"\"a\\u0000b\"" | fromjson)"));
+  EXPECT_EQ(describe(ReadJSON(R"("a\u0000b")")),
+            testing::run(R"(static:"\"a\\u0000b\"" | fromjson)"));
 }
 
 TEST(JsonApi, WritesAsTojsonAndTheToolWrite) {

@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "pipe_helpers.hpp"
-#include "pipette/data/text/json_reader.hpp"
 #include "pipette/data/limits.hpp"
+#include "pipette/data/text/json_reader.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define PIPETTE_TEST_UNDER_ASAN 1

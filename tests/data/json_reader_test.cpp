@@ -14,8 +14,8 @@
 #include <utility>
 
 #include "pipe_helpers.hpp"
-#include "pipette/data/text/json_writer.hpp"
 #include "pipette/data/limits.hpp"
+#include "pipette/data/text/json_writer.hpp"
 
 namespace pipette::data {
 namespace {
@@ -181,8 +181,7 @@ constexpr JsonCase kStringErrors[] = {
     JsonCase{R"(["\U0041"])", "error: json: invalid character 'U' in string escape at offset 3"},
     JsonCase{R"("\u12x4")", "error: json: invalid character 'x' in string escape at offset 5"},
     JsonCase{R"("\u")", "error: json: invalid character '\"' in string escape at offset 3"},
-    JsonCase{"\"\\\xC3\xA9\"",
-             "error: json: invalid character 'é' in string escape at offset 2"},
+    JsonCase{"\"\\\xC3\xA9\"", "error: json: invalid character 'é' in string escape at offset 2"},
     // A fault after an earlier one is not reported.
     JsonCase{R"([x, "\q"])", "error: json: invalid character 'x' at offset 1"},
     JsonCase{R"(["\q", x])", "error: json: invalid character 'q' in string escape at offset 3"},

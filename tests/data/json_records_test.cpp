@@ -82,8 +82,10 @@ TEST(RecordReader, FindsTheMemberALeadingIndexFinds) {
 // Random small records, valid and broken alike, from a few pieces: the readers never differ.
 TEST(RecordReader, AgreesOnManyRandomTexts) {
   const std::string_view pieces[] = {
-      "{", "}", "[", "]", ":", ",", "\"k\"", "\"a\"", "1", "-0", "2.5e3", "true", "null",
-      "\"\\u00e9\"", "\"\\ud800\"", " ", "\"\xff\"", "18446744073709551616", "\"x\\n\"", "0.1"};
+      "{",        "}",           "[",           "]",  ":",        ",",
+      "\"k\"",    "\"a\"",       "1",           "-0", "2.5e3",    "true",
+      "null",     "\"\\u00e9\"", "\"\\ud800\"", " ",  "\"\xff\"", "18446744073709551616",
+      "\"x\\n\"", "0.1"};
   std::mt19937 random(12345);
   RecordReader reader;
   for (int i = 0; i < 20000; ++i) {

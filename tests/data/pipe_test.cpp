@@ -91,7 +91,8 @@ TEST(Compile, RefusesFaultyPipesWithTheirPlace) {
        {"error 8+1 #0: zero byte in the pipe: nothing after it is read"}},
       // Every fault of the pipe, in the order of the text.
       {"frobnicate | static:\"x | md5:1",
-       {"error 0+10 #1: unknown command 'frobnicate'", "error 20+10 #2: unterminated quoted string"}},
+       {"error 0+10 #1: unknown command 'frobnicate'",
+        "error 20+10 #2: unterminated quoted string"}},
       {"toupper:x | tolowr",
        {"error 8+1 #1: too many arguments for 'toupper' (it takes none)",
         "error 12+6 #2: unknown command 'tolowr'; did you mean 'tolower'?"}},
@@ -240,9 +241,15 @@ TEST(Suggest, FindsTheClosestWordOnlyWhenItIsClose) {
     std::string_view typed;
     std::string_view expected;
   } cases[] = {
-      {"strtolowr", "strtolower"}, {"TOUPPER", "toupper"}, {"md55", "md5"},
-      {"statics", "static"},       {"indxe", "index"},     {"frobnicate", ""},
-      {"x", ""},                   {"tolowercase", ""},    {"md", "md5"},
+      {"strtolowr", "strtolower"},
+      {"TOUPPER", "toupper"},
+      {"md55", "md5"},
+      {"statics", "static"},
+      {"indxe", "index"},
+      {"frobnicate", ""},
+      {"x", ""},
+      {"tolowercase", ""},
+      {"md", "md5"},
   };
   for (const auto& c : cases) EXPECT_EQ(closestWord(c.typed, words), c.expected) << c.typed;
   EXPECT_EQ(editDistance("abcd", "badc", 5), 2u);

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "pipe_helpers.hpp"
-#include "pipette/data/text/json_reader.hpp"
 #include "pipette/data/limits.hpp"
+#include "pipette/data/text/json_reader.hpp"
 
 namespace pipette::data {
 namespace {

@@ -11,8 +11,8 @@
 namespace pipette::data {
 namespace {
 
-using tokenizer::TokenKeyword;
 using tokenizer::TokenInteger;
+using tokenizer::TokenKeyword;
 using tokenizer::TokenString;
 using tokenizer::TokenUnknown;
 
@@ -29,7 +29,8 @@ std::vector<Scanned> scan(std::string_view text) {
   auto t = initTokenizer();
   tokenizer::Stream s = t->ParseString(text);
   std::vector<Scanned> out;
-  for (; s.IsValid(); s.GoNext()) out.push_back({s.Current()->key, std::string(s.Current()->value)});
+  for (; s.IsValid(); s.GoNext())
+    out.push_back({s.Current()->key, std::string(s.Current()->value)});
   return out;
 }
 
@@ -71,27 +72,41 @@ struct PipeCase {
 
 class PipeTexts : public ::testing::TestWithParam<PipeCase> {};
 
-TEST_P(PipeTexts, Scan) { EXPECT_EQ(scan(GetParam().text), GetParam().tokens); }
+TEST_P(PipeTexts, Scan) {
+  EXPECT_EQ(scan(GetParam().text), GetParam().tokens);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PipeTexts,
     ::testing::Values(
         PipeCase{"static:AtEst | strtolower | strtoupper | prefix:b | md5",
-                 {{PipeCmdStatic, "static"}, {PipeCmdDelimiter, ":"}, {TokenKeyword, "AtEst"},
-                  {PipeSymbol, "|"}, {PipeCmdToLower, "strtolower"}, {PipeSymbol, "|"},
-                  {PipeCmdToUpper, "strtoupper"}, {PipeSymbol, "|"}, {PipeCmdPrefix, "prefix"},
-                  {PipeCmdDelimiter, ":"}, {TokenKeyword, "b"}, {PipeSymbol, "|"},
+                 {{PipeCmdStatic, "static"},
+                  {PipeCmdDelimiter, ":"},
+                  {TokenKeyword, "AtEst"},
+                  {PipeSymbol, "|"},
+                  {PipeCmdToLower, "strtolower"},
+                  {PipeSymbol, "|"},
+                  {PipeCmdToUpper, "strtoupper"},
+                  {PipeSymbol, "|"},
+                  {PipeCmdPrefix, "prefix"},
+                  {PipeCmdDelimiter, ":"},
+                  {TokenKeyword, "b"},
+                  {PipeSymbol, "|"},
                   {PipeCmdMD5, "md5"}}},
         // Longer words win over the shorter ones they begin with.
         PipeCase{"jsondecode substring rounddown base64decode",
-                 {{PipeCmdFromJSON, "jsondecode"}, {PipeCmdSubstring, "substring"},
-                  {PipeCmdFloor, "rounddown"}, {PipeCmdBase64Decode, "base64decode"}}},
+                 {{PipeCmdFromJSON, "jsondecode"},
+                  {PipeCmdSubstring, "substring"},
+                  {PipeCmdFloor, "rounddown"},
+                  {PipeCmdBase64Decode, "base64decode"}}},
         // Text that begins with a command word is split after it; inside a keyword it is not.
         PipeCase{"tolowercase", {{PipeCmdToLower, "tolower"}, {TokenKeyword, "case"}}},
         PipeCase{"toupperx", {{PipeCmdToUpper, "toupper"}, {TokenKeyword, "x"}}},
         PipeCase{"xtoupper", {{TokenKeyword, "xtoupper"}}},
         PipeCase{"index:address",
-                 {{PipeCmdIndex, "index"}, {PipeCmdDelimiter, ":"}, {PipeCmdAdd, "add"},
+                 {{PipeCmdIndex, "index"},
+                  {PipeCmdDelimiter, ":"},
+                  {PipeCmdAdd, "add"},
                   {TokenKeyword, "ress"}}},
         PipeCase{"md5x", {{PipeCmdMD5, "md5"}, {TokenKeyword, "x"}}},
         // No word matches urldecode in full.
@@ -100,16 +115,24 @@ INSTANTIATE_TEST_SUITE_P(
         PipeCase{"Static TOUPPER", {{TokenKeyword, "Static"}, {TokenKeyword, "TOUPPER"}}},
         // Numbers carry no sign; symbols are command words.
         PipeCase{"-5 +5 ? !",
-                 {{PipeCmdSubtract, "-"}, {TokenInteger, "5"}, {PipeCmdAdd, "+"},
-                  {TokenInteger, "5"}, {PipeCmdEquals, "?"}, {PipeCmdNot, "!"}}},
+                 {{PipeCmdSubtract, "-"},
+                  {TokenInteger, "5"},
+                  {PipeCmdAdd, "+"},
+                  {TokenInteger, "5"},
+                  {PipeCmdEquals, "?"},
+                  {PipeCmdNot, "!"}}},
         PipeCase{"a,b", {{TokenKeyword, "a"}, {TokenUnknown, ","}, {TokenKeyword, "b"}}},
         PipeCase{"a_b2 _x 2x 1_000",
-                 {{TokenKeyword, "a_b2"}, {TokenKeyword, "_x"}, {TokenInteger, "2"},
-                  {TokenKeyword, "x"}, {TokenInteger, "1"}, {TokenKeyword, "_000"}}},
+                 {{TokenKeyword, "a_b2"},
+                  {TokenKeyword, "_x"},
+                  {TokenInteger, "2"},
+                  {TokenKeyword, "x"},
+                  {TokenInteger, "1"},
+                  {TokenKeyword, "_000"}}},
         // Inside quotes, bars, colons and command words are text.
-        PipeCase{R"(suffix:"a | b:md5")",
-                 {{PipeCmdSuffix, "suffix"}, {PipeCmdDelimiter, ":"},
-                  {TokenString, R"("a | b:md5")"}}},
+        PipeCase{
+            R"(suffix:"a | b:md5")",
+            {{PipeCmdSuffix, "suffix"}, {PipeCmdDelimiter, ":"}, {TokenString, R"("a | b:md5")"}}},
         PipeCase{"dataset:name",
                  {{PipeCmdIndex, "dataset"}, {PipeCmdDelimiter, ":"}, {TokenKeyword, "name"}}}));
 

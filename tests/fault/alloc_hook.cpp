@@ -56,7 +56,9 @@ void release(void* p) noexcept {
 }
 
 // libcrypto's allocation functions.
-void* cryptoMalloc(std::size_t size, const char*, int) { return allocate(size); }
+void* cryptoMalloc(std::size_t size, const char*, int) {
+  return allocate(size);
+}
 void* cryptoRealloc(void* p, std::size_t size, const char*, int) {
   if (p == nullptr) return allocate(size);
   if (size == 0) {
@@ -66,18 +68,20 @@ void* cryptoRealloc(void* p, std::size_t size, const char*, int) {
   if (shouldFail()) return nullptr;
   return std::realloc(p, size);
 }
-void cryptoFree(void* p, const char*, int) { release(p); }
+void cryptoFree(void* p, const char*, int) {
+  release(p);
+}
 
 // Installed before main, ahead of any allocation of libcrypto's.
 const bool cryptoHooked = CRYPTO_set_mem_functions(cryptoMalloc, cryptoRealloc, cryptoFree) == 1;
 
 }  // namespace
 
-bool cryptoAllocationsHooked() noexcept { return cryptoHooked; }
+bool cryptoAllocationsHooked() noexcept {
+  return cryptoHooked;
+}
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 void failAfter(std::uint64_t allocations, bool persistent) noexcept {
   ranOut.store(false, std::memory_order_relaxed);
@@ -90,7 +94,9 @@ bool disarm() noexcept {
   return ranOut.load(std::memory_order_relaxed);
 }
 
-std::int64_t liveAllocations() noexcept { return live.load(std::memory_order_relaxed); }
+std::int64_t liveAllocations() noexcept {
+  return live.load(std::memory_order_relaxed);
+}
 
 }  // namespace pipette::testing
 
@@ -106,8 +112,12 @@ void* operator new[](std::size_t size) {
   if (void* p = allocate(size)) return p;
   throw std::bad_alloc();
 }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return allocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return allocate(size);
+}
 void* operator new(std::size_t size, std::align_val_t alignment) {
   if (void* p = allocateAligned(size, static_cast<std::size_t>(alignment))) return p;
   throw std::bad_alloc();
@@ -119,17 +129,36 @@ void* operator new[](std::size_t size, std::align_val_t alignment) {
 void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
   return allocateAligned(size, static_cast<std::size_t>(alignment));
 }
-void* operator new[](std::size_t size, std::align_val_t alignment,
-                     const std::nothrow_t&) noexcept {
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
   return allocateAligned(size, static_cast<std::size_t>(alignment));
 }
-void operator delete(void* p) noexcept { release(p); }
-void operator delete[](void* p) noexcept { release(p); }
-void operator delete(void* p, std::size_t) noexcept { release(p); }
-void operator delete[](void* p, std::size_t) noexcept { release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
-void operator delete(void* p, std::align_val_t) noexcept { release(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { release(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { release(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { release(p); }
+void operator delete(void* p) noexcept {
+  release(p);
+}
+void operator delete[](void* p) noexcept {
+  release(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  release(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  release(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+  release(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  release(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+  release(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+  release(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+  release(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+  release(p);
+}

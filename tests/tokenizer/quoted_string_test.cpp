@@ -9,8 +9,8 @@
 namespace pipette::tokenizer {
 namespace {
 
-using testing::Scanned;
 using testing::scanAll;
+using testing::Scanned;
 using Tokens = std::vector<Scanned>;
 
 constexpr TokenKey S = TokenString;
@@ -47,16 +47,15 @@ TEST_P(PipeQuotes, ScanAndUnescape) {
 INSTANTIATE_TEST_SUITE_P(
     Table, PipeQuotes,
     ::testing::Values(
-        QuoteCase{R"("abc")", {{S, R"("abc")"}}, "abc"},
-        QuoteCase{R"("")", {{S, R"("")"}}, ""},
+        QuoteCase{R"("abc")", {{S, R"("abc")"}}, "abc"}, QuoteCase{R"("")", {{S, R"("")"}}, ""},
         QuoteCase{R"(")", {{S, R"(")"}}, ""},             // a lone quote: nothing inside
         QuoteCase{R"("a|b")", {{S, R"("a|b")"}}, "a|b"},  // the bar is text
         QuoteCase{R"("a\"b")", {{S, R"("a\"b")"}}, "a\"b"},
         QuoteCase{R"("a\\b")", {{S, R"("a\\b")"}}, "a\\b"},
         QuoteCase{R"("a\qb")", {{S, R"("a\qb")"}}, "aqb"},  // unknown pair: its second byte
-        QuoteCase{R"("abc)", {{S, R"("abc)"}}, "abc"},     // runs to the end of the input
-        QuoteCase{R"("ab\")", {{S, R"("ab\")"}}, "ab\\"},  // open; the end test takes the quote
-        QuoteCase{R"("ab\)", {{S, R"("ab\)"}}, "ab\\"},    // escape left last is kept
+        QuoteCase{R"("abc)", {{S, R"("abc)"}}, "abc"},      // runs to the end of the input
+        QuoteCase{R"("ab\")", {{S, R"("ab\")"}}, "ab\\"},   // open; the end test takes the quote
+        QuoteCase{R"("ab\)", {{S, R"("ab\)"}}, "ab\\"},     // escape left last is kept
         QuoteCase{R"("a b" | x)", {{S, R"("a b")"}, {1, "|"}, {K, "x"}}, "a b"},
         QuoteCase{R"("x"y)", {{S, R"("x")"}, {K, "y"}}, "x"}));
 
@@ -101,7 +100,7 @@ TEST(QuotedStrings, MultiByteDelimitersAndKindsInDefinitionOrder) {
   auto t = Tokenizer::New();
   t->DefineStringToken(3, "<<", ">>");
   t->DefineStringToken(4, "<", ">");
-  t->DefineStringToken(5, "", "x");  // never used
+  t->DefineStringToken(5, "", "x");                         // never used
   t->DefineStringToken(6, "'", "'").SetEscapeSymbol('\\');  // beyond the kinds kept in place
   EXPECT_EQ(scanAll(*t, "<<a>b>> <c> 'd\\'e'"),
             (Tokens{{S, "<<a>b>>"}, {S, "<c>"}, {S, "'d\\'e'"}}));
@@ -126,8 +125,7 @@ TEST(QuotedStrings, InjectsCutAStringIntoFragments) {
             (Tokens{{Fr, R"("ab)"}, {10, "${"}, {K, "x"}, {11, "}"}, {Fr, R"(cd")"}}));
   EXPECT_EQ(scanAll(*t, R"("ab${x}" y)"),
             (Tokens{{Fr, R"("ab)"}, {10, "${"}, {K, "x"}, {11, "}"}, {Fr, R"(")"}, {K, "y"}}));
-  EXPECT_EQ(scanAll(*t, R"("ab${x)"),
-            (Tokens{{Fr, R"("ab)"}, {10, "${"}, {K, "x"}, {Fr, ""}}));
+  EXPECT_EQ(scanAll(*t, R"("ab${x)"), (Tokens{{Fr, R"("ab)"}, {10, "${"}, {K, "x"}, {Fr, ""}}));
   EXPECT_EQ(scanAll(*t, R"("\${x}")"), (Tokens{{S, R"("\${x}")"}}));  // escaped opener
 }
 
@@ -143,18 +141,24 @@ TEST(QuotedStrings, FragmentsReadWithoutTheirQuotes) {
 
 TEST(QuotedStrings, InjectsNestThroughStringsInside) {
   auto t = injecting();
-  EXPECT_EQ(scanAll(*t, R"("a${"b${c}"}")"),
-            (Tokens{{Fr, R"("a)"}, {10, "${"}, {Fr, R"("b)"}, {10, "${"}, {K, "c"}, {11, "}"},
-                    {Fr, R"(")"}, {11, "}"}, {Fr, R"(")"}}));
+  EXPECT_EQ(scanAll(*t, R"("a${"b${c}"}")"), (Tokens{{Fr, R"("a)"},
+                                                     {10, "${"},
+                                                     {Fr, R"("b)"},
+                                                     {10, "${"},
+                                                     {K, "c"},
+                                                     {11, "}"},
+                                                     {Fr, R"(")"},
+                                                     {11, "}"},
+                                                     {Fr, R"(")"}}));
 }
 
 TEST(QuotedStrings, AnInjectWithoutClosingWordsRunsToTheEnd) {
   auto t = Tokenizer::New();
   t->DefineTokens(10, {"${"});
   t->DefineStringToken(3, "\"", "\"").Injects.push_back({10, 99});
-  EXPECT_EQ(scanAll(*t, R"("a${b}" c)"),
-            (Tokens{{Fr, R"("a)"}, {10, "${"}, {K, "b"}, {TokenUnknown, "}"}, {S, R"(" c)"},
-                    {Fr, ""}}));
+  EXPECT_EQ(
+      scanAll(*t, R"("a${b}" c)"),
+      (Tokens{{Fr, R"("a)"}, {10, "${"}, {K, "b"}, {TokenUnknown, "}"}, {S, R"(" c)"}, {Fr, ""}}));
 }
 
 TEST(QuotedStrings, DeepNestingScansWithoutExhaustingTheStack) {

@@ -9,8 +9,8 @@
 namespace pipette::tokenizer {
 namespace {
 
-using testing::Scanned;
 using testing::scanAll;
+using testing::Scanned;
 using Tokens = std::vector<Scanned>;
 
 TEST(Scanner, EmptyAndWhitespaceOnlyInputsYieldNoToken) {
@@ -79,8 +79,7 @@ TEST(Scanner, WordsOfOneByteTwoBytesAndMoreThanEightBytesMatchExactly) {
 TEST(Scanner, KeysBelowOneAndEmptyWordsDefineNothing) {
   auto t = Tokenizer::New();
   t->DefineTokens(0, {"x"}).DefineTokens(-3, {"y"}).DefineTokens(4, {"", "z"});
-  EXPECT_EQ(scanAll(*t, "x y z"),
-            (Tokens{{TokenKeyword, "x"}, {TokenKeyword, "y"}, {4, "z"}}));
+  EXPECT_EQ(scanAll(*t, "x y z"), (Tokens{{TokenKeyword, "x"}, {TokenKeyword, "y"}, {4, "z"}}));
   EXPECT_TRUE(t->TokensOf(0).empty());
   ASSERT_EQ(t->TokensOf(4).size(), 1u);
 }
@@ -138,8 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Keywords: letters of any script; with the pipe flags also _ and later digits.
         FlagCase{0, "abc def", {{K, "abc"}, {K, "def"}}},
-        FlagCase{0, "a_b", {{K, "a"}, {U, "_"}, {K, "b"}}},
-        FlagCase{0, "x2", {{K, "x"}, {I, "2"}}},
+        FlagCase{0, "a_b", {{K, "a"}, {U, "_"}, {K, "b"}}}, FlagCase{0, "x2", {{K, "x"}, {I, "2"}}},
         FlagCase{kPipeFlags, "a_b2 _x x2 ab_9", {{K, "a_b2"}, {K, "_x"}, {K, "x2"}, {K, "ab_9"}}},
         FlagCase{kPipeFlags, "9ab", {{I, "9"}, {K, "ab"}}},
         FlagCase{kPipeFlags, "2x", {{I, "2"}, {K, "x"}}},
@@ -147,21 +145,22 @@ INSTANTIATE_TEST_SUITE_P(
         FlagCase{0, "\xC3\xA9t\xC3\xA9", {{K, "\xC3\xA9t\xC3\xA9"}}},          // été
         FlagCase{0, "\xCE\xB1\xCE\xB2", {{K, "\xCE\xB1\xCE\xB2"}}},            // αβ
         FlagCase{0, "\xE2\x82\xAC", {{U, "\xE2"}, {U, "\x82"}, {U, "\xAC"}}},  // € is no letter
-        FlagCase{0, "a\xFF" "b", {{K, "a"}, {U, "\xFF"}, {K, "b"}}},
+        FlagCase{0,
+                 "a\xFF"
+                 "b",
+                 {{K, "a"}, {U, "\xFF"}, {K, "b"}}},
         FlagCase{0, "\xC3", {{U, "\xC3"}}},  // a truncated sequence is one unknown byte
         // Numbers and their stages.
         FlagCase{0, "12", {{I, "12"}}},
-        FlagCase{0, "1.5 1. 1e5 1E+5 2.5e-3", {{F, "1.5"}, {F, "1."}, {F, "1e5"}, {F, "1E+5"},
-                                               {F, "2.5e-3"}}},
-        FlagCase{0, "1e", {{I, "1"}, {K, "e"}}},
-        FlagCase{0, "1e+", {{I, "1"}, {K, "e"}, {U, "+"}}},
+        FlagCase{0,
+                 "1.5 1. 1e5 1E+5 2.5e-3",
+                 {{F, "1.5"}, {F, "1."}, {F, "1e5"}, {F, "1E+5"}, {F, "2.5e-3"}}},
+        FlagCase{0, "1e", {{I, "1"}, {K, "e"}}}, FlagCase{0, "1e+", {{I, "1"}, {K, "e"}, {U, "+"}}},
         FlagCase{0, "1e+x", {{I, "1"}, {K, "e"}, {U, "+"}, {K, "x"}}},
         FlagCase{0, "1.2.3", {{F, "1.2"}, {U, "."}, {I, "3"}}},
-        FlagCase{0, ".5", {{U, "."}, {I, "5"}}},
-        FlagCase{0, "1.x", {{F, "1."}, {K, "x"}}},
+        FlagCase{0, ".5", {{U, "."}, {I, "5"}}}, FlagCase{0, "1.x", {{F, "1."}, {K, "x"}}},
         FlagCase{0, "1e5e5", {{F, "1e5"}, {K, "e"}, {I, "5"}}},
-        FlagCase{0, "1.5.", {{F, "1.5"}, {U, "."}}},
-        FlagCase{0, "-5", {{U, "-"}, {I, "5"}}},
+        FlagCase{0, "1.5.", {{F, "1.5"}, {U, "."}}}, FlagCase{0, "-5", {{U, "-"}, {I, "5"}}},
         FlagCase{fAllowNumberUnderscore, "1_000_000 1_", {{I, "1_000_000"}, {I, "1_"}}},
         FlagCase{fAllowNumberUnderscore, "1.5_0", {{F, "1.5"}, {U, "_"}, {I, "0"}}},
         FlagCase{fAllowNumberUnderscore, "_1", {{U, "_"}, {I, "1"}}},

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "pipette/data/commands/commands.hpp"
-#include "pipette/data/text/json_writer.hpp"
 #include "pipette/data/commands/scalar_commands.hpp"
+#include "pipette/data/text/json_writer.hpp"
 
 namespace pipette::data {
 namespace {
@@ -35,24 +35,42 @@ Result compareNil(TokenList tokens) {
 
 }  // namespace
 
-Result booleanEquals(TokenList tokens, bool value) { return compareBoolean(tokens, value); }
+Result booleanEquals(TokenList tokens, bool value) {
+  return compareBoolean(tokens, value);
+}
 
-Result booleanNot(TokenList /*tokens*/, bool value) { return Value(!value); }
+Result booleanNot(TokenList /*tokens*/, bool value) {
+  return Value(!value);
+}
 
 // tointeger and tonumber.
-Result booleanToInteger(TokenList /*tokens*/, bool value) { return Value::Int(value ? 1 : 0); }
+Result booleanToInteger(TokenList /*tokens*/, bool value) {
+  return Value::Int(value ? 1 : 0);
+}
 
 // tostring and tojson.
-Result booleanToString(TokenList /*tokens*/, bool value) { return Value(booleanText(value)); }
+Result booleanToString(TokenList /*tokens*/, bool value) {
+  return Value(booleanText(value));
+}
 
-Result booleanToFloat(TokenList /*tokens*/, bool value) { return Value(value ? 1.0 : 0.0); }
+Result booleanToFloat(TokenList /*tokens*/, bool value) {
+  return Value(value ? 1.0 : 0.0);
+}
 
-Result booleanToBoolean(TokenList /*tokens*/, bool value) { return Value(value); }
+Result booleanToBoolean(TokenList /*tokens*/, bool value) {
+  return Value(value);
+}
 
-Result nilEquals(TokenList tokens) { return compareNil(tokens); }
+Result nilEquals(TokenList tokens) {
+  return compareNil(tokens);
+}
 
-Result nilToJSON(TokenList /*tokens*/) { return Value("null"); }
+Result nilToJSON(TokenList /*tokens*/) {
+  return Value("null");
+}
 
-Result mapToJSONCommand(TokenList /*tokens*/, const AnyMap& value) { return mapToJSON(value); }
+Result mapToJSONCommand(TokenList /*tokens*/, const AnyMap& value) {
+  return mapToJSON(value);
+}
 
 }  // namespace pipette::data

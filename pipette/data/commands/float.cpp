@@ -13,10 +13,10 @@
 #include <string_view>
 
 #include "pipette/data/commands/commands.hpp"
+#include "pipette/data/commands/scalar_commands.hpp"
 #include "pipette/data/text/json_writer.hpp"
 #include "pipette/data/text/number_format.hpp"
 #include "pipette/data/text/number_parse.hpp"
-#include "pipette/data/commands/scalar_commands.hpp"
 
 namespace pipette::data {
 namespace {
@@ -100,26 +100,42 @@ Result divide(TokenList tokens, double value) {
 
 }  // namespace
 
-Result floatRound(TokenList tokens, double value) { return roundValue(tokens, value); }
+Result floatRound(TokenList tokens, double value) {
+  return roundValue(tokens, value);
+}
 
-Result floatEquals(TokenList tokens, double value) { return compare(tokens, value); }
+Result floatEquals(TokenList tokens, double value) {
+  return compare(tokens, value);
+}
 
-Result floatToInteger(TokenList /*tokens*/, double value) { return toInteger(value); }
+Result floatToInteger(TokenList /*tokens*/, double value) {
+  return toInteger(value);
+}
 
 Result floatToString(TokenList /*tokens*/, double value) {
   return Value(formatFloat(value, FloatLayout::kPlain));
 }
 
 // tofloat and tonumber.
-Result floatToFloat(TokenList /*tokens*/, double value) { return Value(value); }
+Result floatToFloat(TokenList /*tokens*/, double value) {
+  return Value(value);
+}
 
-Result floatToBoolean(TokenList /*tokens*/, double value) { return Value(value != 0); }
+Result floatToBoolean(TokenList /*tokens*/, double value) {
+  return Value(value != 0);
+}
 
-Result floatToJSON(TokenList /*tokens*/, double value) { return toJSON(Value(value)); }
+Result floatToJSON(TokenList /*tokens*/, double value) {
+  return toJSON(Value(value));
+}
 
-Result floatFloor(TokenList /*tokens*/, double value) { return Value(std::floor(value)); }
+Result floatFloor(TokenList /*tokens*/, double value) {
+  return Value(std::floor(value));
+}
 
-Result floatCeil(TokenList /*tokens*/, double value) { return Value(std::ceil(value)); }
+Result floatCeil(TokenList /*tokens*/, double value) {
+  return Value(std::ceil(value));
+}
 
 Result floatAdd(TokenList tokens, double value) {
   return arithmetic(tokens, value, "add", [](double a, double b) { return a + b; });
@@ -133,6 +149,8 @@ Result floatMultiply(TokenList tokens, double value) {
   return arithmetic(tokens, value, "multiply", [](double a, double b) { return a * b; });
 }
 
-Result floatDivide(TokenList tokens, double value) { return divide(tokens, value); }
+Result floatDivide(TokenList tokens, double value) {
+  return divide(tokens, value);
+}
 
 }  // namespace pipette::data

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "pipette/data/commands/commands.hpp"
-#include "pipette/data/text/number_format.hpp"
 #include "pipette/data/commands/scalar_commands.hpp"
+#include "pipette/data/text/number_format.hpp"
 #include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::data {
@@ -79,9 +79,13 @@ Result division(TokenList tokens, std::int64_t value, std::string_view command,
 
 }  // namespace
 
-Result integerEquals(TokenList tokens, std::int64_t value) { return compare(tokens, value); }
+Result integerEquals(TokenList tokens, std::int64_t value) {
+  return compare(tokens, value);
+}
 
-Result integerToInteger(TokenList /*tokens*/, std::int64_t value) { return Value::Int64(value); }
+Result integerToInteger(TokenList /*tokens*/, std::int64_t value) {
+  return Value::Int64(value);
+}
 
 // tostring and tojson.
 Result integerToString(TokenList /*tokens*/, std::int64_t value) {
@@ -93,9 +97,13 @@ Result integerToFloat(TokenList /*tokens*/, std::int64_t value) {
   return Value(static_cast<double>(value));
 }
 
-Result integerToBoolean(TokenList /*tokens*/, std::int64_t value) { return Value(value != 0); }
+Result integerToBoolean(TokenList /*tokens*/, std::int64_t value) {
+  return Value(value != 0);
+}
 
-Result integerChar(TokenList /*tokens*/, std::int64_t value) { return character(value); }
+Result integerChar(TokenList /*tokens*/, std::int64_t value) {
+  return character(value);
+}
 
 Result integerAdd(TokenList tokens, std::int64_t value) {
   return arithmetic(tokens, value, "add", wrappingAdd);

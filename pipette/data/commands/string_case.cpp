@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "pipette/data/limits.hpp"
 #include "pipette/data/commands/commands.hpp"
+#include "pipette/data/limits.hpp"
 #include "pipette/data/text/unicode.hpp"
 #include "pipette/tokenizer/utf8.hpp"
 
@@ -121,7 +121,6 @@ bool passesLimit(std::string_view value, MapsAt mapsAt, Map map) noexcept {
 }
 
 constexpr auto everyCharacter = [](std::size_t) { return true; };
-
 
 }  // namespace
 

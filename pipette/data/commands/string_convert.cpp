@@ -1,7 +1,7 @@
 // tointeger, tofloat, tonumber and tobool on strings: the whole value read by the one number and
 // boolean parser (number_parse.hpp), whose error is the command's. No argument is read.
-#include "pipette/data/text/number_parse.hpp"
 #include "pipette/data/commands/commands.hpp"
+#include "pipette/data/text/number_parse.hpp"
 
 namespace pipette::data {
 
@@ -10,8 +10,12 @@ Result stringToInteger(TokenList /*tokens*/, std::string_view value) {
 }
 
 // tofloat and tonumber.
-Result stringToFloat(TokenList /*tokens*/, std::string_view value) { return parseFloat(value); }
+Result stringToFloat(TokenList /*tokens*/, std::string_view value) {
+  return parseFloat(value);
+}
 
-Result stringToBoolean(TokenList /*tokens*/, std::string_view value) { return parseBool(value); }
+Result stringToBoolean(TokenList /*tokens*/, std::string_view value) {
+  return parseBool(value);
+}
 
 }  // namespace pipette::data

@@ -1,7 +1,7 @@
 // The digest commands of strings: md5, sha1 and sha256, each the lower-case hexadecimal digest
 // of the value's bytes. None reads an argument; surplus arguments are ignored.
-#include "pipette/data/text/digest.hpp"
 #include "pipette/data/commands/commands.hpp"
+#include "pipette/data/text/digest.hpp"
 
 namespace pipette::data {
 

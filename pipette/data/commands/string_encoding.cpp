@@ -1,20 +1,24 @@
 // The encoding commands of strings: URL, Base64 and HTML escaping and unescaping, and the
 // removal of markup. None reads an argument; surplus arguments are ignored.
+#include "pipette/data/commands/commands.hpp"
 #include "pipette/data/text/base64.hpp"
 #include "pipette/data/text/html.hpp"
 #include "pipette/data/text/markup.hpp"
-#include "pipette/data/commands/commands.hpp"
 #include "pipette/data/text/url.hpp"
 
 namespace pipette::data {
 
-Result stringUrlEncode(TokenList /*tokens*/, std::string_view value) { return urlEncode(value); }
+Result stringUrlEncode(TokenList /*tokens*/, std::string_view value) {
+  return urlEncode(value);
+}
 
 Result stringRawUrlEncode(TokenList /*tokens*/, std::string_view value) {
   return rawUrlEncode(value);
 }
 
-Result stringUrlDecode(TokenList /*tokens*/, std::string_view value) { return urlDecode(value); }
+Result stringUrlDecode(TokenList /*tokens*/, std::string_view value) {
+  return urlDecode(value);
+}
 
 Result stringBase64Encode(TokenList /*tokens*/, std::string_view value) {
   return base64Encode(value);

@@ -6,10 +6,10 @@
 // six bytes per byte of the value, so only a value of more than 170 MiB can reach it).
 #include <string>
 
+#include "pipette/data/commands/commands.hpp"
+#include "pipette/data/limits.hpp"
 #include "pipette/data/text/json_reader.hpp"
 #include "pipette/data/text/json_writer.hpp"
-#include "pipette/data/limits.hpp"
-#include "pipette/data/commands/commands.hpp"
 
 namespace pipette::data {
 namespace {
@@ -30,6 +30,8 @@ Result stringToJSON(TokenList /*tokens*/, std::string_view value) {
   return encodeJSONString(value);
 }
 
-Result stringFromJSON(TokenList /*tokens*/, std::string_view value) { return parseJSON(value); }
+Result stringFromJSON(TokenList /*tokens*/, std::string_view value) {
+  return parseJSON(value);
+}
 
 }  // namespace pipette::data

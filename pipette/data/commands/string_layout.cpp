@@ -21,8 +21,8 @@
 #include <string>
 #include <string_view>
 
-#include "pipette/data/limits.hpp"
 #include "pipette/data/commands/commands.hpp"
+#include "pipette/data/limits.hpp"
 #include "pipette/data/text/substring_search.hpp"
 #include "pipette/data/text/word_wrap.hpp"
 #include "pipette/tokenizer/utf8.hpp"
@@ -50,7 +50,6 @@ constexpr std::string_view kDefaultBreak = "\n";
 [[nodiscard]] bool tooLarge(std::uint64_t size) noexcept {
   return size > kMaxResultSize;
 }
-
 
 // The number of characters (UTF-8 sequences; an invalid byte is one) of `value`.
 std::size_t countCharacters(std::string_view value) noexcept {
@@ -264,18 +263,28 @@ Result wrapWords(TokenList tokens, std::string_view value) {
 
 }  // namespace
 
-Result stringSplit(TokenList tokens, std::string_view value) { return split(tokens, value); }
+Result stringSplit(TokenList tokens, std::string_view value) {
+  return split(tokens, value);
+}
 
-Result stringReplace(TokenList tokens, std::string_view value) { return replace(tokens, value); }
+Result stringReplace(TokenList tokens, std::string_view value) {
+  return replace(tokens, value);
+}
 
-Result stringPad(TokenList tokens, std::string_view value) { return pad(tokens, value); }
+Result stringPad(TokenList tokens, std::string_view value) {
+  return pad(tokens, value);
+}
 
-Result stringRepeat(TokenList tokens, std::string_view value) { return repeat(tokens, value); }
+Result stringRepeat(TokenList tokens, std::string_view value) {
+  return repeat(tokens, value);
+}
 
 Result stringSubstring(TokenList tokens, std::string_view value) {
   return substring(tokens, value);
 }
 
-Result stringWordWrap(TokenList tokens, std::string_view value) { return wrapWords(tokens, value); }
+Result stringWordWrap(TokenList tokens, std::string_view value) {
+  return wrapWords(tokens, value);
+}
 
 }  // namespace pipette::data

@@ -30,7 +30,7 @@ const std::shared_ptr<const CommandSet>& CommandSet::builtin() {
 }
 
 std::shared_ptr<const CommandSet> CommandSet::extend(const CommandSet& base,
-                                                    std::shared_ptr<const UserCommand> user) {
+                                                     std::shared_ptr<const UserCommand> user) {
   std::shared_ptr<CommandSet> made(new CommandSet());
   made->users_ = base.users_;
   made->users_.push_back(std::move(user));

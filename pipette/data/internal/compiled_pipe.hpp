@@ -29,7 +29,7 @@ struct CompiledPipe {
 
   std::string text;
   std::shared_ptr<const CommandSet> commands;
-  std::vector<tokenizer::Token> tokens;      // the scanned tokens, prev and next cleared
+  std::vector<tokenizer::Token> tokens;        // the scanned tokens, prev and next cleared
   std::vector<const tokenizer::Token*> lists;  // each command's tokens, one after another
   std::vector<Value> constants;                // the value of each static, the key of each index
   std::vector<Value> arguments;                // the read arguments of users' commands

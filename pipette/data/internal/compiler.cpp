@@ -40,7 +40,9 @@ constexpr std::size_t kMaxQuoted = 48;
 [[nodiscard]] std::size_t startOf(const Token& t) noexcept {
   return static_cast<std::size_t>(t.offset);
 }
-[[nodiscard]] std::size_t endOf(const Token& t) noexcept { return startOf(t) + t.value.size(); }
+[[nodiscard]] std::size_t endOf(const Token& t) noexcept {
+  return startOf(t) + t.value.size();
+}
 
 // Nothing (no white space, no `:`) stands between the two tokens.
 [[nodiscard]] bool touching(const Token& a, const Token& b) noexcept {
@@ -61,8 +63,8 @@ constexpr std::size_t kMaxQuoted = 48;
   if (t.key < 1) return false;
   return std::none_of(t.value.begin(), t.value.end(), [](char c) {
     const auto b = static_cast<unsigned char>(c);
-    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
-           b == '_' || b >= 0x80;
+    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_' ||
+           b >= 0x80;
   });
 }
 
@@ -133,8 +135,8 @@ class CommandChecker {
  private:
   void report(Severity severity, std::string message, std::size_t first, std::size_t last) {
     const std::size_t begin = startOf(*tokens_[first]);
-    diagnostics_.push_back(Diagnostic{severity, std::move(message), begin,
-                                      endOf(*tokens_[last]) - begin, number_});
+    diagnostics_.push_back(
+        Diagnostic{severity, std::move(message), begin, endOf(*tokens_[last]) - begin, number_});
   }
   void error(std::string message, std::size_t first, std::size_t last) {
     report(Severity::Error, std::move(message), first, last);
@@ -240,10 +242,10 @@ class CommandChecker {
   std::string runTogether(const CommandSet::Entry& entry, std::size_t first, std::size_t last) {
     const Token& sign = *tokens_[first];
     const std::size_t place = units_.size();
-    const bool numberExpected = place < entry.arguments.size() &&
-                                (entry.arguments[place].kind == ArgKind::Integer ||
-                                 entry.arguments[place].kind == ArgKind::Number ||
-                                 entry.arguments[place].kind == ArgKind::NumberText);
+    const bool numberExpected =
+        place < entry.arguments.size() && (entry.arguments[place].kind == ArgKind::Integer ||
+                                           entry.arguments[place].kind == ArgKind::Number ||
+                                           entry.arguments[place].kind == ArgKind::NumberText);
     if (numberExpected && last == first + 1 && isNumber(*tokens_[last]) &&
         (sign.value == "-" || sign.value == "+")) {
       const std::string_view number = tokens_[last]->value;
@@ -252,8 +254,8 @@ class CommandChecker {
                             std::string(number);
       const bool negative = sign.value == "-";
       if (entry.key == PipeCmdAdd && negative) {
-        message += "; to subtract " + std::string(number) + ", write 'subtract:" +
-                   std::string(number) + "'";
+        message += "; to subtract " + std::string(number) +
+                   ", write 'subtract:" + std::string(number) + "'";
       } else if (entry.key == PipeCmdSubtract && negative) {
         message += "; to add " + std::string(number) + ", write 'add:" + std::string(number) + "'";
       } else if (entry.arguments[place].kind == ArgKind::NumberText) {
@@ -375,7 +377,8 @@ void readArguments(std::span<const Argument> signature, TokenList tokens, std::v
         break;
       case ArgKind::FreeText: {
         std::string joined;
-        for (std::size_t j = i; j < tokens.size(); ++j) joined += tokens[j]->ValueUnescaped().view();
+        for (std::size_t j = i; j < tokens.size(); ++j)
+          joined += tokens[j]->ValueUnescaped().view();
         out.push_back(Value(std::move(joined)));
         return;
       }
@@ -479,8 +482,8 @@ Compilation compilePipe(std::string_view text, const std::shared_ptr<const Comma
     if (step.user != nullptr) {
       const std::size_t first = pipe->arguments.size();
       readArguments(entries[i]->arguments, arguments(step.tokens), pipe->arguments);
-      step.arguments = std::span<const Value>(pipe->arguments.data() + first,
-                                              pipe->arguments.size() - first);
+      step.arguments =
+          std::span<const Value>(pipe->arguments.data() + first, pipe->arguments.size() - first);
     }
     pipe->steps.push_back(step);
     const Token& first = *step.tokens.front();

@@ -10,7 +10,9 @@ namespace {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-[[nodiscard]] bool sameLetter(char a, char b) noexcept { return lowerAscii(a) == lowerAscii(b); }
+[[nodiscard]] bool sameLetter(char a, char b) noexcept {
+  return lowerAscii(a) == lowerAscii(b);
+}
 
 // The largest distance still worth a suggestion for a typed word of `size` bytes.
 [[nodiscard]] std::size_t closeEnough(std::size_t size) noexcept {

@@ -1,5 +1,5 @@
-#include "pipette/data/limits.hpp"
 #include "pipette/data/text/base64.hpp"
+#include "pipette/data/limits.hpp"
 
 #include <array>
 #include <cstdint>

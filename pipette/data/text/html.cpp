@@ -1,5 +1,5 @@
-#include "pipette/data/limits.hpp"
 #include "pipette/data/text/html.hpp"
+#include "pipette/data/limits.hpp"
 
 #include <array>
 #include <cstdint>
@@ -10,7 +10,6 @@
 
 namespace pipette::data {
 namespace {
-
 
 // --- Escaping -------------------------------------------------------------------------------
 

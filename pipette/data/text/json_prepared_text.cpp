@@ -13,7 +13,6 @@
 namespace pipette::data::json {
 namespace {
 
-
 // What a byte is to the scan. Outside strings, token bytes (digits, letters, signs: anything
 // but white space, structure, quotes and NUL) make up runs; inside strings, plain bytes (token
 // bytes too, and white space and structure) need no look.

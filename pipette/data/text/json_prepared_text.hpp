@@ -24,9 +24,9 @@
 #include <string>
 #include <string_view>
 
+#include "pipette/data/result.hpp"
 #include "pipette/data/text/json_memory.hpp"
 #include "pipette/data/text/json_reader.hpp"
-#include "pipette/data/result.hpp"
 
 namespace pipette::data::json {
 

@@ -27,9 +27,9 @@
 #include <utility>
 #include <vector>
 
+#include "pipette/data/limits.hpp"
 #include "pipette/data/text/json_memory.hpp"
 #include "pipette/data/text/json_prepared_text.hpp"
-#include "pipette/data/limits.hpp"
 
 namespace pipette::data {
 namespace {

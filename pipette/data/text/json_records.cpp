@@ -82,8 +82,7 @@ Frame frameOf(const dom::element& element) {
 }
 
 bool isContainer(const dom::element& element) {
-  return element.type() == dom::element_type::OBJECT ||
-         element.type() == dom::element_type::ARRAY;
+  return element.type() == dom::element_type::OBJECT || element.type() == dom::element_type::ARRAY;
 }
 
 // Adds a finished value to the frame it belongs to. The later of two members with one key wins.
@@ -175,8 +174,7 @@ Result RecordReader::Read(std::string_view text, bool padded) {
   }
 }
 
-Result RecordReader::Member(std::string_view text, std::string_view key, bool& found,
-                            bool padded) {
+Result RecordReader::Member(std::string_view text, std::string_view key, bool& found, bool padded) {
   found = false;
   try {
     dom::element doc;

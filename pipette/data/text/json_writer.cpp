@@ -46,7 +46,6 @@ std::optional<Error> unsupportedFloat(double v) {
   return std::nullopt;
 }
 
-
 // appendJSONString, unless the text would pass kMaxResultSize. Each byte takes at most six, so
 // the exact size is counted only for a string that long.
 std::optional<Error> appendString(std::string& out, std::string_view text) {

@@ -20,7 +20,8 @@ struct Digits {
 template <class Float>
 Digits shortestDigits(Float value) {
   char text[64];
-  const auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
+  const auto [end, ec] =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
   (void)ec;  // 64 bytes always suffice for a scientific form
   Digits d;
   const char* p = text;

@@ -51,13 +51,27 @@ std::string shown(std::string_view text) {
 void appendByteEscape(std::string& out, unsigned char byte) {
   static constexpr char kHex[] = "0123456789abcdef";
   switch (byte) {
-    case '\a': out.append("\\a"); return;
-    case '\b': out.append("\\b"); return;
-    case '\f': out.append("\\f"); return;
-    case '\n': out.append("\\n"); return;
-    case '\r': out.append("\\r"); return;
-    case '\t': out.append("\\t"); return;
-    case '\v': out.append("\\v"); return;
+    case '\a':
+      out.append("\\a");
+      return;
+    case '\b':
+      out.append("\\b");
+      return;
+    case '\f':
+      out.append("\\f");
+      return;
+    case '\n':
+      out.append("\\n");
+      return;
+    case '\r':
+      out.append("\\r");
+      return;
+    case '\t':
+      out.append("\\t");
+      return;
+    case '\v':
+      out.append("\\v");
+      return;
     default: {
       const char escape[4] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0x0F]};
       out.append(escape, 4);
