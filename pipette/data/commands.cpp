@@ -122,6 +122,13 @@ std::string_view UserCommand::keep(std::string_view text) {
 }
 
 Commands::Commands() : set_(CommandSet::builtin()) {}
+// The built-in set exists once a Commands does, so taking it again cannot throw.
+Commands::Commands(Commands&& other) noexcept
+    : set_(std::exchange(other.set_, CommandSet::builtin())) {}
+Commands& Commands::operator=(Commands&& other) noexcept {
+  set_ = std::exchange(other.set_, CommandSet::builtin());
+  return *this;
+}
 Commands::~Commands() = default;
 
 Result Commands::Define(CommandDefinition definition) noexcept {

@@ -146,8 +146,9 @@ class Commands {
   Commands();
   Commands(const Commands&) = default;
   Commands& operator=(const Commands&) = default;
-  Commands(Commands&&) noexcept = default;
-  Commands& operator=(Commands&&) noexcept = default;
+  // Moving hands the set over and leaves `other` with the built-in commands alone, ready for use.
+  Commands(Commands&& other) noexcept;
+  Commands& operator=(Commands&& other) noexcept;
   ~Commands();
 
   // Adds a command. Fails, changing nothing, with a message naming the fault: no word, a word

@@ -204,6 +204,25 @@ TEST(Commands, ACompiledPipeKeepsItsSetAndLaterDefinitionsDoNotReachIt) {
   EXPECT_EQ(describe(pipe->Evaluate().result), "string a!");
 }
 
+// A moved-from set is left with the built-in commands, usable as a new one: it compiles, lists
+// and takes definitions, and the set it handed over keeps the caller's commands.
+TEST(Commands, AMovedFromSetHoldsTheBuiltinCommands) {
+  Commands from = sampleCommands();
+  const Commands to = std::move(from);
+  Commands assignedFrom = sampleCommands();
+  Commands assignedTo;
+  assignedTo = std::move(assignedFrom);
+  for (Commands* moved : {&from, &assignedFrom}) {
+    EXPECT_EQ(runWith(*moved, "static:a | toupper"), "string A");
+    EXPECT_EQ(runWith(*moved, "static:a | shout"), "compile: unknown command 'shout'");
+    EXPECT_EQ(moved->List().size(), Commands().List().size());
+    EXPECT_TRUE(moved->Define({.words = {"shout"}, .function = echo}).ok());
+    EXPECT_EQ(runWith(*moved, "static:a | shout"), "string string a []");
+  }
+  EXPECT_EQ(runWith(to, "static:a | shout"), "string a!");
+  EXPECT_EQ(runWith(assignedTo, "static:a | shout"), "string a!");
+}
+
 TEST(Commands, ListsBuiltinAndCallersCommands) {
   const Commands commands = sampleCommands();
   const std::vector<CommandInfo> list = commands.List();
