@@ -114,8 +114,8 @@ class Kinds {
 // as an int64 for an integer and a float64 otherwise; Literal as an int64, a float64 or a string,
 // as written. Optional arguments left out are not passed, so `arguments` may be shorter than the
 // signature. The function returns the command's value, or an error that ends the evaluation; an
-// exception it throws ends the evaluation with "WORD failed: WHAT" (std::bad_alloc with
-// "out of memory").
+// exception it throws ends the evaluation with "WORD failed: WHAT", WHAT cut after 1,024 bytes as
+// messages cut a long value (std::bad_alloc with "out of memory").
 using CommandFunction =
     std::function<Result(const Value& current, std::span<const Value> arguments)>;
 
@@ -152,10 +152,11 @@ class Commands {
   ~Commands();
 
   // Adds a command. Fails, changing nothing, with a message naming the fault: no word, a word
-  // that breaks the rules above or that two definitions share, a function that is empty, no
-  // kind, or arguments out of order (an optional one before a required one, FreeText before the
-  // last place, a Word's choices given for another kind, a name that is empty). Never throws:
-  // running out of memory is the error "out of memory".
+  // that breaks the rules above or that two definitions share (named with its unprintable bytes
+  // escaped), a function that is empty, no kind, or arguments out of order (an optional one
+  // before a required one, FreeText before the last place, a Word's choices given for another
+  // kind, a name that is empty, a kind that is no ArgKind). Never throws: running out of memory
+  // is the error "out of memory".
   [[nodiscard]] Result Define(CommandDefinition definition) noexcept;
 
   // Every command: the built-in ones in the vocabulary's order, then the caller's in the order

@@ -153,7 +153,7 @@ Result runUserCommand(const UserCommand& command, TokenList tokens, const Value&
     message += " failed";
     if (!what.empty()) {
       message += ": ";
-      message += what;
+      appendShown(message, what);
     }
     return Error{std::move(message)};
   };
