@@ -305,6 +305,12 @@ TEST(Suggest, FindsTheClosestWordOnlyWhenItIsClose) {
   EXPECT_EQ(editDistance("kitten", "sitting", 5), 3u);
   EXPECT_EQ(editDistance("kitten", "sitting", 2), 3u);  // gave up past the limit
   EXPECT_EQ(editDistance("", "abc", 5), 3u);
+  // Words longer than the rows kept on the stack, with their edits far from the start.
+  const std::string longWord = std::string(90, 'a') + "bcd" + std::string(20, 'e');
+  EXPECT_EQ(editDistance(longWord, std::string(90, 'a') + "cbd" + std::string(20, 'e'), 3), 1u);
+  EXPECT_EQ(editDistance(longWord, std::string(91, 'a') + "bcd" + std::string(19, 'e'), 3), 2u);
+  EXPECT_EQ(editDistance(longWord, std::string(90, 'a') + std::string(20, 'e'), 3), 3u);
+  EXPECT_EQ(editDistance(longWord, std::string(113, 'a'), 3), 4u);
 }
 
 TEST(Signature, WritesOptionalAndFreeArguments) {
