@@ -35,7 +35,9 @@
 // set (its lexer configuration built once), which compilations and compiled pipes share: a pipe
 // compiled earlier keeps the set it was compiled against, unchanged. A command's function is
 // called from every thread that evaluates a pipe using it, possibly at the same time, so it must
-// be safe to call concurrently (capture state only behind a lock, or immutable state).
+// be safe to call concurrently (capture state only behind a lock, or immutable state). It may
+// compile and evaluate pipes of its own, but REQUIRES that it destroys neither the Pipe being
+// evaluated (its last copy) nor the dataset handed to Evaluate: both are read after it returns.
 #pragma once
 
 #include <cstdint>
