@@ -209,6 +209,17 @@ TEST(Commands, WhatAFunctionThrowsBecomesAnErrorNamingTheCommand) {
                   .ok());
   EXPECT_EQ(runWith(commands, "rant"),
             "error: rant failed: " + std::string(1024, 'w') + "... (5000 bytes)");
+  // An exception whose what() gives no text at all fails as one of another type does.
+  struct Mute : std::exception {
+    [[nodiscard]] const char* what() const noexcept override { return nullptr; }
+  };
+  ASSERT_TRUE(commands
+                  .Define({.words = {"mute"},
+                           .function = [](const Value&, std::span<const Value>) -> Result {
+                             throw Mute();
+                           }})
+                  .ok());
+  EXPECT_EQ(runWith(commands, "mute"), "error: mute failed");
   const Evaluation e = Compile("static:a | boom", commands).pipe->Evaluate();
   ASSERT_TRUE(e.error.has_value());
   EXPECT_EQ(e.error->command, 2u);
