@@ -9,6 +9,7 @@
 #include "pipette/data/internal/command_set.hpp"
 #include "pipette/data/internal/commands_access.hpp"
 #include "pipette/data/internal/user_command.hpp"
+#include "pipette/data/text/quote.hpp"
 
 namespace pipette::data {
 namespace {
@@ -17,20 +18,50 @@ namespace {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
+// A word as messages name it: in single quotes, a byte that would not show escaped, a long one
+// cut.
+std::string named(std::string_view word) {
+  return quote(word, '\'');
+}
+
 // Why `word` cannot be a command word, or an empty text when it can.
 std::string wordFault(std::string_view word) {
   if (word.empty()) return "a command word must not be empty";
   if (!isLetter(word.front())) {
-    return "command word '" + std::string(word) + "' must begin with a letter or '_'";
+    return "command word " + named(word) + " must begin with a letter or '_'";
   }
   for (const char c : word) {
     const auto b = static_cast<unsigned char>(c);
     if (b <= 0x20 || b >= 0x7F || c == '|' || c == ':' || c == '"' || c == '\\') {
-      return "command word '" + std::string(word) +
-             "' may hold only printable ASCII other than '|', ':', '\"' and '\\'";
+      return "command word " + named(word) +
+             " may hold only printable ASCII other than '|', ':', '\"' and '\\'";
     }
   }
   return {};
+}
+
+// Whether `kind` is one of ArgKind's values: a value cast from outside them would give the
+// function fewer arguments than its signature promises.
+bool isArgKind(ArgKind kind) noexcept {
+  switch (kind) {
+    case ArgKind::Text:
+    case ArgKind::Integer:
+    case ArgKind::Number:
+    case ArgKind::NumberText:
+    case ArgKind::Word:
+    case ArgKind::Literal:
+    case ArgKind::FreeText:
+      return true;
+  }
+  return false;
+}
+
+// Whether `kinds` holds a kind of value, not only bits that name none.
+bool servesAKind(Kinds kinds) noexcept {
+  for (unsigned k = 0; k <= static_cast<unsigned>(Kind::Other); ++k) {
+    if (kinds.contains(static_cast<Kind>(k))) return true;
+  }
+  return false;
 }
 
 // Why `arguments` cannot be a signature, or an empty text when they can.
@@ -39,6 +70,9 @@ std::string signatureFault(const std::vector<Argument>& arguments) {
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const Argument& argument = arguments[i];
     if (argument.name.empty()) return "an argument must have a name";
+    if (!isArgKind(argument.kind)) {
+      return "argument " + std::string(argument.name) + " has an unknown kind";
+    }
     if (argument.kind == ArgKind::FreeText && i + 1 != arguments.size()) {
       return "argument " + std::string(argument.name) + " takes free text, so it must be the last";
     }
@@ -60,13 +94,13 @@ Result check(const CommandSet& set, const CommandDefinition& definition) {
   for (const std::string& word : definition.words) {
     if (std::string fault = wordFault(word); !fault.empty()) return Error{std::move(fault)};
     if (!seen.insert(word).second) {
-      return Error{"command word '" + word + "' is given twice"};
+      return Error{"command word " + named(word) + " is given twice"};
     }
-    if (set.hasWord(word)) return Error{"command word '" + word + "' is already defined"};
+    if (set.hasWord(word)) return Error{"command word " + named(word) + " is already defined"};
   }
   if (!definition.function)
     return Error{"command '" + definition.words.front() + "' has no function"};
-  if (definition.kinds.empty()) {
+  if (!servesAKind(definition.kinds)) {
     return Error{"command '" + definition.words.front() + "' serves no kind of value"};
   }
   if (std::string fault = signatureFault(definition.arguments); !fault.empty()) {
@@ -122,6 +156,13 @@ std::string_view UserCommand::keep(std::string_view text) {
 }
 
 Commands::Commands() : set_(CommandSet::builtin()) {}
+// The built-in set exists once a Commands does, so taking it again cannot throw.
+Commands::Commands(Commands&& other) noexcept
+    : set_(std::exchange(other.set_, CommandSet::builtin())) {}
+Commands& Commands::operator=(Commands&& other) noexcept {
+  set_ = std::exchange(other.set_, CommandSet::builtin());
+  return *this;
+}
 Commands::~Commands() = default;
 
 Result Commands::Define(CommandDefinition definition) noexcept {

@@ -35,7 +35,9 @@
 // set (its lexer configuration built once), which compilations and compiled pipes share: a pipe
 // compiled earlier keeps the set it was compiled against, unchanged. A command's function is
 // called from every thread that evaluates a pipe using it, possibly at the same time, so it must
-// be safe to call concurrently (capture state only behind a lock, or immutable state).
+// be safe to call concurrently (capture state only behind a lock, or immutable state). It may
+// compile and evaluate pipes of its own, but REQUIRES that it destroys neither the Pipe being
+// evaluated (its last copy) nor the dataset handed to Evaluate: both are read after it returns.
 #pragma once
 
 #include <cstdint>
@@ -114,8 +116,8 @@ class Kinds {
 // as an int64 for an integer and a float64 otherwise; Literal as an int64, a float64 or a string,
 // as written. Optional arguments left out are not passed, so `arguments` may be shorter than the
 // signature. The function returns the command's value, or an error that ends the evaluation; an
-// exception it throws ends the evaluation with "WORD failed: WHAT" (std::bad_alloc with
-// "out of memory").
+// exception it throws ends the evaluation with "WORD failed: WHAT", WHAT cut after 1,024 bytes as
+// messages cut a long value (std::bad_alloc with "out of memory").
 using CommandFunction =
     std::function<Result(const Value& current, std::span<const Value> arguments)>;
 
@@ -146,15 +148,17 @@ class Commands {
   Commands();
   Commands(const Commands&) = default;
   Commands& operator=(const Commands&) = default;
-  Commands(Commands&&) noexcept = default;
-  Commands& operator=(Commands&&) noexcept = default;
+  // Moving hands the set over and leaves `other` with the built-in commands alone, ready for use.
+  Commands(Commands&& other) noexcept;
+  Commands& operator=(Commands&& other) noexcept;
   ~Commands();
 
   // Adds a command. Fails, changing nothing, with a message naming the fault: no word, a word
-  // that breaks the rules above or that two definitions share, a function that is empty, no
-  // kind, or arguments out of order (an optional one before a required one, FreeText before the
-  // last place, a Word's choices given for another kind, a name that is empty). Never throws:
-  // running out of memory is the error "out of memory".
+  // that breaks the rules above or that two definitions share (named with its unprintable bytes
+  // escaped), a function that is empty, no kind, or arguments out of order (an optional one
+  // before a required one, FreeText before the last place, a Word's choices given for another
+  // kind, a name that is empty, a kind that is no ArgKind). Never throws: running out of memory
+  // is the error "out of memory".
   [[nodiscard]] Result Define(CommandDefinition definition) noexcept;
 
   // Every command: the built-in ones in the vocabulary's order, then the caller's in the order

@@ -6,6 +6,7 @@
 #include "pipette/data/internal/commands_access.hpp"
 #include "pipette/data/internal/compiled_pipe.hpp"
 #include "pipette/data/vocabulary.hpp"
+#include "pipette/tokenizer/never_destroyed.hpp"
 
 namespace pipette::data {
 namespace {
@@ -21,6 +22,12 @@ Diagnostic located(const CompiledPipe& pipe, Severity severity, std::string mess
                    std::size_t step) {
   const CompiledPipe::Span& span = pipe.spans[step];
   return Diagnostic{severity, std::move(message), span.offset, span.length, step + 1};
+}
+
+// What a moved-from pipe, which has no compiled form, reads as: the empty pipe.
+const CompiledPipe& emptyPipe() noexcept {
+  static const tokenizer::NeverDestroyed<CompiledPipe> empty;
+  return *empty;
 }
 
 Compilation outOfMemory() {
@@ -40,9 +47,13 @@ std::string_view to_string(Severity severity) noexcept {
   return severity == Severity::Error ? "error" : "warning";
 }
 
+const CompiledPipe& Pipe::compiled() const noexcept {
+  return compiled_ != nullptr ? *compiled_ : emptyPipe();
+}
+
 template <class Run>
 Evaluation Pipe::evaluateWith(Run run) const noexcept {
-  const CompiledPipe& pipe = *compiled_;
+  const CompiledPipe& pipe = compiled();
   Evaluation evaluation;
   try {
     std::vector<Error> warnings;
@@ -81,6 +92,18 @@ Evaluation Pipe::Evaluate(const Value& dataset) const noexcept {
 }
 
 Evaluation Pipe::EvaluateMember(const Value* member) const noexcept {
+  if (!leadingIndexKey()) {
+    // A caller's mistake, reported rather than run: the first step is no lookup to skip.
+    Evaluation misused;
+    try {
+      misused.result = Error{"EvaluateMember of a pipe that does not begin with index"};
+      misused.error = Diagnostic{Severity::Error, std::string(misused.result.message()), 0, 0, 0};
+    } catch (const std::bad_alloc&) {
+      misused.result = Error{"out of memory"};
+      misused.error = Diagnostic{Severity::Error, "out of memory", 0, 0, 0};
+    }
+    return misused;
+  }
   return evaluateWith([member](std::span<const Step> steps, Result& out,
                                std::vector<Error>& warnings,
                                std::vector<std::uint32_t>& warningSteps, std::size_t& failedStep) {
@@ -89,7 +112,7 @@ Evaluation Pipe::EvaluateMember(const Value* member) const noexcept {
 }
 
 std::optional<std::string_view> Pipe::leadingIndexKey() const noexcept {
-  const std::vector<Step>& steps = compiled_->steps;
+  const std::vector<Step>& steps = compiled().steps;
   if (steps.empty() || steps[0].builtin == nullptr || steps[0].builtin->key != PipeCmdIndex) {
     return std::nullopt;
   }
@@ -101,21 +124,22 @@ Evaluation Pipe::Evaluate() const noexcept {
 }
 
 const std::string& Pipe::text() const noexcept {
-  return compiled_->text;
+  return compiled().text;
 }
 
 std::size_t Pipe::commandCount() const noexcept {
-  return compiled_->steps.size();
+  return compiled().steps.size();
 }
 
 std::pair<std::size_t, std::size_t> Pipe::commandSpan(std::size_t command) const noexcept {
-  if (command == 0 || command > compiled_->spans.size()) return {0, 0};
-  const CompiledPipe::Span& span = compiled_->spans[command - 1];
+  const CompiledPipe& pipe = compiled();
+  if (command == 0 || command > pipe.spans.size()) return {0, 0};
+  const CompiledPipe::Span& span = pipe.spans[command - 1];
   return {span.offset, span.length};
 }
 
 const std::vector<Diagnostic>& Pipe::warnings() const noexcept {
-  return compiled_->warnings;
+  return compiled().warnings;
 }
 
 Compilation Compile(std::string_view pipe) noexcept {

@@ -25,7 +25,9 @@
 // Ownership and threads: a Pipe owns a copy of its text and keeps its command set alive; it is
 // immutable, cheap to copy (copies share one compiled form), and may be evaluated by any number
 // of threads at once. Evaluate only reads the dataset: it never copies it and never changes a
-// reference count inside it, so threads sharing one dataset do not slow each other down.
+// reference count inside it, so threads sharing one dataset do not slow each other down. A Pipe
+// moved from is the empty pipe, as Compile("") makes it: no commands, the text "", and every
+// evaluation gives the dataset.
 #pragma once
 
 #include <cstddef>
@@ -91,7 +93,9 @@ class Pipe {
   [[nodiscard]] std::optional<std::string_view> leadingIndexKey() const noexcept;
   // Evaluates the pipe over a map dataset of which the caller read only the member that the
   // first command reads: `member` is that member's value, or null when the map has no such key.
-  // Gives exactly what Evaluate gives over the whole map. REQUIRES: leadingIndexKey() has a value.
+  // Gives exactly what Evaluate gives over the whole map. For a pipe whose leadingIndexKey() has
+  // no value it evaluates nothing and gives the error "EvaluateMember of a pipe that does not
+  // begin with index".
   [[nodiscard]] Evaluation EvaluateMember(const Value* member) const noexcept;
 
   // The pipe's text, as compiled.
@@ -107,6 +111,7 @@ class Pipe {
   friend struct CompileAccess;
   template <class Run>
   Evaluation evaluateWith(Run run) const noexcept;
+  [[nodiscard]] const CompiledPipe& compiled() const noexcept;
   explicit Pipe(std::shared_ptr<const CompiledPipe> compiled) noexcept
       : compiled_(std::move(compiled)) {}
   std::shared_ptr<const CompiledPipe> compiled_;

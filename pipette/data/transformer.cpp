@@ -20,6 +20,22 @@ Transformer::Transformer(std::shared_ptr<const AnyMap> dataset) : dataset_(std::
 Transformer::Transformer(StringKeys, std::shared_ptr<const Map> dataset) noexcept
     : dataset_(dataset ? Value(std::move(dataset)) : Value(std::shared_ptr<const AnyMap>())) {}
 
+// The one moved from is left over that empty map, with no errors.
+Transformer::Transformer(Transformer&& other) noexcept
+    : dataset_(std::exchange(other.dataset_, Value(std::shared_ptr<const AnyMap>()))),
+      errors_(std::move(other.errors_)) {
+  other.errors_.clear();
+}
+
+Transformer& Transformer::operator=(Transformer&& other) noexcept {
+  if (this != &other) {
+    dataset_ = std::exchange(other.dataset_, Value(std::shared_ptr<const AnyMap>()));
+    errors_ = std::move(other.errors_);
+    other.errors_.clear();
+  }
+  return *this;
+}
+
 Transformer NewTransformer() {
   return Transformer(nullptr);
 }

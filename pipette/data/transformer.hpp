@@ -59,6 +59,14 @@ class Transformer {
   explicit Transformer(P&& dataset)
       : Transformer(StringKeys{}, std::shared_ptr<const Map>(std::forward<P>(dataset))) {}
 
+  Transformer(const Transformer&) = default;
+  Transformer& operator=(const Transformer&) = default;
+  // Moving hands the dataset and the errors over and leaves `other` over an empty map, with no
+  // errors.
+  Transformer(Transformer&& other) noexcept;
+  Transformer& operator=(Transformer&& other) noexcept;
+  ~Transformer() = default;
+
   // Evaluates `pipe` over the dataset. Never throws; failures are returned.
   [[nodiscard]] Result Transform(std::string_view pipe);
 

@@ -70,7 +70,7 @@ TEST(Commands, RefusesDefinitionsThatWouldBreakTheLanguage) {
   const auto noop = [](const Value&, std::span<const Value>) -> Result { return Value(); };
   const struct {
     CommandDefinition definition;
-    std::string_view error;
+    std::string error;
   } cases[] = {
       {{.words = {}, .function = noop}, "a command needs at least one word"},
       {{.words = {""}, .function = noop}, "a command word must not be empty"},
@@ -102,6 +102,21 @@ TEST(Commands, RefusesDefinitionsThatWouldBreakTheLanguage) {
        "command 'x': argument A takes free text, so it must be the last"},
       {{.words = {"x"}, .arguments = {{"", ArgKind::Text}}, .function = noop},
        "command 'x': an argument must have a name"},
+      // What no enumerator names: a function would see fewer arguments than its signature has,
+      // or the command would serve nothing.
+      {{.words = {"x"}, .arguments = {{"A", static_cast<ArgKind>(200)}}, .function = noop},
+       "command 'x': argument A has an unknown kind"},
+      {{.words = {"x"}, .kinds = Kinds::Of({static_cast<Kind>(25)}), .function = noop},
+       "command 'x' serves no kind of value"},
+      // A word is named with the bytes that would not show escaped, and a long one cut.
+      {{.words = {std::string("a\0b\n", 4)}, .function = noop},
+       "command word 'a\\x00b\\n' may hold only printable ASCII other than '|', ':', '\"' and "
+       "'\\'"},
+      {{.words = {"a\\b"}, .function = noop},
+       "command word 'a\\\\b' may hold only printable ASCII other than '|', ':', '\"' and '\\'"},
+      {{.words = {"x" + std::string(2000, ' ')}, .function = noop},
+       "command word 'x" + std::string(1023, ' ') +
+           "'... (2001 bytes) may hold only printable ASCII other than '|', ':', '\"' and '\\'"},
   };
   Commands commands = sampleCommands();
   for (const auto& c : cases) {
@@ -185,6 +200,26 @@ TEST(Commands, WhatAFunctionThrowsBecomesAnErrorNamingTheCommand) {
   EXPECT_EQ(runWith(commands, "thud"), "error: thud failed");
   EXPECT_EQ(runWith(commands, "quiet"), "error: quiet failed");
   EXPECT_EQ(runWith(commands, "starve"), "error: out of memory");
+  // A long explanation is cut as every message cuts a long text.
+  ASSERT_TRUE(commands
+                  .Define({.words = {"rant"},
+                           .function = [](const Value&, std::span<const Value>) -> Result {
+                             throw std::runtime_error(std::string(5000, 'w'));
+                           }})
+                  .ok());
+  EXPECT_EQ(runWith(commands, "rant"),
+            "error: rant failed: " + std::string(1024, 'w') + "... (5000 bytes)");
+  // An exception whose what() gives no text at all fails as one of another type does.
+  struct Mute : std::exception {
+    [[nodiscard]] const char* what() const noexcept override { return nullptr; }
+  };
+  ASSERT_TRUE(commands
+                  .Define({.words = {"mute"},
+                           .function = [](const Value&, std::span<const Value>) -> Result {
+                             throw Mute();
+                           }})
+                  .ok());
+  EXPECT_EQ(runWith(commands, "mute"), "error: mute failed");
   const Evaluation e = Compile("static:a | boom", commands).pipe->Evaluate();
   ASSERT_TRUE(e.error.has_value());
   EXPECT_EQ(e.error->command, 2u);
@@ -202,6 +237,25 @@ TEST(Commands, ACompiledPipeKeepsItsSetAndLaterDefinitionsDoNotReachIt) {
     EXPECT_TRUE(Compile("static:a | later | shout", commands).ok());
   }
   EXPECT_EQ(describe(pipe->Evaluate().result), "string a!");
+}
+
+// A moved-from set is left with the built-in commands, usable as a new one: it compiles, lists
+// and takes definitions, and the set it handed over keeps the caller's commands.
+TEST(Commands, AMovedFromSetHoldsTheBuiltinCommands) {
+  Commands from = sampleCommands();
+  const Commands to = std::move(from);
+  Commands assignedFrom = sampleCommands();
+  Commands assignedTo;
+  assignedTo = std::move(assignedFrom);
+  for (Commands* moved : {&from, &assignedFrom}) {
+    EXPECT_EQ(runWith(*moved, "static:a | toupper"), "string A");
+    EXPECT_EQ(runWith(*moved, "static:a | shout"), "compile: unknown command 'shout'");
+    EXPECT_EQ(moved->List().size(), Commands().List().size());
+    EXPECT_TRUE(moved->Define({.words = {"shout"}, .function = echo}).ok());
+    EXPECT_EQ(runWith(*moved, "static:a | shout"), "string string a []");
+  }
+  EXPECT_EQ(runWith(to, "static:a | shout"), "string a!");
+  EXPECT_EQ(runWith(assignedTo, "static:a | shout"), "string a!");
 }
 
 TEST(Commands, ListsBuiltinAndCallersCommands) {

@@ -228,6 +228,55 @@ TEST(CompiledPipe, EachEvaluationHasItsOwnWarningsAndTheTextIsItsOwn) {
   EXPECT_EQ(copy.Evaluate().result.value(), Value(true));
 }
 
+// A pipe moved from, out of a variable or out of a compilation, reads as the empty pipe.
+TEST(CompiledPipe, AMovedFromPipeIsTheEmptyPipe) {
+  Compilation c = Compile("index:name | toupper");
+  Pipe moved = *Compile("static:a | md5").pipe;
+  Pipe assigned = *Compile("static:b").pipe;
+  const Pipe fromCompilation = std::move(*c.pipe);
+  const Pipe to = std::move(moved);
+  assigned = std::move(*Compile("static:c").pipe);
+  const Value dataset(AnyMap{{"name", "ab"}});
+  for (const Pipe* empty : {&*c.pipe, &moved}) {
+    EXPECT_EQ(empty->text(), "");
+    EXPECT_EQ(empty->commandCount(), 0u);
+    EXPECT_EQ(empty->commandSpan(1), (std::pair<std::size_t, std::size_t>{0, 0}));
+    EXPECT_TRUE(empty->warnings().empty());
+    EXPECT_FALSE(empty->leadingIndexKey().has_value());
+    const Evaluation e = empty->Evaluate(dataset);
+    EXPECT_EQ(e.result.value(), dataset);
+    EXPECT_FALSE(e.error.has_value());
+    EXPECT_EQ(empty->Evaluate().result.value(), Value(AnyMap{}));
+  }
+  EXPECT_EQ(fromCompilation.Evaluate(dataset).result.value(), Value("AB"));
+  EXPECT_EQ(to.Evaluate().result.value(), Value("0cc175b9c0f1b6a831c399e269772661"));
+  EXPECT_EQ(assigned.Evaluate().result.value(), Value("c"));
+}
+
+// Evaluating over the one member the first lookup reads gives what evaluating over the whole map
+// gives; a pipe that begins with no lookup is refused with an error rather than run.
+TEST(CompiledPipe, EvaluatesOverTheMemberItsFirstLookupReads) {
+  const Value name("AtEst");
+  const Value dataset(AnyMap{{"name", name}});
+  for (const std::string_view text : {"index:name | toupper", "index:gone | isnull | not"}) {
+    SCOPED_TRACE(text);
+    const Pipe pipe = *Compile(text).pipe;
+    ASSERT_TRUE(pipe.leadingIndexKey().has_value());
+    const bool present = *pipe.leadingIndexKey() == "name";
+    const Evaluation whole = pipe.Evaluate(dataset);
+    const Evaluation member = pipe.EvaluateMember(present ? &name : nullptr);
+    EXPECT_EQ(member.result.value(), whole.result.value());
+    EXPECT_EQ(member.warnings, whole.warnings);
+  }
+  for (const std::string_view text : {"static:a | index:a", "", "isnull"}) {
+    SCOPED_TRACE(text);
+    const Evaluation e = Compile(text).pipe->EvaluateMember(&name);
+    EXPECT_EQ(e.result.message(), "EvaluateMember of a pipe that does not begin with index");
+    ASSERT_TRUE(e.error.has_value());
+    EXPECT_EQ(e.error->message, e.result.message());
+  }
+}
+
 TEST(CompiledPipe, EvaluatesOverDatasetsOfOtherKinds) {
   const Pipe pipe = *Compile("index:0 | toupper").pipe;
   EXPECT_EQ(pipe.Evaluate(Value(Strings{"a", "b"})).result.value(), Value("A"));
@@ -256,6 +305,12 @@ TEST(Suggest, FindsTheClosestWordOnlyWhenItIsClose) {
   EXPECT_EQ(editDistance("kitten", "sitting", 5), 3u);
   EXPECT_EQ(editDistance("kitten", "sitting", 2), 3u);  // gave up past the limit
   EXPECT_EQ(editDistance("", "abc", 5), 3u);
+  // Words longer than the rows kept on the stack, with their edits far from the start.
+  const std::string longWord = std::string(90, 'a') + "bcd" + std::string(20, 'e');
+  EXPECT_EQ(editDistance(longWord, std::string(90, 'a') + "cbd" + std::string(20, 'e'), 3), 1u);
+  EXPECT_EQ(editDistance(longWord, std::string(91, 'a') + "bcd" + std::string(19, 'e'), 3), 2u);
+  EXPECT_EQ(editDistance(longWord, std::string(90, 'a') + std::string(20, 'e'), 3), 3u);
+  EXPECT_EQ(editDistance(longWord, std::string(113, 'a'), 3), 4u);
 }
 
 TEST(Signature, WritesOptionalAndFreeArguments) {

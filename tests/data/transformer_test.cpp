@@ -206,6 +206,26 @@ TEST(Transformer, AMapWithStringKeysIsADatasetSharedAsItIs) {
   EXPECT_TRUE(NewTransformer({{Value(1), "one"}}).dataset().isAnyMap());
 }
 
+// Moving hands the dataset and the errors over; the one moved from is as a new Transformer over
+// no dataset.
+TEST(Transformer, AMovedFromTransformerIsOverAnEmptyMap) {
+  Transformer from = NewTransformer(AnyMap{{"k", "v"}});
+  EXPECT_EQ(describe(from.Transform("index:gone")), "nil <nil>");
+  Transformer to = std::move(from);
+  Transformer assigned = NewTransformer();
+  assigned = std::move(to);
+  for (Transformer* moved : {&from, &to}) {
+    EXPECT_TRUE(moved->dataset().isAnyMap());
+    EXPECT_TRUE(moved->errors().empty());
+    EXPECT_EQ(describe(moved->Transform("")), "anymap map[]");
+    EXPECT_EQ(describe(moved->Transform("index:k")), "nil <nil>");
+    ASSERT_EQ(moved->errors().size(), 1u);
+  }
+  EXPECT_EQ(describe(assigned.Transform("index:k")), "string v");
+  ASSERT_EQ(assigned.errors().size(), 1u);
+  EXPECT_EQ(assigned.errors()[0].message, "index not found: gone");
+}
+
 TEST(Transformer, ManyTransformersShareOneDataset) {
   auto dataset = std::make_shared<const AnyMap>(everyKind());
   const AnyMap before = *dataset;

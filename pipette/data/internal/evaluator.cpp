@@ -153,7 +153,7 @@ Result runUserCommand(const UserCommand& command, TokenList tokens, const Value&
     message += " failed";
     if (!what.empty()) {
       message += ": ";
-      message += what;
+      appendShown(message, what);
     }
     return Error{std::move(message)};
   };
@@ -166,7 +166,9 @@ Result runUserCommand(const UserCommand& command, TokenList tokens, const Value&
   } catch (const std::length_error&) {
     throw;
   } catch (const std::exception& e) {
-    return failed(e.what());
+    // A what() of the caller's own may give a null pointer, which says nothing.
+    const char* const what = e.what();
+    return failed(what != nullptr ? std::string_view(what) : std::string_view());
   } catch (...) {
     return failed({});
   }

@@ -93,21 +93,21 @@ std::size_t appendEscapedCharacter(std::string& out, std::string_view text, std:
   return c.size;
 }
 
-void appendQuoted(std::string& out, std::string_view text) {
+void appendQuoted(std::string& out, std::string_view text, char quoteMark) {
   const std::size_t size = shownSize(text);
   out.reserve(out.size() + size + 2);
-  out.push_back('"');
+  out.push_back(quoteMark);
   const std::string_view start = text.substr(0, size);
   for (std::size_t pos = 0; pos < start.size();) {
-    pos += appendEscapedCharacter(out, start, pos, '"');
+    pos += appendEscapedCharacter(out, start, pos, quoteMark);
   }
-  out.push_back('"');
+  out.push_back(quoteMark);
   if (size < text.size()) appendCutNote(out, text.size());
 }
 
-std::string quote(std::string_view text) {
+std::string quote(std::string_view text, char quoteMark) {
   std::string out;
-  appendQuoted(out, text);
+  appendQuoted(out, text, quoteMark);
   return out;
 }
 

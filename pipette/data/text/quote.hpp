@@ -26,14 +26,14 @@ inline constexpr std::size_t kMaxShownSize = 1024;
 void appendShown(std::string& out, std::string_view text);
 [[nodiscard]] std::string shown(std::string_view text);
 
-// Appends `text` between double quotes, character by character as appendEscapedCharacter writes
-// them: valid UTF-8 as it is, a quotation mark and a backslash with a backslash before them,
-// control and format characters and bytes that are not valid UTF-8 as byte escapes. A text
-// longer than kMaxShownSize bytes is cut as appendShown cuts it: its start in quotes, then
-// "... (N bytes)".
+// Appends `text` between two `quoteMark`s (double quotes unless said), character by character as
+// appendEscapedCharacter writes them: valid UTF-8 as it is, the quote mark and a backslash with a
+// backslash before them, control and format characters and bytes that are not valid UTF-8 as
+// byte escapes. A text longer than kMaxShownSize bytes is cut as appendShown cuts it: its start
+// in quotes, then "... (N bytes)".
 // Example: EXPECT_EQ(quote("a\"é\n\xff"), R"("a\"é\n\xff")");
-void appendQuoted(std::string& out, std::string_view text);
-[[nodiscard]] std::string quote(std::string_view text);
+void appendQuoted(std::string& out, std::string_view text, char quoteMark = '"');
+[[nodiscard]] std::string quote(std::string_view text, char quoteMark = '"');
 
 // Appends the character of `text` that starts at `pos` (its UTF-8 sequence, or one byte that
 // begins none) as quoted text shows it between two `quoteMark`s (an ASCII byte), and returns its
