@@ -311,7 +311,7 @@ TEST(Lines, SeveralThreadsWriteWhatOneWrites) {
 }
 
 TEST(OutOfMemory, FailsTheRecordOrTheEvaluationWithAMessage) {
-  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under a small RLIMIT_AS";
+  if (kReservesAddressSpace) GTEST_SKIP() << "a sanitizer cannot run under a small RLIMIT_AS";
   // Under 128 MiB of address space a line of 160 MiB cannot be held, whatever the tool's own
   // size; the record after it needs little.
   constexpr rlim_t kLimit = rlim_t{128} << 20;

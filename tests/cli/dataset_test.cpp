@@ -152,9 +152,7 @@ TEST(LoadDataset, StopsReadingAStreamAtItsFaultOrAtTheLimit) {
 // /dev/zero, and a large file that is invalid from its first byte, fail at once under an
 // address-space limit far below their size: nothing of them is read beyond their first block.
 TEST(LoadDataset, InvalidInputsFailWithinASmallAddressSpace) {
-  // AddressSanitizer maps terabytes of shadow memory, so an address-space limit says nothing
-  // about the reader's own memory there.
-  if (testing::kAddressSanitizer) GTEST_SKIP() << "not meaningful under AddressSanitizer";
+  if (pipette::testing::kReservesAddressSpace) GTEST_SKIP() << "not meaningful under a sanitizer";
   const TempFile sparse("sparse");
   sparse.makeSparse(std::int64_t{512} << 20);
   const std::string sparsePath = sparse.path();

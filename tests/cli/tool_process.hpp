@@ -30,9 +30,9 @@
 
 namespace pipette::tool_test {
 
-// AddressSanitizer reserves terabytes of address space at start, so its builds cannot run under
-// a small RLIMIT_AS: the tests that set one are skipped there.
-using testing::kAddressSanitizer;
+// Sanitizer builds reserve terabytes of address space at start, so they cannot run under a small
+// RLIMIT_AS: the tests that set one are skipped there.
+using testing::kReservesAddressSpace;
 
 constexpr std::string_view kDigest = "4af495c96410505856078f6548d8aed7";  // md5 of bATEST
 constexpr std::string_view kHint = "Try 'pipette --help' for more information.\n";

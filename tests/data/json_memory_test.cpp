@@ -16,14 +16,7 @@
 #include "pipe_helpers.hpp"
 #include "pipette/data/limits.hpp"
 #include "pipette/data/text/json_reader.hpp"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define PIPETTE_TEST_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PIPETTE_TEST_UNDER_ASAN 1
-#endif
-#endif
+#include "tests/common/sanitizers.hpp"
 
 namespace pipette::data {
 namespace {
@@ -124,11 +117,7 @@ void expectInChild(const std::function<bool()>& check) {
 // never for want of memory, and the growing texts do reach that error. So whatever the reader
 // accepts fits in the memory it is given, whatever the ratio of its values to its text.
 TEST(JSONMemoryLimit, BoundsThePeakOfEveryShape) {
-#ifdef PIPETTE_TEST_UNDER_ASAN
-  // AddressSanitizer maps terabytes of shadow memory and keeps freed blocks in quarantine, so an
-  // address-space limit says nothing about the reader's own memory there.
-  GTEST_SKIP() << "not meaningful under AddressSanitizer";
-#endif
+  if (pipette::testing::kReservesAddressSpace) GTEST_SKIP() << "not meaningful under a sanitizer";
   constexpr std::size_t kLimit = std::size_t{32} << 20;
   // The allocator's own rounding and the blocks it keeps mapped, beyond what the reader counts.
   constexpr std::size_t kSlack = kLimit / 4 + (std::size_t{8} << 20);
