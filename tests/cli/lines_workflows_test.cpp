@@ -248,6 +248,13 @@ TEST(Compiling, EveryPipeIsCompiledAndShownAfterItsOption) {
         "error: unknown command 'strtolowr'; did you mean 'strtolower'?\n"
         "  --set h=index:x | strtolowr\n"
         "                    ^~~~~~~~~\n"}},
+      // A KEY's line feed is escaped on the pipe's line; it does not start a line of its own.
+      {{"-l", "--check", "--set", "a\nb=md55"},
+       "",
+       {3, "",
+        "error: unknown command 'md55'; did you mean 'md5'?\n"
+        "  --set a\\nb=md55\n"
+        "             ^~~~\n"}},
       {{"-l", "--check", "--where", "isnull", "-e", "index:a"}, "", ok("")},
       // With --lenient nothing is compiled.
       {{"-l", "--lenient", "--set", "h=static:Bob | strtolowr"}, "{}\n", ok("{\"h\":\"Bob\"}\n")},
