@@ -310,6 +310,23 @@ TEST(Lines, SeveralThreadsWriteWhatOneWrites) {
   EXPECT_EQ(run({"-l", "index:s | strtolower"}, input), one);  // the default, as many as cores
 }
 
+// Under a limit on the address space, threads whose stacks and heaps would take what the records
+// need are not started: the run does what one thread does instead of running out of memory.
+TEST(OutOfMemory, ThreadsTakeNoMoreAddressSpaceThanTheLimitLeaves) {
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under a small RLIMIT_AS";
+  constexpr rlim_t kLimit = rlim_t{96} << 20;
+  std::string input;
+  for (int i = 0; i < 20000; ++i) {
+    input += i % 7 == 3 ? "oops\n" : "{\"s\":\"R" + std::to_string(i) + "\"}\n";
+  }
+  const Outcome one = run({"-l", "-j", "1", "index:s | strtolower"}, input, Stdout::kPipe, kLimit);
+  EXPECT_EQ(one.status, 1);
+  EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 20000);
+  for (const char* jobs : {"-j2", "-j4", "-j16"}) {
+    EXPECT_EQ(run({"-l", jobs, "index:s | strtolower"}, input, Stdout::kPipe, kLimit), one) << jobs;
+  }
+}
+
 TEST(OutOfMemory, FailsTheRecordOrTheEvaluationWithAMessage) {
   if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under a small RLIMIT_AS";
   // Under 128 MiB of address space a line of 160 MiB cannot be held, whatever the tool's own
