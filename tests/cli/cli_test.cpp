@@ -327,6 +327,20 @@ TEST(OutOfMemory, ThreadsTakeNoMoreAddressSpaceThanTheLimitLeaves) {
   }
 }
 
+// Records whose output is far larger than their lines: a chunk of 256 KiB of them would make
+// some 350 MB here, but the threads hold only a bounded part of it at a time.
+TEST(OutOfMemory, ThreadsHoldABoundedPartOfTheOutput) {
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under a small RLIMIT_AS";
+  constexpr rlim_t kLimit = rlim_t{640} << 20;  // room for two workers and the writer
+  std::string input;
+  for (int i = 0; i < 300000; ++i) input += "{}\n";
+  for (const char* jobs : {"-j1", "-j2", "-j4"}) {
+    EXPECT_EQ(run({"-l", jobs, "static:a | strrepeat:4000"}, input, Stdout::kDevNull, kLimit),
+              ok(""))
+        << jobs;
+  }
+}
+
 TEST(OutOfMemory, FailsTheRecordOrTheEvaluationWithAMessage) {
   if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under a small RLIMIT_AS";
   // Under 128 MiB of address space a line of 160 MiB cannot be held, whatever the tool's own

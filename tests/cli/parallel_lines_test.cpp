@@ -166,6 +166,8 @@ TEST(Concurrency, ParallelLinesWriteExactlyWhatSequentialLinesWrite) {
       {"index:name | strtolower | md5", {}, false},
       {"index:name | toupper", {.kind = true, .json = true}, false},
       {"tojson | length", {}, false},  // every record read whole
+      // Output far larger than the lines: each chunk hands it over part by part.
+      {"index:name | strrepeat:100", {}, false},
       {"index:name | strtolower | md5", {}, true},
   };
   for (const auto& c : cases) {

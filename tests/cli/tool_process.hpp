@@ -48,7 +48,7 @@ struct Outcome {
 };
 
 // Where the program's standard output goes.
-enum class Stdout { kPipe, kClosedPipe, kDevFull };
+enum class Stdout { kPipe, kClosedPipe, kDevFull, kDevNull };
 
 // A running pipette, its standard input and outputs on pipes, its address space limited to
 // `addressSpace` bytes, with the variables of `environment` set ("NAME=VALUE") or taken out
@@ -74,8 +74,8 @@ class Process {
         }
       }
       ::dup2(in[0], 0);
-      if (where == Stdout::kDevFull) {
-        ::dup2(::open("/dev/full", O_WRONLY), 1);
+      if (where == Stdout::kDevFull || where == Stdout::kDevNull) {
+        ::dup2(::open(where == Stdout::kDevFull ? "/dev/full" : "/dev/null", O_WRONLY), 1);
       } else {
         ::dup2(out[1], 1);
       }
