@@ -104,9 +104,9 @@ int runLines(const LinesProgram& program, const LinesInputOptions& options, Writ
     progress.setBytesRead(inputs.bytesRead());
     progress.update(counts);
   });
-  // The workers, and the thread that writes, as many as the address space leaves room for: one
+  // The workers, and the thread that writes, as many as the memory limits leave room for: one
   // worker alone is no faster than this thread.
-  const unsigned threads = options.jobs <= 1 ? 1 : threadsWithinAddressSpace(options.jobs + 1);
+  const unsigned threads = options.jobs <= 1 ? 1 : threadsWithinMemoryLimits(options.jobs + 1);
   const unsigned jobs = threads > 1 ? threads - 1 : 1;
   try {
     if (jobs <= 1 || !runInParallel(inputs, program, jobs, out, err, counts, progress)) {

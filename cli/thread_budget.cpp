@@ -9,17 +9,31 @@
 namespace pipette::cli {
 namespace {
 
-// The address space this process uses now (the first field of /proc/self/statm, in pages); 0
-// when it cannot be read.
-std::uint64_t addressSpaceUsed() noexcept {
+// What this process uses now: its address space and its data and stack (the first and sixth
+// fields of /proc/self/statm, in pages); zeros when they cannot be read.
+struct InUse {
+  std::uint64_t addressSpace = 0;
+  std::uint64_t data = 0;
+};
+
+InUse memoryInUse() noexcept {
   std::FILE* statm = std::fopen("/proc/self/statm", "re");
-  if (statm == nullptr) return 0;
-  unsigned long long pages = 0;
-  const int read = std::fscanf(statm, "%llu", &pages);
+  if (statm == nullptr) return {};
+  unsigned long long size = 0, resident = 0, shared = 0, text = 0, lib = 0, data = 0;
+  const int read = std::fscanf(statm, "%llu %llu %llu %llu %llu %llu", &size, &resident, &shared,
+                               &text, &lib, &data);
   std::fclose(statm);
   const long pageSize = ::sysconf(_SC_PAGESIZE);
-  if (read != 1 || pageSize <= 0) return 0;
-  return pages * static_cast<std::uint64_t>(pageSize);
+  if (read != 6 || pageSize <= 0) return {};
+  const auto page = static_cast<std::uint64_t>(pageSize);
+  return {size * page, data * page};
+}
+
+// The soft limit on `resource`, if there is one.
+std::optional<std::uint64_t> softLimit(int resource) noexcept {
+  rlimit limit{};
+  if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  return static_cast<std::uint64_t>(limit.rlim_cur);
 }
 
 // The stack a new thread gets, as the threads library would give it.
@@ -43,11 +57,14 @@ unsigned threadsWithin(std::optional<std::uint64_t> limit, std::uint64_t used, s
   return fit < wanted ? static_cast<unsigned>(fit) : wanted;
 }
 
-unsigned threadsWithinAddressSpace(unsigned wanted) noexcept {
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return wanted;
-  return threadsWithin(static_cast<std::uint64_t>(limit.rlim_cur), addressSpaceUsed(),
-                       threadStackSize(), wanted);
+unsigned threadsWithinMemoryLimits(unsigned wanted) noexcept {
+  const std::optional<std::uint64_t> addressSpace = softLimit(RLIMIT_AS);
+  const std::optional<std::uint64_t> data = softLimit(RLIMIT_DATA);
+  if (!addressSpace && !data) return wanted;
+  const InUse used = memoryInUse();
+  const std::uint64_t stack = threadStackSize();
+  const unsigned threads = threadsWithin(addressSpace, used.addressSpace, stack, wanted);
+  return threadsWithin(data, used.data, stack, threads);
 }
 
 }  // namespace pipette::cli

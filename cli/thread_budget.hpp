@@ -1,11 +1,12 @@
-// thread_budget.hpp: how many threads the lines mode can give room under an address-space limit.
+// thread_budget.hpp: how many threads the lines mode can give room under a memory limit.
 //
-// Internal to the pipette tool. Each thread takes address space before it does any work: its
-// stack, and the allocator's reservation for the thread's own heap (64 MiB with glibc). Under a
-// limit on the address space (RLIMIT_AS, `ulimit -v`) a run on many threads would spend it all
-// on those and then fail for want of memory where one thread does the same work in a few MiB.
-// So the lines mode takes no more threads than half of what the limit leaves can hold; the other
-// half stays for the records themselves.
+// Internal to the pipette tool. Each thread takes memory before it does any work: its stack, and
+// the allocator's reservation for the thread's own heap (64 MiB of address space with glibc).
+// Under a limit on the address space (RLIMIT_AS, `ulimit -v`) or on the data (RLIMIT_DATA,
+// `ulimit -d`, which counts the stacks) a run on many threads would spend it all on those and
+// then fail for want of memory where one thread does the same work in a few MiB. So the lines
+// mode takes no more threads than half of what each limit leaves can hold; the other half stays
+// for the records themselves.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +24,8 @@ inline constexpr std::uint64_t kThreadHeapReserve = std::uint64_t{72} << 20;
 [[nodiscard]] unsigned threadsWithin(std::optional<std::uint64_t> limit, std::uint64_t used,
                                      std::uint64_t stack, unsigned wanted) noexcept;
 
-// threadsWithin() for this process: its RLIMIT_AS, the address space it uses now and the stack
-// size of a new thread.
-[[nodiscard]] unsigned threadsWithinAddressSpace(unsigned wanted) noexcept;
+// threadsWithin() for this process and each of its limits: RLIMIT_AS against the address space
+// it uses now, RLIMIT_DATA against its data and stack, with the stack size of a new thread.
+[[nodiscard]] unsigned threadsWithinMemoryLimits(unsigned wanted) noexcept;
 
 }  // namespace pipette::cli

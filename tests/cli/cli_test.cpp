@@ -310,20 +310,28 @@ TEST(Lines, SeveralThreadsWriteWhatOneWrites) {
   EXPECT_EQ(run({"-l", "index:s | strtolower"}, input), one);  // the default, as many as cores
 }
 
-// Under a limit on the address space, threads whose stacks and heaps would take what the records
-// need are not started: the run does what one thread does instead of running out of memory.
-TEST(OutOfMemory, ThreadsTakeNoMoreAddressSpaceThanTheLimitLeaves) {
+// Under a limit on the address space or the data, threads whose stacks and heaps would take
+// what the records need are not started: the run does what one thread does instead of running
+// out of memory.
+TEST(OutOfMemory, ThreadsTakeNoMoreMemoryThanTheLimitsLeave) {
   if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under a small RLIMIT_AS";
-  constexpr rlim_t kLimit = rlim_t{96} << 20;
   std::string input;
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < 100000; ++i) {
     input += i % 7 == 3 ? "oops\n" : "{\"s\":\"R" + std::to_string(i) + "\"}\n";
   }
-  const Outcome one = run({"-l", "-j", "1", "index:s | strtolower"}, input, Stdout::kPipe, kLimit);
-  EXPECT_EQ(one.status, 1);
-  EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 20000);
-  for (const char* jobs : {"-j2", "-j4", "-j16"}) {
-    EXPECT_EQ(run({"-l", jobs, "index:s | strtolower"}, input, Stdout::kPipe, kLimit), one) << jobs;
+  const auto runLimited = [&input](const char* jobs, int resource, rlim_t limit) {
+    Process p({"-l", jobs, "index:s | strtolower"}, Stdout::kPipe, limit, {}, resource);
+    p.write(input);
+    return p.finish();
+  };
+  for (const auto& [resource, limit] :
+       {std::pair{RLIMIT_AS, rlim_t{96} << 20}, std::pair{RLIMIT_DATA, rlim_t{64} << 20}}) {
+    const Outcome one = runLimited("-j1", resource, limit);
+    EXPECT_EQ(one.status, 1);
+    EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 100000);
+    for (const char* jobs : {"-j2", "-j4", "-j16"}) {
+      EXPECT_EQ(runLimited(jobs, resource, limit), one) << jobs << " under limit " << resource;
+    }
   }
 }
 
