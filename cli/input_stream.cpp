@@ -44,12 +44,26 @@ const Format* unreadFormat(std::string_view head) {
   return nullptr;
 }
 
+// Whether `fd` is a regular file with bytes in it that standard output writes to as well
+// (`pipette -l PIPE a.jsonl >> a.jsonl`): reading it would read back the output, without end.
+bool isStandardOutput(int fd) {
+  struct stat input {};
+  struct stat output {};
+  if (::fstat(fd, &input) != 0 || ::fstat(STDOUT_FILENO, &output) != 0) return false;
+  return S_ISREG(input.st_mode) && S_ISREG(output.st_mode) && input.st_dev == output.st_dev &&
+         input.st_ino == output.st_ino && input.st_size > 0;
+}
+
 }  // namespace
 
 InputStream::InputStream(std::string_view path, const std::function<void()>& beforeWait)
     : input_(path), fd_(input_.fd()) {
   if (input_.fd() < 0) {
     error_ = input_.error();
+    return;
+  }
+  if (isStandardOutput(input_.fd())) {
+    error_ = "cannot read " + name() + ": it is standard output too";
     return;
   }
   detectFormat(path, beforeWait);

@@ -2,6 +2,10 @@
 // records' own text, --where keeping records, several inputs and gzip, and the usage errors and
 // compile errors of those options.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -200,6 +204,34 @@ TEST(Inputs, OtherCompressionsAndDirectoriesAreReportedNotRead) {
   // Text that only begins like a magic is read as text.
   EXPECT_EQ(run({"-l", "index:s"}, "BZ\n{\"s\":1}\n"),
             (Outcome{1, "<nil>\n1\n", "line 1: json: invalid character 'B' at offset 0\n"}));
+}
+
+// An input that standard output appends to would be read back as it is written, growing
+// without end: it is refused, and the run goes on with the next.
+TEST(Inputs, AFileThatIsStandardOutputTooIsNotRead) {
+  std::string records;
+  for (int i = 0; i < 200000; ++i) records += "{\"s\":\"r\"}\n";  // more than a buffer of output
+  const TempFile other("other.jsonl", "{\"s\":\"next\"}\n");
+  const TempFile err("err", "");
+  const auto read = [](const std::string& path) {
+    std::ostringstream text;
+    text << std::ifstream(path, std::ios::binary).rdbuf();
+    return text.str();
+  };
+  for (const std::string jobs : {"-j1", "-j4"}) {
+    const TempFile self("self.jsonl", records);
+    // Bounded in size and time, so that the fault shows as a failure rather than a file that
+    // fills the disk.
+    const std::string command = "ulimit -f 20000; timeout 60 " + std::string(PIPETTE_BINARY) +
+                                " -l " + jobs + " --where 'index:s | eq:r' " + self.path() + " " +
+                                other.path() + " >> " + self.path() + " 2> " + err.path();
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << jobs << ": " << status;
+    EXPECT_EQ(read(self.path()), records) << jobs;
+    EXPECT_EQ(read(err.path()),
+              "pipette: cannot read " + self.path() + ": it is standard output too\n")
+        << jobs;
+  }
 }
 
 TEST(Options, UsageErrorsOfTheLinesJobs) {
