@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <utility>
 
 namespace pipette::cli {
 namespace {
@@ -44,14 +45,21 @@ const Format* unreadFormat(std::string_view head) {
   return nullptr;
 }
 
-// Whether `fd` is a regular file with bytes in it that standard output writes to as well
-// (`pipette -l PIPE a.jsonl >> a.jsonl`): reading it would read back the output, without end.
-bool isStandardOutput(int fd) {
+// Which of the tool's outputs writes to `fd` as well, when it is a regular file with bytes in it
+// (`pipette -l PIPE a.jsonl >> a.jsonl`, or `2>> a.jsonl`): reading it would read back what the
+// tool writes, without end. Null when none does.
+const char* outputWritingTo(int fd) {
   struct stat input {};
-  struct stat output {};
-  if (::fstat(fd, &input) != 0 || ::fstat(STDOUT_FILENO, &output) != 0) return false;
-  return S_ISREG(input.st_mode) && S_ISREG(output.st_mode) && input.st_dev == output.st_dev &&
-         input.st_ino == output.st_ino && input.st_size > 0;
+  if (::fstat(fd, &input) != 0 || !S_ISREG(input.st_mode) || input.st_size == 0) return nullptr;
+  for (const auto& [output, name] :
+       {std::pair{STDOUT_FILENO, "standard output"}, std::pair{STDERR_FILENO, "standard error"}}) {
+    struct stat written {};
+    if (::fstat(output, &written) == 0 && S_ISREG(written.st_mode) &&
+        written.st_dev == input.st_dev && written.st_ino == input.st_ino) {
+      return name;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -62,8 +70,8 @@ InputStream::InputStream(std::string_view path, const std::function<void()>& bef
     error_ = input_.error();
     return;
   }
-  if (isStandardOutput(input_.fd())) {
-    error_ = "cannot read " + name() + ": it is standard output too";
+  if (const char* output = outputWritingTo(input_.fd())) {
+    error_ = "cannot read " + name() + ": it is " + output + " too";
     return;
   }
   detectFormat(path, beforeWait);

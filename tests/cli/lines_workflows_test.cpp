@@ -206,31 +206,45 @@ TEST(Inputs, OtherCompressionsAndDirectoriesAreReportedNotRead) {
             (Outcome{1, "<nil>\n1\n", "line 1: json: invalid character 'B' at offset 0\n"}));
 }
 
-// An input that standard output appends to would be read back as it is written, growing
-// without end: it is refused, and the run goes on with the next.
-TEST(Inputs, AFileThatIsStandardOutputTooIsNotRead) {
+// An input that standard output or standard error appends to would be read back as it is
+// written, growing without end: it is refused, and the run goes on with the next.
+TEST(Inputs, AFileThatIsAnOutputTooIsNotRead) {
   std::string records;
   for (int i = 0; i < 200000; ++i) records += "{\"s\":\"r\"}\n";  // more than a buffer of output
-  const TempFile other("other.jsonl", "{\"s\":\"next\"}\n");
-  const TempFile err("err", "");
+  const std::string kept = "{\"s\":\"r\"}\n";
+  const TempFile other("other.jsonl", kept);
+  const TempFile elsewhere("elsewhere", "");
   const auto read = [](const std::string& path) {
     std::ostringstream text;
     text << std::ifstream(path, std::ios::binary).rdbuf();
     return text.str();
   };
   for (const std::string jobs : {"-j1", "-j4"}) {
-    const TempFile self("self.jsonl", records);
-    // Bounded in size and time, so that the fault shows as a failure rather than a file that
-    // fills the disk.
-    const std::string command = "ulimit -f 20000; timeout 60 " + std::string(PIPETTE_BINARY) +
-                                " -l " + jobs + " --where 'index:s | eq:r' " + self.path() + " " +
-                                other.path() + " >> " + self.path() + " 2> " + err.path();
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << jobs << ": " << status;
-    EXPECT_EQ(read(self.path()), records) << jobs;
-    EXPECT_EQ(read(err.path()),
-              "pipette: cannot read " + self.path() + ": it is standard output too\n")
-        << jobs;
+    for (const bool toError : {false, true}) {
+      const TempFile self("self.jsonl", records);
+      // --where keeps every record, and index:x warns about each: either output would grow the
+      // file as fast as it is read. Bounded in size and time, so that the fault shows as a
+      // failure rather than a file that fills the disk.
+      const std::string command = "ulimit -f 20000; timeout 60 " + std::string(PIPETTE_BINARY) +
+                                  " -l " + jobs +
+                                  " --where 'index:s | eq:r' --where 'index:x | isnull' " +
+                                  self.path() + " " + other.path() + (toError ? " 2>> " : " >> ") +
+                                  self.path() + (toError ? " > " : " 2> ") + elsewhere.path();
+      const int status = std::system(command.c_str());
+      SCOPED_TRACE(command);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+      const std::string refused = "pipette: cannot read " + self.path() + ": it is standard " +
+                                  (toError ? "error" : "output") + " too\n";
+      const std::string warning = other.path() +
+                                  ":1: --where 2: command 1: warning: index not "
+                                  "found: x\n";
+      // Compared whole only when of the right size: a diff of megabytes would take the memory.
+      const std::string written = read(self.path());
+      const std::string expected = records + (toError ? refused + warning : kept);
+      ASSERT_EQ(written.size(), expected.size());
+      EXPECT_TRUE(written == expected) << written.substr(records.size());
+      EXPECT_EQ(read(elsewhere.path()), toError ? kept : refused + warning);
+    }
   }
 }
 
