@@ -46,10 +46,17 @@ std::size_t columnsOf(const Cell& cell) {
   return c.size == cell.shown.size() ? 1 : cell.shown.size();
 }
 
-// The line of the pipe that holds the part of `d`, and the caret line under it.
-void appendPart(std::string& out, const data::Diagnostic& d, std::string_view pipe, Style style) {
-  const std::size_t lineBegin = d.offset == 0 ? 0 : pipe.rfind('\n', d.offset - 1) + 1;
-  const std::size_t newline = pipe.find('\n', d.offset);
+// The line of the pipe that holds the part of `d`, and the caret line under it. The first
+// `prefix` bytes (an option and a KEY before the pipe) belong to the first line whatever they
+// hold: only the pipe's own line feeds break it.
+void appendPart(std::string& out, const data::Diagnostic& d, std::string_view pipe, Style style,
+                std::size_t prefix = 0) {
+  std::size_t lineBegin = 0;
+  if (d.offset > prefix) {
+    const std::size_t newline = pipe.rfind('\n', d.offset - 1);
+    if (newline != std::string_view::npos && newline >= prefix) lineBegin = newline + 1;
+  }
+  const std::size_t newline = pipe.find('\n', std::max(d.offset, prefix));
   const std::size_t lineEnd = newline == std::string_view::npos ? pipe.size() : newline;
   const std::size_t partEnd = std::min(lineEnd, d.offset + d.length);
   const std::vector<Cell> cells = cellsOf(pipe, lineBegin, lineEnd);
@@ -118,7 +125,7 @@ void appendDiagnostic(std::string& out, const data::Diagnostic& d, std::string_v
     data::Diagnostic shifted = d;
     shifted.offset += given.size();
     const std::string shown = std::string(given) + std::string(pipe);
-    return appendPart(out, shifted, shown, style);
+    return appendPart(out, shifted, shown, style, given.size());
   }
   appendPart(out, d, pipe, style);
 }

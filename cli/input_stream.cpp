@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <utility>
 
 namespace pipette::cli {
 namespace {
@@ -44,12 +45,33 @@ const Format* unreadFormat(std::string_view head) {
   return nullptr;
 }
 
+// Which of the tool's outputs writes to `fd` as well, when it is a regular file with bytes in it
+// (`pipette -l PIPE a.jsonl >> a.jsonl`, or `2>> a.jsonl`): reading it would read back what the
+// tool writes, without end. Null when none does.
+const char* outputWritingTo(int fd) {
+  struct stat input {};
+  if (::fstat(fd, &input) != 0 || !S_ISREG(input.st_mode) || input.st_size == 0) return nullptr;
+  for (const auto& [output, name] :
+       {std::pair{STDOUT_FILENO, "standard output"}, std::pair{STDERR_FILENO, "standard error"}}) {
+    struct stat written {};
+    if (::fstat(output, &written) == 0 && S_ISREG(written.st_mode) &&
+        written.st_dev == input.st_dev && written.st_ino == input.st_ino) {
+      return name;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 InputStream::InputStream(std::string_view path, const std::function<void()>& beforeWait)
     : input_(path), fd_(input_.fd()) {
   if (input_.fd() < 0) {
     error_ = input_.error();
+    return;
+  }
+  if (const char* output = outputWritingTo(input_.fd())) {
+    error_ = "cannot read " + name() + ": it is " + output + " too";
     return;
   }
   detectFormat(path, beforeWait);

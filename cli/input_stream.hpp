@@ -11,6 +11,8 @@
 //   cannot read a.jsonl.zst: compressed with zstd, which pipette does not read; decompress it
 //   first
 //   cannot read a.jsonl.gz: gzip: unexpected end of data            (once reading has failed)
+//   cannot read a.jsonl: it is standard output too       (`>> a.jsonl`: it would read its output;
+//                                                         likewise "standard error" for `2>>`)
 #pragma once
 
 #include <cstdint>

@@ -12,6 +12,7 @@
 #include "cli/parallel_lines.hpp"
 #include "cli/progress.hpp"
 #include "cli/record_evaluator.hpp"
+#include "cli/thread_budget.hpp"
 
 namespace pipette::cli {
 
@@ -103,9 +104,12 @@ int runLines(const LinesProgram& program, const LinesInputOptions& options, Writ
     progress.setBytesRead(inputs.bytesRead());
     progress.update(counts);
   });
+  // The workers, and the thread that writes, as many as the memory limits leave room for: one
+  // worker alone is no faster than this thread.
+  const unsigned threads = options.jobs <= 1 ? 1 : threadsWithinMemoryLimits(options.jobs + 1);
+  const unsigned jobs = threads > 1 ? threads - 1 : 1;
   try {
-    if (options.jobs <= 1 ||
-        !runInParallel(inputs, program, options.jobs, out, err, counts, progress)) {
+    if (jobs <= 1 || !runInParallel(inputs, program, jobs, out, err, counts, progress)) {
       runSequentially(inputs, program, out, err, counts, progress);
     }
   } catch (...) {

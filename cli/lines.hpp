@@ -104,7 +104,8 @@ struct LinesCounts {
 struct LinesInputOptions {
   std::vector<std::string> paths;  // in order; "-" is standard input
   bool named = false;              // messages name the input ("FILE:N: ")
-  unsigned jobs = 1;               // threads (1: this one, a record at a time)
+  unsigned jobs = 1;               // threads (1: this one, a record at a time); fewer under a
+                                   // memory limit (thread_budget.hpp)
   ProgressOptions progress;        // --progress and --stats
   bool outputIsTerminal = false;   // standard output: the progress line clears before it
 };

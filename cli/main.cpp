@@ -213,8 +213,11 @@ int run(std::span<const char* const> args) {
 }  // namespace pipette::cli
 
 int main(int argc, char** argv) {
-  // A closed standard output makes write fail with EPIPE, which ends the tool quietly.
+  // A closed standard output makes write fail with EPIPE, which ends the tool quietly; a file at
+  // the size limit of the process (ulimit -f) makes it fail with EFBIG, reported as a full disk
+  // is, rather than the signal ending the tool.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   const std::span<const char* const> args(const_cast<const char* const*>(argv) + 1,
                                           argc > 0 ? static_cast<std::size_t>(argc - 1) : 0);
   // Evaluations and records handle their own failures; this is for the tool's own work.

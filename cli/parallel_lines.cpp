@@ -31,7 +31,19 @@ struct Chunk {
   std::vector<RecordMessage> messages;
   LinesCounts counts;
   bool done = false;
+  // The output and messages so far wait for the writer to take them: the chunk holds as much as
+  // it may, and its worker waits until they are written.
+  bool handOver = false;
 };
+
+// What the messages of `messages` from `first` on hold, their text and their own size.
+std::size_t messageBytes(const std::vector<RecordMessage>& messages, std::size_t first) {
+  std::size_t bytes = 0;
+  for (std::size_t i = first; i < messages.size(); ++i) {
+    bytes += sizeof(RecordMessage) + messages[i].text.size();
+  }
+  return bytes;
+}
 
 // The chunks between the reader, the workers and the writer.
 class Pipeline {
@@ -127,9 +139,13 @@ class Pipeline {
     if (stopped()) return;  // nobody reads the output any more
     Line line;
     const std::string_view input = inputs_.locationName(chunk.input);
-    for (const Chunk::Entry& entry : chunk.lines) {
+    std::size_t held = 0;  // bytes of output and messages the chunk holds
+    for (std::size_t i = 0; i < chunk.lines.size(); ++i) {
+      const Chunk::Entry& entry = chunk.lines[i];
       line.text = std::string_view(chunk.bytes).substr(entry.offset, entry.size);
       line.dropped = entry.dropped;
+      const std::size_t outputBefore = chunk.output.size();
+      const std::size_t messagesBefore = chunk.messages.size();
       evaluator.run({input, entry.number}, line, chunk.output, chunk.messages, chunk.counts);
       if (evaluator.lost()) {
         // Not even the record's failure could be kept: the output cannot go on in order.
@@ -137,45 +153,85 @@ class Pipeline {
         stopped_.store(true, std::memory_order_relaxed);
         return;
       }
+      held += chunk.output.size() - outputBefore + messageBytes(chunk.messages, messagesBefore);
+      // Records whose output is much larger than their lines: what they made so far goes out
+      // before the chunk takes more memory.
+      if (held >= kChunkOutputBytes && i + 1 < chunk.lines.size()) {
+        handOver(chunk);
+        held = 0;
+        if (stopped()) return;
+      }
     }
   }
 
-  // Writes the oldest chunk whenever it is done, then the next.
+  // Waits until the writer has taken the output and messages of `chunk` so far, which it does
+  // once every chunk before it is written.
+  void handOver(Chunk& chunk) {
+    std::unique_lock lock(mutex_);
+    chunk.handOver = true;
+    chunkDone_.notify_one();
+    handedOver_.wait(lock, [&chunk] { return !chunk.handOver; });
+  }
+
+  // Writes the oldest chunk whenever it is done, then the next; and what the oldest hands over
+  // before it is done.
   void writeInOrder() {
+    // Written and emptied each time; a chunk handing over gets them back with their capacity.
+    std::string output;
+    std::vector<RecordMessage> messages;
     for (;;) {
       std::unique_ptr<Chunk> chunk;
       bool more = false;
       {
         std::unique_lock lock(mutex_);
         chunkDone_.wait(lock, [this] {
-          return (!inFlight_.empty() && inFlight_.front()->done) ||
+          return (!inFlight_.empty() && (inFlight_.front()->done || inFlight_.front()->handOver)) ||
                  (inFlight_.empty() && inputDone_);
         });
         if (inFlight_.empty()) return;
-        chunk = std::move(inFlight_.front());
-        inFlight_.pop_front();
-        more = !inFlight_.empty();
-      }
-      space_.notify_one();
-      if (!stopped()) {
-        counts_.add(chunk->counts);
-        try {
-          writeRecords(chunk->output, chunk->messages, out_, err_);
-          progress_.update(counts_);
-          // Nothing else is ready to follow: the input is slow, so what is here goes out now.
-          if (more) {
-            out_.maybeFlush();
-          } else {
-            out_.flush();
-          }
-        } catch (...) {
-          // No memory to pass the chunk on: the records after it cannot be written in order.
-          outOfMemory_.store(true, std::memory_order_relaxed);
-          stopped_.store(true, std::memory_order_relaxed);
+        Chunk& front = *inFlight_.front();
+        if (!front.done) {
+          // Part of the chunk: its worker goes on with empty buffers.
+          output.swap(front.output);
+          messages.swap(front.messages);
+          front.handOver = false;
+          handedOver_.notify_all();
+          more = true;
+        } else {
+          chunk = std::move(inFlight_.front());
+          inFlight_.pop_front();
+          more = !inFlight_.empty();
+          output.swap(chunk->output);
+          messages.swap(chunk->messages);
         }
-        if (out_.failed()) stopped_.store(true, std::memory_order_relaxed);
       }
+      if (chunk) space_.notify_one();
+      if (!stopped()) write(output, messages, chunk ? &chunk->counts : nullptr, more);
+      output.clear();
+      messages.clear();
     }
+  }
+
+  // Writes records' output and messages, and adds `counts` (those of a whole chunk) to the
+  // records done.
+  void write(std::string& output, std::vector<RecordMessage>& messages, const LinesCounts* counts,
+             bool more) {
+    if (counts != nullptr) counts_.add(*counts);
+    try {
+      writeRecords(output, messages, out_, err_);
+      progress_.update(counts_);
+      // Nothing else is ready to follow: the input is slow, so what is here goes out now.
+      if (more) {
+        out_.maybeFlush();
+      } else {
+        out_.flush();
+      }
+    } catch (...) {
+      // No memory to pass the records on: those after them cannot be written in order.
+      outOfMemory_.store(true, std::memory_order_relaxed);
+      stopped_.store(true, std::memory_order_relaxed);
+    }
+    if (out_.failed()) stopped_.store(true, std::memory_order_relaxed);
   }
 
   const LinesProgram& program_;
@@ -189,6 +245,7 @@ class Pipeline {
   std::condition_variable workReady_;            // a chunk to evaluate, or the end
   std::condition_variable chunkDone_;            // a chunk evaluated, or the end
   std::condition_variable space_;                // room for another chunk
+  std::condition_variable handedOver_;           // a chunk's output taken by the writer
   std::deque<std::unique_ptr<Chunk>> inFlight_;  // every chunk in memory, in input order
   std::deque<Chunk*> work_;                      // those still to evaluate
   bool inputDone_ = false;

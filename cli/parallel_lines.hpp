@@ -8,7 +8,9 @@
 // each chunk's output and messages as soon as it and every chunk before it are done, so that
 // standard output and standard error are exactly those of the sequential mode: same bytes, same
 // order, same line numbers. At most jobs + 2 chunks are in memory at once, whatever the input's
-// size.
+// size, and a chunk whose records make much more output than their lines (strrepeat) hands what
+// it has made to the writer every kChunkOutputBytes, waiting until the chunks before it are
+// written, so that the output held stays bounded too.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +22,9 @@
 namespace pipette::cli {
 
 inline constexpr std::size_t kChunkBytes = std::size_t{256} << 10;
+// The output and messages a chunk holds before its worker hands them to the writer and waits
+// for them to be written (past one record's own).
+inline constexpr std::size_t kChunkOutputBytes = std::size_t{1} << 20;
 
 // Runs `program` over every record of `inputs`, writing the faults of inputs where they stand;
 // adds what became of the records to `counts`. The thread that writes brings `progress` up to date

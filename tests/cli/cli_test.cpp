@@ -310,6 +310,45 @@ TEST(Lines, SeveralThreadsWriteWhatOneWrites) {
   EXPECT_EQ(run({"-l", "index:s | strtolower"}, input), one);  // the default, as many as cores
 }
 
+// Under a limit on the address space or the data, threads whose stacks and heaps would take
+// what the records need are not started: the run does what one thread does instead of running
+// out of memory.
+TEST(OutOfMemory, ThreadsTakeNoMoreMemoryThanTheLimitsLeave) {
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under a small RLIMIT_AS";
+  std::string input;
+  for (int i = 0; i < 100000; ++i) {
+    input += i % 7 == 3 ? "oops\n" : "{\"s\":\"R" + std::to_string(i) + "\"}\n";
+  }
+  const auto runLimited = [&input](const char* jobs, int resource, rlim_t limit) {
+    Process p({"-l", jobs, "index:s | strtolower"}, Stdout::kPipe, limit, {}, resource);
+    p.write(input);
+    return p.finish();
+  };
+  for (const auto& [resource, limit] :
+       {std::pair{RLIMIT_AS, rlim_t{96} << 20}, std::pair{RLIMIT_DATA, rlim_t{64} << 20}}) {
+    const Outcome one = runLimited("-j1", resource, limit);
+    EXPECT_EQ(one.status, 1);
+    EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 100000);
+    for (const char* jobs : {"-j2", "-j4", "-j16"}) {
+      EXPECT_EQ(runLimited(jobs, resource, limit), one) << jobs << " under limit " << resource;
+    }
+  }
+}
+
+// Records whose output is far larger than their lines: a chunk of 256 KiB of them would make
+// some 350 MB here, but the threads hold only a bounded part of it at a time.
+TEST(OutOfMemory, ThreadsHoldABoundedPartOfTheOutput) {
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under a small RLIMIT_AS";
+  constexpr rlim_t kLimit = rlim_t{640} << 20;  // room for two workers and the writer
+  std::string input;
+  for (int i = 0; i < 300000; ++i) input += "{}\n";
+  for (const char* jobs : {"-j1", "-j2", "-j4"}) {
+    EXPECT_EQ(run({"-l", jobs, "static:a | strrepeat:4000"}, input, Stdout::kDevNull, kLimit),
+              ok(""))
+        << jobs;
+  }
+}
+
 TEST(OutOfMemory, FailsTheRecordOrTheEvaluationWithAMessage) {
   if (kReservesAddressSpace) GTEST_SKIP() << "a sanitizer cannot run under a small RLIMIT_AS";
   // Under 128 MiB of address space a line of 160 MiB cannot be held, whatever the tool's own

@@ -2,6 +2,10 @@
 // records' own text, --where keeping records, several inputs and gzip, and the usage errors and
 // compile errors of those options.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -202,6 +206,48 @@ TEST(Inputs, OtherCompressionsAndDirectoriesAreReportedNotRead) {
             (Outcome{1, "<nil>\n1\n", "line 1: json: invalid character 'B' at offset 0\n"}));
 }
 
+// An input that standard output or standard error appends to would be read back as it is
+// written, growing without end: it is refused, and the run goes on with the next.
+TEST(Inputs, AFileThatIsAnOutputTooIsNotRead) {
+  std::string records;
+  for (int i = 0; i < 200000; ++i) records += "{\"s\":\"r\"}\n";  // more than a buffer of output
+  const std::string kept = "{\"s\":\"r\"}\n";
+  const TempFile other("other.jsonl", kept);
+  const TempFile elsewhere("elsewhere", "");
+  const auto read = [](const std::string& path) {
+    std::ostringstream text;
+    text << std::ifstream(path, std::ios::binary).rdbuf();
+    return text.str();
+  };
+  for (const std::string jobs : {"-j1", "-j4"}) {
+    for (const bool toError : {false, true}) {
+      const TempFile self("self.jsonl", records);
+      // --where keeps every record, and index:x warns about each: either output would grow the
+      // file as fast as it is read. Bounded in size and time, so that the fault shows as a
+      // failure rather than a file that fills the disk.
+      const std::string command = "ulimit -f 20000; timeout 60 " + std::string(PIPETTE_BINARY) +
+                                  " -l " + jobs +
+                                  " --where 'index:s | eq:r' --where 'index:x | isnull' " +
+                                  self.path() + " " + other.path() + (toError ? " 2>> " : " >> ") +
+                                  self.path() + (toError ? " > " : " 2> ") + elsewhere.path();
+      const int status = std::system(command.c_str());
+      SCOPED_TRACE(command);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+      const std::string refused = "pipette: cannot read " + self.path() + ": it is standard " +
+                                  (toError ? "error" : "output") + " too\n";
+      const std::string warning = other.path() +
+                                  ":1: --where 2: command 1: warning: index not "
+                                  "found: x\n";
+      // Compared whole only when of the right size: a diff of megabytes would take the memory.
+      const std::string written = read(self.path());
+      const std::string expected = records + (toError ? refused + warning : kept);
+      ASSERT_EQ(written.size(), expected.size());
+      EXPECT_TRUE(written == expected) << written.substr(records.size());
+      EXPECT_EQ(read(elsewhere.path()), toError ? kept : refused + warning);
+    }
+  }
+}
+
 TEST(Options, UsageErrorsOfTheLinesJobs) {
   const auto usage = [](std::string message) {
     return Outcome{2, "", "pipette: " + message + "\n" + std::string(kHint)};
@@ -248,6 +294,13 @@ TEST(Compiling, EveryPipeIsCompiledAndShownAfterItsOption) {
         "error: unknown command 'strtolowr'; did you mean 'strtolower'?\n"
         "  --set h=index:x | strtolowr\n"
         "                    ^~~~~~~~~\n"}},
+      // A KEY's line feed is escaped on the pipe's line; it does not start a line of its own.
+      {{"-l", "--check", "--set", "a\nb=md55"},
+       "",
+       {3, "",
+        "error: unknown command 'md55'; did you mean 'md5'?\n"
+        "  --set a\\nb=md55\n"
+        "             ^~~~\n"}},
       {{"-l", "--check", "--where", "isnull", "-e", "index:a"}, "", ok("")},
       // With --lenient nothing is compiled.
       {{"-l", "--lenient", "--set", "h=static:Bob | strtolowr"}, "{}\n", ok("{\"h\":\"Bob\"}\n")},

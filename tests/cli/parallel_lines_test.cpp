@@ -17,6 +17,7 @@
 #include "cli/options.hpp"
 #include "cli/parallel_lines.hpp"
 #include "cli/style.hpp"
+#include "cli/thread_budget.hpp"
 #include "cli/writer.hpp"
 #include "tests/common/gzip.hpp"
 
@@ -165,6 +166,8 @@ TEST(Concurrency, ParallelLinesWriteExactlyWhatSequentialLinesWrite) {
       {"index:name | strtolower | md5", {}, false},
       {"index:name | toupper", {.kind = true, .json = true}, false},
       {"tojson | length", {}, false},  // every record read whole
+      // Output far larger than the lines: each chunk hands it over part by part.
+      {"index:name | strrepeat:100", {}, false},
       {"index:name | strtolower | md5", {}, true},
   };
   for (const auto& c : cases) {
@@ -183,6 +186,32 @@ TEST(Concurrency, ParallelLinesOfAnEmptyOrOneRecordInput) {
     EXPECT_EQ(runLinesOver(input, "index:name | tolower", 4),
               runLinesOver(input, "index:name | tolower", 1))
         << input;
+  }
+}
+
+TEST(ThreadBudget, HalfOfWhatTheLimitLeavesHoldsTheThreads) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  constexpr std::uint64_t kStack = 8 * kMiB;
+  constexpr std::uint64_t kThread = kStack + kThreadHeapReserve;
+  const struct {
+    std::optional<std::uint64_t> limit;
+    std::uint64_t used;
+    unsigned wanted;
+    unsigned expected;
+  } cases[] = {
+      {std::nullopt, 12 * kMiB, 17, 17},                 // no limit
+      {96 * kMiB, 12 * kMiB, 17, 0},                     // not one thread fits
+      {12 * kMiB, 12 * kMiB, 17, 0},                     // all of it used
+      {8 * kMiB, 12 * kMiB, 17, 0},                      // more used than the limit
+      {12 * kMiB + 2 * kThread, 12 * kMiB, 17, 1},       // half of the room: one
+      {12 * kMiB + 8 * kThread - 1, 12 * kMiB, 17, 3},   // a byte short of four
+      {12 * kMiB + 8 * kThread, 12 * kMiB, 17, 4},       //
+      {std::uint64_t{1} << 40, 12 * kMiB, 17, 17},       // room for more than wanted
+      {~std::uint64_t{0}, ~std::uint64_t{0} - 1, 3, 0},  // no overflow at the top
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(threadsWithin(c.limit, c.used, kStack, c.wanted), c.expected)
+        << (c.limit ? *c.limit : 0) << " " << c.used;
   }
 }
 

@@ -48,23 +48,23 @@ struct Outcome {
 };
 
 // Where the program's standard output goes.
-enum class Stdout { kPipe, kClosedPipe, kDevFull };
+enum class Stdout { kPipe, kClosedPipe, kDevFull, kDevNull };
 
-// A running pipette, its standard input and outputs on pipes, its address space limited to
-// `addressSpace` bytes, with the variables of `environment` set ("NAME=VALUE") or taken out
-// ("NAME").
+// A running pipette, its standard input and outputs on pipes, its address space (or the
+// `limited` resource) limited to `addressSpace` bytes, with the variables of `environment` set
+// ("NAME=VALUE") or taken out ("NAME").
 class Process {
  public:
   explicit Process(const std::vector<std::string>& args, Stdout where = Stdout::kPipe,
                    rlim_t addressSpace = RLIM_INFINITY,
-                   const std::vector<std::string>& environment = {}) {
+                   const std::vector<std::string>& environment = {}, int limited = RLIMIT_AS) {
     std::signal(SIGPIPE, SIG_IGN);
     int in[2], out[2], err[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) std::abort();
     pid_ = ::fork();
     if (pid_ == 0) {
       const rlimit limit{addressSpace, addressSpace};
-      if (addressSpace != RLIM_INFINITY && ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+      if (addressSpace != RLIM_INFINITY && ::setrlimit(limited, &limit) != 0) ::_exit(126);
       for (const std::string& variable : environment) {
         const std::size_t equals = variable.find('=');
         if (equals == std::string::npos) {
@@ -74,8 +74,8 @@ class Process {
         }
       }
       ::dup2(in[0], 0);
-      if (where == Stdout::kDevFull) {
-        ::dup2(::open("/dev/full", O_WRONLY), 1);
+      if (where == Stdout::kDevFull || where == Stdout::kDevNull) {
+        ::dup2(::open(where == Stdout::kDevFull ? "/dev/full" : "/dev/null", O_WRONLY), 1);
       } else {
         ::dup2(out[1], 1);
       }

@@ -1,9 +1,11 @@
-// Standard output that cannot be written: a device that is full, and a pipe whose reader goes
-// away after k bytes, for one evaluation and the lines mode on one thread and on several. A full
-// device is a fault (exit status 2, with the reason); a reader that stops reading has what it
-// wanted (exit status 0, nothing on standard error), and what it read is the start of the output.
+// Standard output that cannot be written: a device that is full, a file at the size limit of the
+// process, and a pipe whose reader goes away after k bytes, for one evaluation and the lines mode
+// on one thread and on several. A full device is a fault (exit status 2, with the reason); a reader
+// that stops reading has what it wanted (exit status 0, nothing on standard error), and what it
+// read is the start of the output.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,13 +42,17 @@ struct Written {
 };
 
 // Runs pipette with `args`, its standard output on `outFd` (closed here) or, when `outFd` is -1,
-// on a pipe from which `readBytes` bytes are read before the read end is closed.
-Written runWith(const std::vector<std::string>& args, int outFd, std::size_t readBytes = 0) {
+// on a pipe from which `readBytes` bytes are read before the read end is closed; the files it
+// writes limited to `fileSize` bytes.
+Written runWith(const std::vector<std::string>& args, int outFd, std::size_t readBytes = 0,
+                rlim_t fileSize = RLIM_INFINITY) {
   int errPipe[2];
   int outPipe[2] = {-1, -1};
   if (::pipe(errPipe) != 0 || (outFd < 0 && ::pipe(outPipe) != 0)) std::abort();
   const pid_t child = ::fork();
   if (child == 0) {
+    const rlimit limit{fileSize, fileSize};
+    if (fileSize != RLIM_INFINITY && ::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(126);
     ::dup2(outFd >= 0 ? outFd : outPipe[1], STDOUT_FILENO);
     ::dup2(errPipe[1], STDERR_FILENO);
     const int devNull = ::open("/dev/null", O_RDONLY);
@@ -108,6 +114,24 @@ TEST(WriteFailure, AFullDeviceIsAFault) {
     EXPECT_EQ(w.err, "pipette: cannot write to standard output: No space left on device\n")
         << args.back();
   }
+}
+
+// A file that may grow no further is as full as a device: the tool reports it, and is not ended
+// by the signal the system sends.
+TEST(WriteFailure, AFileAtTheSizeLimitIsAFault) {
+  constexpr rlim_t kLimit = 70000;
+  const std::string path = (std::filesystem::path(::testing::TempDir()) /
+                            ("write_failure." + std::to_string(::getpid()) + ".limited"))
+                               .string();
+  for (const std::vector<std::string>& args : jobs()) {
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    const Written w = runWith(args, file, 0, kLimit);
+    EXPECT_EQ(w.status, 2) << args.back();
+    EXPECT_EQ(w.err, "pipette: cannot write to standard output: File too large\n") << args.back();
+    EXPECT_EQ(std::filesystem::file_size(path), kLimit) << args.back();
+  }
+  std::remove(path.c_str());
 }
 
 TEST(WriteFailure, AReaderThatStopsEndsTheRunQuietly) {

@@ -127,6 +127,8 @@ TEST(ToolAllocationFailure, EveryAllocationOfShortJobsFailsCleanly) {
         "/nonexistent/x.jsonl", "-"},
        records},
       {{"-l", "-j", "1", "--set", "n=index:name | length", "-"}, gzipped(records)},
+      // Records of 2 MB of output each: the workers hand their output over part by part.
+      {{"-l", "-j", "3", "index:name | strrepeat:400000"}, records + records},
       {{"static:Bob | strtolowr | add:-3"}, ""},
       {{"--commands"}, ""},
   };
