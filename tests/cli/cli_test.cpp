@@ -314,7 +314,7 @@ TEST(Lines, SeveralThreadsWriteWhatOneWrites) {
 // what the records need are not started: the run does what one thread does instead of running
 // out of memory.
 TEST(OutOfMemory, ThreadsTakeNoMoreMemoryThanTheLimitsLeave) {
-  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under a small RLIMIT_AS";
+  if (kReservesAddressSpace) GTEST_SKIP() << "a sanitizer cannot run under a small RLIMIT_AS";
   std::string input;
   for (int i = 0; i < 100000; ++i) {
     input += i % 7 == 3 ? "oops\n" : "{\"s\":\"R" + std::to_string(i) + "\"}\n";
@@ -338,7 +338,7 @@ TEST(OutOfMemory, ThreadsTakeNoMoreMemoryThanTheLimitsLeave) {
 // Records whose output is far larger than their lines: a chunk of 256 KiB of them would make
 // some 350 MB here, but the threads hold only a bounded part of it at a time.
 TEST(OutOfMemory, ThreadsHoldABoundedPartOfTheOutput) {
-  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under a small RLIMIT_AS";
+  if (kReservesAddressSpace) GTEST_SKIP() << "a sanitizer cannot run under a small RLIMIT_AS";
   constexpr rlim_t kLimit = rlim_t{640} << 20;  // room for two workers and the writer
   std::string input;
   for (int i = 0; i < 300000; ++i) input += "{}\n";
