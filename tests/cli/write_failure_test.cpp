@@ -22,17 +22,23 @@
 
 namespace {
 
-// The input of the lines mode: many records, so that the output spans many writes.
+// The input of the lines mode: many records, so that the output spans many writes. Made once
+// per test process, and removed when the process ends.
 const std::string& recordsFile() {
-  static const std::string path = [] {
-    const std::string p = (std::filesystem::path(::testing::TempDir()) /
-                           ("write_failure." + std::to_string(::getpid()) + ".jsonl"))
-                              .string();
-    std::ofstream out(p, std::ios::binary);
-    for (int i = 0; i < 200000; ++i) out << "{\"name\":\"Record" << i << "\"}\n";
-    return p;
-  }();
-  return path;
+  struct RecordsFile {
+    std::string path = (std::filesystem::path(::testing::TempDir()) /
+                        ("write_failure." + std::to_string(::getpid()) + ".jsonl"))
+                           .string();
+    RecordsFile() {
+      std::ofstream out(path, std::ios::binary);
+      for (int i = 0; i < 200000; ++i) out << "{\"name\":\"Record" << i << "\"}\n";
+    }
+    RecordsFile(const RecordsFile&) = delete;
+    RecordsFile& operator=(const RecordsFile&) = delete;
+    ~RecordsFile() { std::remove(path.c_str()); }
+  };
+  static const RecordsFile file;
+  return file.path;
 }
 
 struct Written {
