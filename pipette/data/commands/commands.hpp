@@ -26,7 +26,7 @@ namespace pipette::data {
 [[nodiscard]] Result stringPrefix(TokenList tokens, std::string_view value);
 [[nodiscard]] Result stringSuffix(TokenList tokens, std::string_view value);
 
-// string_inspect.cpp: length, empty, equals, nop and tostring.
+// string_value.cpp: length, empty, equals, nop and tostring.
 [[nodiscard]] Result stringLength(TokenList tokens, std::string_view value);
 [[nodiscard]] Result stringEmpty(TokenList tokens, std::string_view value);
 [[nodiscard]] Result stringEquals(TokenList tokens, std::string_view value);
