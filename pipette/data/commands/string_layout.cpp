@@ -108,14 +108,6 @@ Result splitAtSeparator(std::string_view value, std::string_view separator) {
   return Value(std::move(pieces));
 }
 
-Result split(TokenList tokens, std::string_view value) {
-  const TokenList args = arguments(tokens);
-  if (args.empty()) return missingArgument("split");
-  const UnescapedValue separator = args[0]->ValueUnescaped();
-  if (separator.empty()) return splitCharacters(value);
-  return splitAtSeparator(value, separator.view());
-}
-
 // replace with an empty search text: the replacement before every character and at the end.
 Result insertBetweenCharacters(std::string_view value, std::string_view replacement) {
   const std::size_t count = countCharacters(value);
@@ -156,15 +148,6 @@ Result replaceOccurrences(std::string_view value, std::string_view search,
   return Value(std::move(out));
 }
 
-Result replace(TokenList tokens, std::string_view value) {
-  const TokenList args = arguments(tokens);
-  if (args.size() < 2) return missingArgument("replace");
-  const UnescapedValue search = args[0]->ValueUnescaped();
-  const UnescapedValue replacement = args[1]->ValueUnescaped();
-  if (search.empty()) return insertBetweenCharacters(value, replacement.view());
-  return replaceOccurrences(value, search.view(), replacement.view());
-}
-
 // Appends `count` copies of `text` by doubling the copied run, so that a short text repeated
 // often takes few copies. REQUIRES: capacity for the copies is reserved, so that appending the
 // buffer's own bytes never moves them, and count * text.size() does not overflow.
@@ -178,10 +161,36 @@ void appendRepeated(std::string& out, std::string_view text, std::uint64_t count
   out.append(out.data() + start, total - copied());
 }
 
+// The most wordWrap can write: each byte as up to three (an invalid byte becomes U+FFFD) and at
+// most one break per word, and a word has at least one byte.
+std::uint64_t wordWrapSizeBound(std::string_view value, std::string_view br) noexcept {
+  return saturatingAdd(saturatingMultiply(value.size(), 3),
+                       saturatingMultiply(value.size(), br.size()));
+}
+
+}  // namespace
+
+Result stringSplit(TokenList tokens, std::string_view value) {
+  const TokenList args = arguments(tokens);
+  if (args.empty()) return missingArgument("split");
+  const UnescapedValue separator = args[0]->ValueUnescaped();
+  if (separator.empty()) return splitCharacters(value);
+  return splitAtSeparator(value, separator.view());
+}
+
+Result stringReplace(TokenList tokens, std::string_view value) {
+  const TokenList args = arguments(tokens);
+  if (args.size() < 2) return missingArgument("replace");
+  const UnescapedValue search = args[0]->ValueUnescaped();
+  const UnescapedValue replacement = args[1]->ValueUnescaped();
+  if (search.empty()) return insertBetweenCharacters(value, replacement.view());
+  return replaceOccurrences(value, search.view(), replacement.view());
+}
+
 // strpad: the pad text repeated (length - value length) times on the side the pad type names,
 // "left", "both" (the odd repetition on the right) or, for any other type, the right. The pad
 // text is never cut, so a pad text of several bytes can make the result longer than the length.
-Result pad(TokenList tokens, std::string_view value) {
+Result stringPad(TokenList tokens, std::string_view value) {
   const TokenList args = arguments(tokens);
   if (args.empty()) return missingArgument("pad");
   const std::int64_t length = args[0]->ValueInt();
@@ -208,7 +217,7 @@ Result pad(TokenList tokens, std::string_view value) {
   return Value(std::move(out));
 }
 
-Result repeat(TokenList tokens, std::string_view value) {
+Result stringRepeat(TokenList tokens, std::string_view value) {
   const TokenList args = arguments(tokens);
   if (args.empty()) return missingArgument("repeat");
   const std::int64_t count = args[0]->ValueInt();
@@ -221,7 +230,7 @@ Result repeat(TokenList tokens, std::string_view value) {
   return Value(std::move(out));
 }
 
-Result substring(TokenList tokens, std::string_view value) {
+Result stringSubstring(TokenList tokens, std::string_view value) {
   const TokenList args = arguments(tokens);
   if (args.empty()) return missingArgument("substring");
   const auto valueLength = static_cast<std::int64_t>(value.size());
@@ -239,15 +248,8 @@ Result substring(TokenList tokens, std::string_view value) {
       value.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
 }
 
-// The most wordWrap can write: each byte as up to three (an invalid byte becomes U+FFFD) and at
-// most one break per word, and a word has at least one byte.
-std::uint64_t wordWrapSizeBound(std::string_view value, std::string_view br) noexcept {
-  return saturatingAdd(saturatingMultiply(value.size(), 3),
-                       saturatingMultiply(value.size(), br.size()));
-}
-
 // wordwrap: a negative width reads as a width beyond any line.
-Result wrapWords(TokenList tokens, std::string_view value) {
+Result stringWordWrap(TokenList tokens, std::string_view value) {
   const TokenList args = arguments(tokens);
   if (args.empty()) return Error{"missing arguments for wordwrap command"};
   const auto width = static_cast<std::uint64_t>(args[0]->ValueInt());
@@ -259,32 +261,6 @@ Result wrapWords(TokenList tokens, std::string_view value) {
     return resultTooLarge();
   }
   return Value(wordWrap(value, width, br.view()));
-}
-
-}  // namespace
-
-Result stringSplit(TokenList tokens, std::string_view value) {
-  return split(tokens, value);
-}
-
-Result stringReplace(TokenList tokens, std::string_view value) {
-  return replace(tokens, value);
-}
-
-Result stringPad(TokenList tokens, std::string_view value) {
-  return pad(tokens, value);
-}
-
-Result stringRepeat(TokenList tokens, std::string_view value) {
-  return repeat(tokens, value);
-}
-
-Result stringSubstring(TokenList tokens, std::string_view value) {
-  return substring(tokens, value);
-}
-
-Result stringWordWrap(TokenList tokens, std::string_view value) {
-  return wrapWords(tokens, value);
 }
 
 }  // namespace pipette::data
