@@ -20,9 +20,11 @@
 //      specified keys 1 to 54 and their places are fixed); a key beyond them gets its constant
 //      in the family's file.
 //   2. Its test, tests/data/<family>_test.cpp.
-//   3. Its section in docs/commands.md and its words in the page's index, which
-//      tests/data/docs_test.cpp holds against the table; tools/gen_pipe_dict writes the fuzz
-//      dictionary from the table.
+//   3. Its section in docs/commands.md: the prose and the examples. The page's index of words
+//      and the section's heading lines are written from the table by
+//      `pipette-gen-commands-doc --write docs/commands.md` (tools/gen_commands_doc.cpp), and the
+//      fuzz dictionary by `pipette-gen-pipe-dict > fuzz/pipe.dict`; the test suite fails while
+//      either is stale.
 #pragma once
 
 #include <cstddef>
