@@ -117,6 +117,42 @@ TEST(Compile, WarnsOfAChoiceItDoesNotKnowAndStillCompiles) {
   EXPECT_EQ(c.pipe->Evaluate().result.value(), Value("axxxx"));
 }
 
+// An integer literal past the largest int64 is read as that largest, as Transform reads it; the
+// compiled path says so where the command reads it as a number, and not where it reads its text.
+TEST(Compile, WarnsOfAnIntegerLiteralOutOfRange) {
+  const std::string warning = "integer literal out of range; read as 9223372036854775807";
+  const struct {
+    std::string_view pipe;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"static:18446744073709551616 | tostring", {"warning 7+20 #1: " + warning}},
+      {"static:1 | add:99999999999999999999", {"warning 15+20 #2: " + warning}},
+      {"static:abcdef | substr:1:9223372036854775808", {"warning 25+19 #2: " + warning}},
+      {"static:5 | equals:9223372036854775808:y:n", {"warning 18+19 #2: " + warning}},
+      // The largest itself, with leading zeros too, is in range.
+      {"static:9223372036854775807 | add:009223372036854775807", {}},
+      // Read as text: static with more than one token, a key, a prefix; round's precision is
+      // read as a float.
+      {"static:18446744073709551616 x", {}},
+      {"index:18446744073709551616", {}},
+      {"static:a | prefix:18446744073709551616", {}},
+      {"static:1.5 | round:18446744073709551616", {}},
+  };
+  for (const auto& c : cases) {
+    const Compilation compiled = Compile(c.pipe);
+    ASSERT_TRUE(compiled.ok()) << c.pipe;
+    EXPECT_EQ(diagnosticsOf(c.pipe), c.expected) << c.pipe;
+    EXPECT_EQ(compiled.pipe->warnings().size(), c.expected.size()) << c.pipe;
+    // Transform reads it so too, and says nothing.
+    Transformer t = NewTransformer();
+    EXPECT_EQ(testing::describe(compiled.pipe->Evaluate().result),
+              testing::describe(t.Transform(c.pipe)))
+        << c.pipe;
+  }
+  EXPECT_EQ(Compile("static:18446744073709551616 | tostring").pipe->Evaluate().result.value(),
+            Value("9223372036854775807"));
+}
+
 TEST(Compile, AcceptsPipesThatMeanWhatTheySay) {
   const std::string_view pipes[] = {
       "",

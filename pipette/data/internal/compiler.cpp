@@ -12,6 +12,8 @@
 //      together (`index:address` = `add` + `ress`) are refused with a hint to quote them, and a
 //      `-` or `+` before a number where a number is expected says that numbers carry no sign;
 //   5. the arguments' count and literal kinds match the command's signature.
+// An integer literal above the largest int64, where the command reads it as one, is read as that
+// largest value: the pipe compiles, with a warning.
 // A zero byte ends the scan, so a pipe that holds one is refused too.
 #include <algorithm>
 #include <cstddef>
@@ -65,6 +67,33 @@ constexpr std::size_t kMaxQuoted = 48;
     return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_' ||
            b >= 0x80;
   });
+}
+
+// An integer literal whose value passes the largest int64 (ValueInt reads it as that largest).
+[[nodiscard]] bool isOutOfRange(const Token& t) noexcept {
+  if (t.key != TokenInteger || t.ValueInt() != INT64_MAX) return false;
+  std::string_view digits = t.value;
+  while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+  return digits != "9223372036854775807";
+}
+
+// Whether an argument of `kind` reads an integer literal as an int64, rather than as its text
+// or as a float: a caller's command gets an int64 for every kind of number, and the built-in
+// round parses its precision as a float.
+[[nodiscard]] bool readsAsInt64(const CommandSet::Entry& entry, ArgKind kind) noexcept {
+  switch (kind) {
+    case ArgKind::Integer:
+    case ArgKind::Number:
+    case ArgKind::Literal:
+      return true;
+    case ArgKind::NumberText:
+      return entry.user != nullptr;
+    case ArgKind::Text:
+    case ArgKind::Word:
+    case ArgKind::FreeText:
+      return false;
+  }
+  return false;
 }
 
 // Whether a quoted string token ends with its closing quote (the scanner runs an unterminated
@@ -128,6 +157,7 @@ class CommandChecker {
     const CommandSet::Entry* entry = checkWord();
     if (entry == nullptr || !checkServed(*entry)) return nullptr;
     if (!checkUnits(*entry) || !checkCount(*entry) || !checkKinds(*entry)) return nullptr;
+    checkStaticNumber(*entry);
     return quotesOk ? entry : nullptr;
   }
 
@@ -308,9 +338,23 @@ class CommandChecker {
         ok = false;
       } else if (argument.kind == ArgKind::Word && !argument.choices.empty()) {
         checkChoice(argument, at);
+      } else if (readsAsInt64(entry, argument.kind) && isOutOfRange(token)) {
+        warnOutOfRange(at);
       }
     }
     return ok;
+  }
+
+  // static reads a single number as a number, more tokens as their text joined.
+  void checkStaticNumber(const CommandSet::Entry& entry) {
+    if (entry.builtin != nullptr && entry.builtin->key == PipeCmdStatic &&
+        tokens_.size() == words_ + 1 && isOutOfRange(*tokens_[words_])) {
+      warnOutOfRange(words_);
+    }
+  }
+
+  void warnOutOfRange(std::size_t at) {
+    report(Severity::Warning, "integer literal out of range; read as 9223372036854775807", at, at);
   }
 
   void checkChoice(const Argument& argument, std::size_t at) {
