@@ -221,9 +221,9 @@ TEST(Commands, WhatAFunctionThrowsBecomesAnErrorNamingTheCommand) {
                   .ok());
   EXPECT_EQ(runWith(commands, "mute"), "error: mute failed");
   const Evaluation e = Compile("static:a | boom", commands).pipe->Evaluate();
-  ASSERT_TRUE(e.error.has_value());
-  EXPECT_EQ(e.error->command, 2u);
-  EXPECT_EQ(e.error->offset, 11u);
+  ASSERT_TRUE(e.error().has_value());
+  EXPECT_EQ(e.error()->command, 2u);
+  EXPECT_EQ(e.error()->offset, 11u);
 }
 
 TEST(Commands, ACompiledPipeKeepsItsSetAndLaterDefinitionsDoNotReachIt) {

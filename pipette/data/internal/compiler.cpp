@@ -133,13 +133,14 @@ class CommandChecker {
   }
 
  private:
-  void report(Severity severity, std::string message, std::size_t first, std::size_t last) {
+  void report(Severity severity, ErrorCode code, std::string message, std::size_t first,
+              std::size_t last) {
     const std::size_t begin = startOf(*tokens_[first]);
-    diagnostics_.push_back(
-        Diagnostic{severity, std::move(message), begin, endOf(*tokens_[last]) - begin, number_});
+    diagnostics_.push_back(Diagnostic{severity, std::move(message), begin,
+                                      endOf(*tokens_[last]) - begin, number_, code});
   }
-  void error(std::string message, std::size_t first, std::size_t last) {
-    report(Severity::Error, std::move(message), first, last);
+  void error(ErrorCode code, std::string message, std::size_t first, std::size_t last) {
+    report(Severity::Error, code, std::move(message), first, last);
   }
 
   // The pipe text of tokens first to last.
@@ -174,7 +175,7 @@ class CommandChecker {
     bool ok = true;
     for (std::size_t i = 0; i < tokens_.size(); ++i) {
       if (tokens_[i]->key == TokenString && !isTerminated(*tokens_[i])) {
-        error("unterminated quoted string", i, i);
+        error(ErrorCode::PipeSyntax, "unterminated quoted string", i, i);
         ok = false;
       }
     }
@@ -196,7 +197,7 @@ class CommandChecker {
       const std::string_view hint = closestKnownWord(typed);
       if (!hint.empty()) message += "; did you mean " + quoted(hint) + "?";
     }
-    error(std::move(message), 0, last);
+    error(ErrorCode::UnknownCommand, std::move(message), 0, last);
     return nullptr;
   }
 
@@ -213,7 +214,7 @@ class CommandChecker {
         entry.builtin->serve.any()) {
       return true;
     }
-    error(quoted(word()) + " is served by no kind of value", 0, 0);
+    error(ErrorCode::InvalidCommand, quoted(word()) + " is served by no kind of value", 0, 0);
     return false;
   }
 
@@ -229,7 +230,7 @@ class CommandChecker {
       }
       const std::size_t last = runEnd(first);
       if (last != first) {
-        error(runTogether(entry, first, last), first, last);
+        error(ErrorCode::PipeSyntax, runTogether(entry, first, last), first, last);
         ok = false;
       }
       units_.push_back(first);
@@ -285,7 +286,8 @@ class CommandChecker {
     const std::string signature = signatureText(word(), entry.arguments);
     if (given < required) {
       const Argument& missing = entry.arguments[given];
-      error("missing argument " + std::string(missing.name) + " for " + quoted(word()) + " (" +
+      error(ErrorCode::MissingArgument,
+            "missing argument " + std::string(missing.name) + " for " + quoted(word()) + " (" +
                 signature + ")",
             0, tokens_.size() - 1);
       return false;
@@ -293,7 +295,7 @@ class CommandChecker {
     if (given > most) {
       std::string message = "too many arguments for " + quoted(word());
       message += most == 0 ? " (it takes none)" : " (" + signature + ")";
-      error(std::move(message), units_[most], tokens_.size() - 1);
+      error(ErrorCode::InvalidArgument, std::move(message), units_[most], tokens_.size() - 1);
       return false;
     }
     return true;
@@ -310,7 +312,8 @@ class CommandChecker {
                         : argument.kind == ArgKind::NumberText ? holdsNumber(token)
                                                                : true;
       if (!fits) {
-        error(std::string(argument.name) + " of " + quoted(word()) + " must be " +
+        error(ErrorCode::InvalidArgument,
+              std::string(argument.name) + " of " + quoted(word()) + " must be " +
                   (argument.kind == ArgKind::Integer ? "an integer" : "a number") + ", not " +
                   quoted(token.value),
               at, at);
@@ -336,7 +339,7 @@ class CommandChecker {
     if (!argument.defaultText.empty()) {
       message += "; it reads as " + std::string(argument.defaultText);
     }
-    report(Severity::Warning, std::move(message), at, at);
+    report(Severity::Warning, ErrorCode::InvalidArgument, std::move(message), at, at);
   }
 
   const CommandSet& set_;
@@ -433,8 +436,9 @@ Compilation compilePipe(std::string_view text, const std::shared_ptr<const Comma
     const auto parsed = static_cast<std::size_t>(stream.Parsed());
     if (parsed < pipe->text.size()) {
       Compilation failed;
-      failed.diagnostics.push_back(Diagnostic{
-          Severity::Error, "zero byte in the pipe: nothing after it is read", parsed, 1, 0});
+      failed.diagnostics.push_back(Diagnostic{Severity::Error,
+                                              "zero byte in the pipe: nothing after it is read",
+                                              parsed, 1, 0, ErrorCode::PipeSyntax});
       return failed;
     }
   }

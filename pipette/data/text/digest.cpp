@@ -86,7 +86,8 @@ std::string_view commandName(DigestAlgorithm algorithm) {
 }
 
 Error unavailable(DigestAlgorithm algorithm) {
-  return Error{std::string(commandName(algorithm)) + " digest is not available"};
+  return Error{std::string(commandName(algorithm)) + " digest is not available",
+               ErrorCode::Unavailable};
 }
 
 // One digest context per thread, made on first use and reused by every later call on that
@@ -156,20 +157,21 @@ std::string toLowerHex(const unsigned char* bytes, std::size_t size) {
 Result hexDigest(DigestAlgorithm algorithm, std::string_view bytes) {
   bool outOfMemory = false;
   const EVP_MD* md = fetched(algorithm, outOfMemory);
-  if (md == nullptr) return outOfMemory ? Error{"out of memory"} : unavailable(algorithm);
+  if (md == nullptr)
+    return outOfMemory ? Error{"out of memory", ErrorCode::OutOfMemory} : unavailable(algorithm);
   const CallContext context;
   EVP_MD_CTX* const ctx = context.get();
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   // Once the algorithm is had, only memory can be missing (for the context or its state).
-  if (ctx == nullptr) return Error{"out of memory"};
+  if (ctx == nullptr) return Error{"out of memory", ErrorCode::OutOfMemory};
   if (EVP_DigestInit_ex2(ctx, md, nullptr) != 1 ||
       EVP_DigestUpdate(ctx, bytes.data(), bytes.size()) != 1 ||
       EVP_DigestFinal_ex(ctx, digest, &size) != 1) {
     // What a failed set-up left in the context goes, so that it holds no more than before.
     EVP_MD_CTX_reset(ctx);
     ERR_clear_error();
-    return Error{"out of memory"};
+    return Error{"out of memory", ErrorCode::OutOfMemory};
   }
   return Result(toLowerHex(digest, size));
 }

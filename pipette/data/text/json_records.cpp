@@ -170,7 +170,7 @@ Result RecordReader::Read(std::string_view text, bool padded) {
     }
     return Value(std::move(record));
   } catch (const std::bad_alloc&) {
-    return Error{"out of memory"};
+    return Error{"out of memory", ErrorCode::OutOfMemory};
   }
 }
 
@@ -200,7 +200,7 @@ Result RecordReader::Member(std::string_view text, std::string_view key, bool& f
     return valueOf(member);
   } catch (const std::bad_alloc&) {
     found = false;
-    return Error{"out of memory"};
+    return Error{"out of memory", ErrorCode::OutOfMemory};
   }
 }
 
