@@ -43,9 +43,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#if defined(_WIN32)
-#define PIPETTE_C_API
-#elif defined(__GNUC__)
+/* The mark of the functions that a shared build of the library exports (it is built with hidden
+ * visibility); empty for every other compiler of this header. */
+#if defined(PIPETTE_BUILDING_SHARED_LIBRARY) && defined(__GNUC__)
 #define PIPETTE_C_API __attribute__((visibility("default")))
 #else
 #define PIPETTE_C_API

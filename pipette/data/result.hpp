@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "pipette/data/value.hpp"
+#include "pipette/tokenizer/export.hpp"
 
 namespace pipette::data {
 
@@ -119,7 +120,7 @@ enum class ErrorCode : std::uint8_t {
 }
 
 // An error: a fixed English message, lower case, and its kind.
-struct Error {
+struct PIPETTE_API Error {
   std::string message;
   ErrorCode code = ErrorCode::Other;
   // For ErrorCode::JsonSyntax, the byte of the JSON text where decoding failed (also written in
@@ -131,7 +132,7 @@ struct Error {
 
 // A value or an error. It holds one of them at a time, so an error costs a result no room beside
 // its value: a Result is no larger than a Value and an Error with a flag.
-class [[nodiscard]] Result {
+class [[nodiscard]] PIPETTE_API Result {
  public:
   // Success with `value` (nil by default).
   Result() noexcept : value_() {}
