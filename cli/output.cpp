@@ -28,7 +28,7 @@ bool isControl(char32_t code) noexcept {
 std::optional<data::Error> appendResultLine(std::string& out, const Value& value, OutputForm form) {
   if (form.json) {
     const data::Result json = toJsonText(value);
-    if (!json.ok()) return json.error();
+    if (!json.ok()) return *json.error();
     if (form.kind) out.append(to_string(value.kind())).push_back('\t');
     out.append(json.value().asString());
   } else {

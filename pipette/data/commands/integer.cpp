@@ -74,7 +74,7 @@ Result division(TokenList tokens, std::int64_t value, std::string_view command,
   const TokenList args = arguments(tokens);
   if (args.empty()) return missingArgument(command);
   const std::int64_t divisor = args[0]->ValueInt();
-  if (divisor == 0) return Error{"divide by zero"};
+  if (divisor == 0) return Error{"divide by zero", ErrorCode::DivideByZero};
   return Value::Int64(operation(value, divisor));
 }
 

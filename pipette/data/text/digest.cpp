@@ -241,8 +241,9 @@ std::string_view commandName(DigestAlgorithm algorithm) {
 }
 
 Error failure(Outcome outcome, DigestAlgorithm algorithm) {
-  if (outcome == Outcome::OutOfMemory) return Error{"out of memory"};
-  return Error{std::string(commandName(algorithm)) + " digest is not available"};
+  if (outcome == Outcome::OutOfMemory) return Error{"out of memory", ErrorCode::OutOfMemory};
+  return Error{std::string(commandName(algorithm)) + " digest is not available",
+               ErrorCode::Unavailable};
 }
 
 // One digest context per thread and algorithm, made on first use and reused by every later call
@@ -304,7 +305,7 @@ Result hexDigest(DigestAlgorithm algorithm, std::string_view bytes) {
   const CallContext context(a.functions, index);
   if (context.get() == nullptr) {
     ERR_clear_error();
-    return Error{"out of memory"};
+    return Error{"out of memory", ErrorCode::OutOfMemory};
   }
   unsigned char digest[EVP_MAX_MD_SIZE];
   std::size_t size = 0;

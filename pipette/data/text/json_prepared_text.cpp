@@ -69,7 +69,7 @@ Error errorAt(std::string_view fault, std::size_t offset) {
   message.append(fault);
   message.append(" at offset ");
   appendUnsigned(message, offset);
-  return Error{std::move(message)};
+  return Error{std::move(message), ErrorCode::JsonSyntax, offset};
 }
 
 bool PreparedText::readMore() {

@@ -40,9 +40,10 @@ constexpr bool isPlainByte(unsigned char b) noexcept {
 }
 
 std::optional<Error> unsupportedFloat(double v) {
-  if (std::isnan(v)) return Error{"json: unsupported value: NaN"};
+  if (std::isnan(v)) return Error{"json: unsupported value: NaN", ErrorCode::JsonUnsupported};
   if (std::isinf(v))
-    return Error{v > 0 ? "json: unsupported value: +Inf" : "json: unsupported value: -Inf"};
+    return Error{v > 0 ? "json: unsupported value: +Inf" : "json: unsupported value: -Inf",
+                 ErrorCode::JsonUnsupported};
   return std::nullopt;
 }
 
@@ -117,7 +118,8 @@ class ValueWriter {
 
   // A list or map nested inside kMaxNestingDepth others is one level too many.
   [[nodiscard]] std::optional<Error> checkDepth() const {
-    if (stack_.size() >= kMaxNestingDepth) return Error{"json: nesting too deep"};
+    if (stack_.size() >= kMaxNestingDepth)
+      return Error{"json: nesting too deep", ErrorCode::JsonUnsupported};
     return std::nullopt;
   }
 
@@ -157,9 +159,9 @@ class ValueWriter {
       case Kind::Map:
         return beginMap(v.asMap());
       case Kind::AnyMap:
-        return Error{"json: unsupported type: pipette::data::AnyMap"};
+        return Error{"json: unsupported type: pipette::data::AnyMap", ErrorCode::JsonUnsupported};
       case Kind::Other:
-        return Error{"json: unsupported type: other"};
+        return Error{"json: unsupported type: other", ErrorCode::JsonUnsupported};
       default:
         if (v.isSigned()) {
           appendInteger(out_, v.asInt64());
@@ -271,7 +273,8 @@ Result toJSON(const Value& value) {
 Result mapToJSON(const AnyMap& map) {
   Map stringMap;
   for (const auto& [key, item] : map) {
-    if (!key.isString()) return Error{"invalid key type for json conversion"};
+    if (!key.isString())
+      return Error{"invalid key type for json conversion", ErrorCode::JsonUnsupported};
     stringMap.emplace_hint(stringMap.end(), std::string(key.asString()), item);
   }
   std::string out;

@@ -23,7 +23,7 @@ Error parseError(std::string_view what, std::string_view text, std::string_view 
   appendQuoted(message, text);
   message += ": ";
   message += reason;
-  return Error{std::move(message)};
+  return Error{std::move(message), ErrorCode::InvalidNumber};
 }
 
 bool isDecimalDigit(char c) noexcept {
