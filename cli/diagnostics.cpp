@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/output.hpp"
-#include "pipette/tokenizer/utf8.hpp"
+#include "pipette/base/utf8.hpp"
 
 namespace pipette::cli {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include "pipette/base/utf8.hpp"
 #include "pipette/data/json.hpp"
 #include "pipette/data/text/quote.hpp"
-#include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::cli {
 namespace {

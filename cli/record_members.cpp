@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "pipette/tokenizer/utf8.hpp"
+#include "pipette/base/utf8.hpp"
 
 namespace pipette::cli {
 namespace {

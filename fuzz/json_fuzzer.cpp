@@ -26,12 +26,12 @@
 #include <vector>
 
 #include "fuzz/check.hpp"
+#include "pipette/base/utf8.hpp"
 #include "pipette/data/result.hpp"
 #include "pipette/data/text/json_reader.hpp"
 #include "pipette/data/text/json_records.hpp"
 #include "pipette/data/text/json_writer.hpp"
 #include "pipette/data/value.hpp"
-#include "pipette/tokenizer/utf8.hpp"
 
 namespace {
 

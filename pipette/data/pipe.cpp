@@ -3,10 +3,10 @@
 #include <new>
 #include <stdexcept>
 
+#include "pipette/base/never_destroyed.hpp"
 #include "pipette/data/internal/commands_access.hpp"
 #include "pipette/data/internal/compiled_pipe.hpp"
 #include "pipette/data/vocabulary.hpp"
-#include "pipette/tokenizer/never_destroyed.hpp"
 
 namespace pipette::data {
 namespace {

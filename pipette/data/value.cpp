@@ -4,9 +4,9 @@
 #include <cassert>
 #include <cmath>
 
+#include "pipette/base/never_destroyed.hpp"
 #include "pipette/data/limits.hpp"
 #include "pipette/data/text/number_format.hpp"
-#include "pipette/tokenizer/never_destroyed.hpp"
 
 namespace pipette::data {
 namespace {

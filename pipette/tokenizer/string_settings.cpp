@@ -1,6 +1,6 @@
 #include "pipette/tokenizer/string_settings.hpp"
 
-#include "pipette/tokenizer/never_destroyed.hpp"
+#include "pipette/base/never_destroyed.hpp"
 
 namespace pipette::tokenizer {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "pipette/tokenizer/float_text.hpp"
+#include "pipette/base/float_text.hpp"
 #include "pipette/tokenizer/string_settings.hpp"
 
 namespace pipette::tokenizer {

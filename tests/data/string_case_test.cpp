@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "pipette/base/utf8.hpp"
 #include "pipette/data/text/unicode.hpp"
-#include "pipette/tokenizer/utf8.hpp"
 #include "tests/data/pipe_helpers.hpp"
 
 namespace pipette::data {

@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "pipette/base/utf8.hpp"
 #include "pipette/data/commands/command_rows.hpp"
 #include "pipette/data/commands/scalar_commands.hpp"
 #include "pipette/data/text/number_format.hpp"
-#include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::data::integer_family {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "pipette/base/utf8.hpp"
 #include "pipette/data/commands/command_rows.hpp"
 #include "pipette/data/text/unicode.hpp"
-#include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::data::string_affix_family {
 namespace {

@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "pipette/base/utf8.hpp"
 #include "pipette/data/commands/command_rows.hpp"
 #include "pipette/data/limits.hpp"
 #include "pipette/data/text/unicode.hpp"
-#include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::data::string_case_family {
 namespace {

@@ -21,11 +21,11 @@
 #include <string>
 #include <string_view>
 
+#include "pipette/base/utf8.hpp"
 #include "pipette/data/commands/command_rows.hpp"
 #include "pipette/data/limits.hpp"
 #include "pipette/data/text/substring_search.hpp"
 #include "pipette/data/text/word_wrap.hpp"
-#include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::data::string_layout_family {
 namespace {

@@ -16,11 +16,11 @@
 #include <span>
 #include <vector>
 
+#include "pipette/base/inline_buffer.hpp"
 #include "pipette/data/internal/command.hpp"
 #include "pipette/data/internal/command_table.hpp"
 #include "pipette/data/result.hpp"
 #include "pipette/data/value.hpp"
-#include "pipette/tokenizer/internal/inline_buffer.hpp"
 #include "pipette/tokenizer/stream.hpp"
 
 namespace pipette::data {

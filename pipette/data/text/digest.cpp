@@ -14,8 +14,8 @@
 #include <mutex>
 #include <string>
 
-#include "pipette/tokenizer/never_destroyed.hpp"
-#include "pipette/tokenizer/thread_exit.hpp"
+#include "pipette/base/never_destroyed.hpp"
+#include "pipette/base/thread_exit.hpp"
 
 namespace pipette::data {
 namespace {

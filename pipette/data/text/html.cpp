@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "pipette/base/utf8.hpp"
 #include "pipette/data/text/html_entities.hpp"
-#include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::data {
 namespace {

@@ -6,9 +6,9 @@
 #include <limits>
 #include <utility>
 
+#include "pipette/base/utf8.hpp"
 #include "pipette/data/text/number_format.hpp"
 #include "pipette/data/text/quote.hpp"
-#include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::data::json {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "pipette/base/utf8.hpp"
 #include "pipette/data/limits.hpp"
 #include "pipette/data/text/number_format.hpp"
-#include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::data {
 namespace {

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "pipette/base/float_text.hpp"
 #include "pipette/data/text/quote.hpp"
-#include "pipette/tokenizer/float_text.hpp"
 
 namespace pipette::data {
 namespace {

@@ -1,8 +1,8 @@
 #include "pipette/data/text/quote.hpp"
 
+#include "pipette/base/utf8.hpp"
 #include "pipette/data/text/number_format.hpp"
 #include "pipette/data/text/unicode.hpp"
-#include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::data {
 namespace {

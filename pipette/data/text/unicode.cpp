@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "pipette/tokenizer/utf8.hpp"
+#include "pipette/base/utf8.hpp"
 
 namespace pipette::data {
 namespace {

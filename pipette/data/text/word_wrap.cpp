@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <limits>
 
+#include "pipette/base/utf8.hpp"
 #include "pipette/data/text/unicode.hpp"
-#include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::data {
 namespace {

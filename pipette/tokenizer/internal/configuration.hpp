@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "pipette/tokenizer/internal/inline_buffer.hpp"
+#include "pipette/base/inline_buffer.hpp"
 #include "pipette/tokenizer/internal/token_pool.hpp"
 #include "pipette/tokenizer/internal/word_index.hpp"
 #include "pipette/tokenizer/string_settings.hpp"

@@ -2,9 +2,9 @@
 
 #include <array>
 
+#include "pipette/base/utf8.hpp"
 #include "pipette/tokenizer/internal/helpers.hpp"
 #include "pipette/tokenizer/internal/word_index.hpp"
-#include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::tokenizer::internal {
 namespace {

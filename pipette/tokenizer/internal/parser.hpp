@@ -19,8 +19,8 @@
 #include <span>
 #include <string_view>
 
+#include "pipette/base/inline_buffer.hpp"
 #include "pipette/tokenizer/internal/configuration.hpp"
-#include "pipette/tokenizer/internal/inline_buffer.hpp"
 #include "pipette/tokenizer/internal/token_lease.hpp"
 #include "pipette/tokenizer/string_settings.hpp"
 #include "pipette/tokenizer/token.hpp"

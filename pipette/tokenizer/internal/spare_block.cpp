@@ -3,7 +3,7 @@
 #include <new>
 #include <utility>
 
-#include "pipette/tokenizer/thread_exit.hpp"
+#include "pipette/base/thread_exit.hpp"
 
 namespace pipette::tokenizer::internal {
 namespace {

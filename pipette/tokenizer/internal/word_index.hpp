@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pipette/tokenizer/internal/inline_buffer.hpp"
+#include "pipette/base/inline_buffer.hpp"
 #include "pipette/tokenizer/internal/word_layout.hpp"
 #include "pipette/tokenizer/token.hpp"
 

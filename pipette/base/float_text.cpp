@@ -1,4 +1,4 @@
-#include "pipette/tokenizer/float_text.hpp"
+#include "pipette/base/float_text.hpp"
 
 #include <cstdint>
 #include <limits>
