@@ -42,7 +42,7 @@ using namespace pipette::data;
 
 bool isValidUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
-    const pipette::tokenizer::Utf8Char c = pipette::tokenizer::decodeUtf8(text, i);
+    const pipette::base::Utf8Char c = pipette::base::decodeUtf8(text, i);
     if (!c.valid) return false;
     i += c.size;
   }

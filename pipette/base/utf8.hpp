@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace pipette::tokenizer {
+namespace pipette::base {
 
 inline constexpr char32_t kReplacementChar = 0xFFFD;
 inline constexpr char32_t kMaxCodePoint = 0x10FFFF;
@@ -118,4 +118,4 @@ inline void appendUtf8(std::string& out, char32_t c) {
   return (acc & 0x8080808080808080ULL) == 0;
 }
 
-}  // namespace pipette::tokenizer
+}  // namespace pipette::base

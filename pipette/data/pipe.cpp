@@ -26,7 +26,7 @@ Diagnostic located(const CompiledPipe& pipe, Severity severity, std::string mess
 
 // What a moved-from pipe, which has no compiled form, reads as: the empty pipe.
 const CompiledPipe& emptyPipe() noexcept {
-  static const tokenizer::NeverDestroyed<CompiledPipe> empty;
+  static const base::NeverDestroyed<CompiledPipe> empty;
   return *empty;
 }
 

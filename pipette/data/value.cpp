@@ -21,7 +21,7 @@ constexpr std::array<std::string_view, 20> kKindNames = {
 // destructors that run at exit find them.
 template <class T>
 const T& emptyContainer() noexcept {
-  static const tokenizer::NeverDestroyed<T> empty;
+  static const base::NeverDestroyed<T> empty;
   return *empty;
 }
 

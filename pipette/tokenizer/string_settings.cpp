@@ -6,7 +6,7 @@ namespace pipette::tokenizer {
 
 const SpecSymbolMap& DefaultStringEscapes() {
   // Never destroyed: a configuration may be built in a destructor that runs at exit.
-  static const NeverDestroyed<SpecSymbolMap> table(
+  static const base::NeverDestroyed<SpecSymbolMap> table(
       SpecSymbolMap{{'n', '\n'}, {'r', '\r'}, {'t', '\t'}, {'\\', '\\'}});
   return *table;
 }

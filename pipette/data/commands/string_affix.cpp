@@ -13,8 +13,8 @@
 namespace pipette::data::string_affix_family {
 namespace {
 
-using tokenizer::decodeUtf8;
-using tokenizer::Utf8Char;
+using base::decodeUtf8;
+using base::Utf8Char;
 
 [[nodiscard]] bool isContinuationByte(char b) noexcept {
   return (static_cast<unsigned char>(b) & 0xC0) == 0x80;

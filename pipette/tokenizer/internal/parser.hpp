@@ -118,7 +118,7 @@ class parsing {
   Token* ptr_ = nullptr;  // the last emitted token
   std::int64_t n_ = 0;
   std::string_view tail_;
-  InlineBuffer<Frame, 8> frames_;
+  base::InlineBuffer<Frame, 8> frames_;
 };
 
 }  // namespace pipette::tokenizer::internal
