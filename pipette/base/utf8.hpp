@@ -5,6 +5,10 @@
 // all agree on the recovery rule: a byte that does not begin a valid UTF-8 sequence is one
 // character of one byte, read as U+FFFD. Valid means the shortest form, no surrogates
 // (U+D800..U+DFFF) and nothing above U+10FFFF.
+//
+// An interface for pipette's own programs as well: the tool steps through UTF-8 as the library
+// does. cli/README.md lists what the tool uses of the libraries; a change here is a change to the
+// tool.
 #pragma once
 
 #include <cstddef>
