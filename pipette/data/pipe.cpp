@@ -5,11 +5,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "pipette/base/never_destroyed.hpp"
+#include "pipette/base/utf8.hpp"
 #include "pipette/data/internal/commands_access.hpp"
 #include "pipette/data/internal/compiled_pipe.hpp"
 #include "pipette/data/vocabulary.hpp"
-#include "pipette/tokenizer/never_destroyed.hpp"
-#include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::data {
 namespace {
@@ -29,7 +29,7 @@ Diagnostic located(const CompiledPipe& pipe, Severity severity, Error&& error, s
 
 // What a moved-from pipe, which has no compiled form, reads as: the empty pipe.
 const CompiledPipe& emptyPipe() noexcept {
-  static const tokenizer::NeverDestroyed<CompiledPipe> empty;
+  static const base::NeverDestroyed<CompiledPipe> empty;
   return *empty;
 }
 
@@ -222,7 +222,7 @@ std::size_t characterOffset(std::string_view text, std::size_t offset) noexcept 
   std::size_t characters = 0;
   for (std::size_t at = 0; at < end; ++characters) {
     const auto byte = static_cast<unsigned char>(text[at]);
-    at += byte < 0x80 ? 1 : tokenizer::decodeUtf8(text, at).size;
+    at += byte < 0x80 ? 1 : base::decodeUtf8(text, at).size;
   }
   return characters;
 }

@@ -21,16 +21,16 @@
 #include <string>
 #include <string_view>
 
+#include "pipette/base/utf8.hpp"
 #include "pipette/data/commands/command_rows.hpp"
 #include "pipette/data/limits.hpp"
 #include "pipette/data/text/substring_search.hpp"
 #include "pipette/data/text/word_wrap.hpp"
-#include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::data::string_layout_family {
 namespace {
 
-using tokenizer::decodeUtf8;
+using base::decodeUtf8;
 using tokenizer::UnescapedValue;
 
 constexpr std::uint64_t kUint64Max = std::numeric_limits<std::uint64_t>::max();
@@ -53,7 +53,7 @@ constexpr std::string_view kDefaultBreak = "\n";
 
 // The number of characters (UTF-8 sequences; an invalid byte is one) of `value`.
 std::size_t countCharacters(std::string_view value) noexcept {
-  if (tokenizer::isAscii(value)) return value.size();
+  if (base::isAscii(value)) return value.size();
   std::size_t count = 0;
   for (std::size_t pos = 0; pos < value.size(); ++count) pos += decodeUtf8(value, pos).size;
   return count;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "pipette/base/utf8.hpp"
 #include "pipette/data/limits.hpp"
 #include "pipette/data/text/number_format.hpp"
-#include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::data {
 namespace {
@@ -227,7 +227,7 @@ void appendJSONString(std::string& out, std::string_view text) {
       ++i;
       continue;
     }
-    const tokenizer::Utf8Char c = tokenizer::decodeUtf8(text, i);
+    const base::Utf8Char c = base::decodeUtf8(text, i);
     if (!c.valid) {
       out.append("\\ufffd");
     } else if (c.code == 0x2028 || c.code == 0x2029) {
@@ -256,7 +256,7 @@ std::size_t jsonStringSize(std::string_view text) noexcept {
       ++i;
       continue;
     }
-    const tokenizer::Utf8Char c = tokenizer::decodeUtf8(text, i);
+    const base::Utf8Char c = base::decodeUtf8(text, i);
     size += !c.valid || c.code == 0x2028 || c.code == 0x2029 ? 6 : c.size;
     i += c.size;
   }
