@@ -5,8 +5,8 @@
 //   pipette -l 'index:name | md5' < records.jsonl
 //
 // The options are described in options.hpp and by `pipette --help`, the output forms in
-// output.hpp, the lines mode in lines.hpp, the exit statuses in exit_status.hpp, and what happens
-// when memory runs out outside an evaluation in last_resort.hpp.
+// output.hpp, the lines mode in lines/run.hpp, the exit statuses in exit_status.hpp, and what
+// happens when memory runs out outside an evaluation in last_resort.hpp.
 #include <sched.h>
 #include <unistd.h>
 
@@ -21,13 +21,13 @@
 #include <string>
 #include <vector>
 
-#include "cli/dataset.hpp"
 #include "cli/diagnostics.hpp"
 #include "cli/exit_status.hpp"
 #include "cli/help.hpp"
+#include "cli/input/dataset.hpp"
 #include "cli/last_resort.hpp"
-#include "cli/lines.hpp"
-#include "cli/lines_program.hpp"
+#include "cli/lines/prepare.hpp"
+#include "cli/lines/run.hpp"
 #include "cli/options.hpp"
 #include "cli/output.hpp"
 #include "cli/standard_streams.hpp"

@@ -1,6 +1,6 @@
 // Reading a dataset: an input is read only as far as its decoding needs, and no further than the
 // size limit, which refuses a regular file before any of it is read.
-#include "cli/dataset.hpp"
+#include "cli/input/dataset.hpp"
 
 #include <fcntl.h>
 #include <sys/resource.h>

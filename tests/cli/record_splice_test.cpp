@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/record_members.hpp"
-#include "cli/record_splice.hpp"
+#include "cli/lines/record_members.hpp"
+#include "cli/lines/record_splice.hpp"
 #include "pipette/data/text/json_reader.hpp"
 
 namespace pipette::cli {

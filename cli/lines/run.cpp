@@ -1,4 +1,4 @@
-#include "cli/lines.hpp"
+#include "cli/lines/run.hpp"
 
 #include <cstdint>
 #include <cstring>
@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "cli/exit_status.hpp"
-#include "cli/line_reader.hpp"
-#include "cli/lines_inputs.hpp"
-#include "cli/parallel_lines.hpp"
-#include "cli/progress.hpp"
-#include "cli/record_evaluator.hpp"
-#include "cli/thread_budget.hpp"
+#include "cli/input/inputs.hpp"
+#include "cli/input/line_reader.hpp"
+#include "cli/lines/parallel.hpp"
+#include "cli/lines/progress.hpp"
+#include "cli/lines/record_evaluator.hpp"
+#include "cli/lines/thread_budget.hpp"
 
 namespace pipette::cli {
 

@@ -1,11 +1,11 @@
-#include "cli/record_evaluator.hpp"
+#include "cli/lines/record_evaluator.hpp"
 
 #include <new>
 #include <stdexcept>
 
 #include "cli/diagnostics.hpp"
+#include "cli/lines/record_splice.hpp"
 #include "cli/output.hpp"
-#include "cli/record_splice.hpp"
 #include "pipette/data/limits.hpp"
 #include "pipette/data/text/json_writer.hpp"
 #include "pipette/data/transformer.hpp"

@@ -1,4 +1,4 @@
-// lines_inputs.hpp: the inputs of the lines mode, one after another, as one stream of lines.
+// inputs.hpp: the inputs of the lines mode, one after another, as one stream of lines.
 //
 // Internal to the pipette tool. LinesInputs opens each input in turn (input_stream.hpp: files,
 // standard input, gzip) and hands out its lines with their place (the input and the line
@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/input_stream.hpp"
-#include "cli/line_reader.hpp"
+#include "cli/input/input_stream.hpp"
+#include "cli/input/line_reader.hpp"
 
 namespace pipette::cli {
 

@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/byte_source.hpp"
+#include "cli/input/byte_source.hpp"
 #include "pipette/data/limits.hpp"
 
 namespace pipette::cli {

@@ -1,4 +1,4 @@
-#include "cli/lines_inputs.hpp"
+#include "cli/input/inputs.hpp"
 
 #include <utility>
 

@@ -1,11 +1,11 @@
-#include "cli/lines_program.hpp"
+#include "cli/lines/prepare.hpp"
 
 #include "cli/diagnostics.hpp"
 #include "cli/exit_status.hpp"
 #include "cli/help.hpp"
+#include "cli/lines/record_members.hpp"
+#include "cli/lines/record_splice.hpp"
 #include "cli/output.hpp"
-#include "cli/record_members.hpp"
-#include "cli/record_splice.hpp"
 #include "pipette/data/text/json_writer.hpp"
 #include "pipette/data/text/quote.hpp"
 

@@ -1,4 +1,4 @@
-#include "cli/record_members.hpp"
+#include "cli/lines/record_members.hpp"
 
 #include <cstring>
 

@@ -23,9 +23,9 @@
 #include <string>
 #include <string_view>
 
-#include "cli/byte_source.hpp"
-#include "cli/dataset.hpp"
-#include "cli/gzip_source.hpp"
+#include "cli/input/byte_source.hpp"
+#include "cli/input/dataset.hpp"
+#include "cli/input/gzip_source.hpp"
 
 namespace pipette::cli {
 

@@ -1,4 +1,4 @@
-#include "cli/parallel_lines.hpp"
+#include "cli/lines/parallel.hpp"
 
 #include <atomic>
 #include <condition_variable>
@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "cli/record_evaluator.hpp"
+#include "cli/lines/record_evaluator.hpp"
 
 namespace pipette::cli {
 namespace {

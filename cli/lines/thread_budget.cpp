@@ -1,4 +1,4 @@
-#include "cli/thread_budget.hpp"
+#include "cli/lines/thread_budget.hpp"
 
 #include <pthread.h>
 #include <sys/resource.h>

@@ -4,7 +4,7 @@
 // program over it (the --where pipes, then the --set pipes or PIPE) and writes the record's
 // output line and its messages into buffers of the caller's, so that the same work serves the
 // sequential mode (which writes them at once) and the parallel one (which writes each chunk's
-// buffers in input order). What a record gives is described in lines.hpp.
+// buffers in input order). What a record gives is described in run.hpp.
 //
 // Decoding reads only what the pipes need: when every pipe is compiled and begins with
 // `index:KEY`, and there are at most kMemberReads of them, each reads its one member of the
@@ -21,10 +21,10 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/line_reader.hpp"
-#include "cli/lines.hpp"
-#include "cli/record_members.hpp"
-#include "cli/record_splice.hpp"
+#include "cli/input/line_reader.hpp"
+#include "cli/lines/record_members.hpp"
+#include "cli/lines/record_splice.hpp"
+#include "cli/lines/run.hpp"
 #include "pipette/data/text/json_records.hpp"
 
 namespace pipette::cli {

@@ -1,4 +1,4 @@
-#include "cli/input_stream.hpp"
+#include "cli/input/input_stream.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>

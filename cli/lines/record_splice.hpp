@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/record_members.hpp"
+#include "cli/lines/record_members.hpp"
 
 namespace pipette::cli {
 

@@ -1,4 +1,4 @@
-#include "cli/gzip_source.hpp"
+#include "cli/input/gzip_source.hpp"
 
 #include <zlib.h>
 

@@ -1,4 +1,4 @@
-#include "cli/byte_source.hpp"
+#include "cli/input/byte_source.hpp"
 
 #include <poll.h>
 #include <unistd.h>

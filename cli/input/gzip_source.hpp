@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "cli/byte_source.hpp"
+#include "cli/input/byte_source.hpp"
 
 namespace pipette::cli {
 

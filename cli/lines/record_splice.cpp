@@ -1,4 +1,4 @@
-#include "cli/record_splice.hpp"
+#include "cli/lines/record_splice.hpp"
 
 #include <algorithm>
 #include <cstdint>

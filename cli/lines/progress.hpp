@@ -29,8 +29,8 @@
 #include <optional>
 #include <string>
 
-#include "cli/lines.hpp"
-#include "cli/progress_options.hpp"
+#include "cli/lines/progress_options.hpp"
+#include "cli/lines/run.hpp"
 
 namespace pipette::cli {
 

@@ -1,4 +1,4 @@
-// lines.hpp: the --lines mode of the pipette tool, pipes over a stream of records.
+// run.hpp: the --lines mode of the pipette tool, pipes over a stream of records.
 //
 // Internal to the pipette tool. The input is JSON Lines: one JSON object per line, read from the
 // FILEs in order (`-` for standard input; standard input when there are none). Every pipe of the
@@ -38,7 +38,7 @@
 //
 // Output is buffered and written in large blocks: whenever the buffer is full, when the input
 // would make the reader wait, and at the end. When standard output is closed by its reader the
-// mode stops at once. With several threads (parallel_lines.hpp) the output is the same.
+// mode stops at once. With several threads (parallel.hpp) the output is the same.
 //
 // Returns the exit status: kExitOk; kExitFailed if any record failed; kExitTrouble if an input
 // could not be opened or read, or standard output could not be written (for another reason than
@@ -51,9 +51,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/line_reader.hpp"
+#include "cli/input/line_reader.hpp"
+#include "cli/lines/progress_options.hpp"
 #include "cli/output.hpp"
-#include "cli/progress_options.hpp"
 #include "cli/style.hpp"
 #include "cli/writer.hpp"
 #include "pipette/data/pipe.hpp"

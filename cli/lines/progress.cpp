@@ -1,4 +1,4 @@
-#include "cli/progress.hpp"
+#include "cli/lines/progress.hpp"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "cli/dataset.hpp"
+#include "cli/input/dataset.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

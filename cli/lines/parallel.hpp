@@ -1,4 +1,4 @@
-// parallel_lines.hpp: the lines mode on several threads.
+// parallel.hpp: the lines mode on several threads.
 //
 // Internal to the pipette tool. This thread reads the inputs and cuts them into chunks of whole
 // lines (about kChunkBytes each, or fewer lines when the input would make it wait, so that a record
@@ -15,9 +15,9 @@
 
 #include <cstddef>
 
-#include "cli/lines.hpp"
-#include "cli/lines_inputs.hpp"
-#include "cli/progress.hpp"
+#include "cli/input/inputs.hpp"
+#include "cli/lines/progress.hpp"
+#include "cli/lines/run.hpp"
 
 namespace pipette::cli {
 

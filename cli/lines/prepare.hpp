@@ -1,4 +1,4 @@
-// lines_program.hpp: the lines program of a command line, its pipes compiled and named.
+// prepare.hpp: the lines program of a command line, its pipes compiled and named.
 //
 // Internal to the pipette tool. Every pipe of the options (--where, --set and PIPE) is compiled
 // before any record is read, and what compiling says is shown as a compiler shows it, the pipe
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/lines.hpp"
+#include "cli/lines/run.hpp"
 #include "cli/options.hpp"
 #include "cli/style.hpp"
 #include "pipette/data/pipe.hpp"
