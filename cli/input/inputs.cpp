@@ -3,6 +3,17 @@
 #include <utility>
 
 namespace pipette::cli {
+namespace {
+
+bool isBlankLine(const Line& line) noexcept {
+  if (line.dropped != Dropped::kNo) return false;
+  for (const char c : line.text) {
+    if (c != ' ' && c != '\t' && c != '\r') return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 LinesInputs::LinesInputs(std::vector<std::string> paths, bool named) : paths_(std::move(paths)) {
   std::uint64_t total = 0;
@@ -54,9 +65,11 @@ LinesInputs::Next LinesInputs::next(Line& line, std::size_t& input, std::uint64_
       number_ = 0;
     }
     if (reader_->next(line)) {
+      ++number_;
+      if (isBlankLine(line)) continue;
       input = current_;
-      number = ++number_;
-      return Next::kLine;
+      number = number_;
+      return Next::kRecord;
     }
     const bool failed = reader_->failed();
     if (failed) {

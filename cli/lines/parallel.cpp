@@ -8,10 +8,12 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "cli/lines/record_evaluator.hpp"
+#include "cli/lines/record_output.hpp"
 
 namespace pipette::cli {
 namespace {
@@ -290,21 +292,7 @@ bool runInParallel(LinesInputs& inputs, const LinesProgram& program, unsigned jo
   };
   // Before the input makes this thread wait, the records that have arrived go to work.
   inputs.setBeforeWait(submit);
-  Line line;
-  std::size_t input = 0;
-  std::uint64_t number = 0;
-  std::string fault;
-  while (!pipeline.stopped()) {
-    const LinesInputs::Next next = inputs.next(line, input, number, fault);
-    if (next == LinesInputs::Next::kEnd) break;
-    if (next == LinesInputs::Next::kFault) {
-      // The fault goes where the input's records would have gone, in a chunk of its own.
-      submit();
-      chunk->messages.push_back({0, fault});
-      submit();
-      continue;
-    }
-    if (isBlankLine(line)) continue;
+  const auto record = [&](const Line& line, std::size_t input, std::uint64_t number) {
     if (chunk->input != input) {
       submit();
       chunk->input = input;
@@ -312,7 +300,14 @@ bool runInParallel(LinesInputs& inputs, const LinesProgram& program, unsigned jo
     chunk->lines.push_back({number, chunk->bytes.size(), line.text.size(), line.dropped});
     chunk->bytes.append(line.text);
     if (chunk->bytes.size() >= kChunkBytes) submit();
-  }
+  };
+  const auto fault = [&](std::string_view message) {
+    // The fault goes where the input's records would have gone, in a chunk of its own.
+    submit();
+    chunk->messages.push_back({0, std::string(message)});
+    submit();
+  };
+  inputs.forEachRecord([&] { return !pipeline.stopped(); }, record, fault);
   inputs.setBeforeWait({});
   submit();
   pipeline.finishOnce();

@@ -16,8 +16,9 @@
 #include <cstddef>
 
 #include "cli/input/inputs.hpp"
+#include "cli/lines/program.hpp"
 #include "cli/lines/progress.hpp"
-#include "cli/lines/run.hpp"
+#include "cli/writer.hpp"
 
 namespace pipette::cli {
 

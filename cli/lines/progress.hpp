@@ -29,8 +29,8 @@
 #include <optional>
 #include <string>
 
+#include "cli/lines/program.hpp"
 #include "cli/lines/progress_options.hpp"
-#include "cli/lines/run.hpp"
 
 namespace pipette::cli {
 

@@ -22,20 +22,13 @@
 #include <vector>
 
 #include "cli/input/line_reader.hpp"
+#include "cli/lines/program.hpp"
 #include "cli/lines/record_members.hpp"
+#include "cli/lines/record_output.hpp"
 #include "cli/lines/record_splice.hpp"
-#include "cli/lines/run.hpp"
 #include "pipette/data/text/json_records.hpp"
 
 namespace pipette::cli {
-
-// A message of a record: its line of standard error, and where in the output it belongs: all of
-// a record's messages come before its output line, so that both streams stay in order when they
-// go to the same place.
-struct RecordMessage {
-  std::size_t outputMark;  // the size of the output buffer before the record's line
-  std::string text;        // "line N: ...", with its line feed
-};
 
 // Where a record stands: its input's name for locations (empty: "line N") and its line number.
 struct RecordPlace {

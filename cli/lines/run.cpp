@@ -4,42 +4,17 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/exit_status.hpp"
 #include "cli/input/inputs.hpp"
-#include "cli/input/line_reader.hpp"
 #include "cli/lines/parallel.hpp"
 #include "cli/lines/progress.hpp"
 #include "cli/lines/record_evaluator.hpp"
 #include "cli/lines/thread_budget.hpp"
 
 namespace pipette::cli {
-
-bool isBlankLine(const Line& line) noexcept {
-  if (line.dropped != Dropped::kNo) return false;
-  for (const char c : line.text) {
-    if (c != ' ' && c != '\t' && c != '\r') return false;
-  }
-  return true;
-}
-
-void writeRecords(std::string& output, std::vector<RecordMessage>& messages, Writer& out,
-                  Writer& err) {
-  std::size_t written = 0;
-  for (const RecordMessage& message : messages) {
-    // Standard output up to the record, then its message: both streams stay in order.
-    out.append(std::string_view(output).substr(written, message.outputMark - written));
-    written = message.outputMark;
-    out.flush();
-    err.append(message.text);
-    err.flush();
-  }
-  out.append(std::string_view(output).substr(written));
-  output.clear();
-  messages.clear();
-}
-
 namespace {
 
 constexpr std::uint32_t kRecordsPerUpdate = 64;
@@ -47,23 +22,16 @@ constexpr std::uint32_t kRecordsPerUpdate = 64;
 // The records one after another on this thread, each written as soon as it is evaluated.
 void runSequentially(LinesInputs& inputs, const LinesProgram& program, Writer& out, Writer& err,
                      LinesCounts& counts, Progress& progress) {
+  // Before a read that would wait, what is buffered goes out and the line is brought up to date.
+  inputs.setBeforeWait([&] {
+    if (out.pending()) out.flush();
+    progress.setBytesRead(inputs.bytesRead());
+    progress.update(counts);
+  });
   RecordEvaluator evaluator(program);
   std::uint32_t sinceUpdate = 0;
   std::vector<RecordMessage> messages;
-  Line line;
-  std::size_t input = 0;
-  std::uint64_t number = 0;
-  std::string fault;
-  while (!out.failed()) {
-    const LinesInputs::Next next = inputs.next(line, input, number, fault);
-    if (next == LinesInputs::Next::kEnd) break;
-    if (next == LinesInputs::Next::kFault) {
-      out.flush();
-      err.append(fault);
-      err.flush();
-      continue;
-    }
-    if (isBlankLine(line)) continue;
+  const auto record = [&](const Line& line, std::size_t input, std::uint64_t number) {
     // The record's line goes straight into the output buffer; a record with messages has them
     // written after the output before it, and its line stays where it is (it may be most of
     // the memory there is).
@@ -89,7 +57,14 @@ void runSequentially(LinesInputs& inputs, const LinesProgram& program, Writer& o
       progress.setBytesRead(inputs.bytesRead());
       progress.update(counts);
     }
-  }
+  };
+  const auto fault = [&](std::string_view message) {
+    out.flush();
+    err.append(message);
+    err.flush();
+  };
+  inputs.forEachRecord([&] { return !out.failed(); }, record, fault);
+  inputs.setBeforeWait({});
 }
 
 }  // namespace
@@ -103,13 +78,6 @@ int runLines(const LinesProgram& program, const LinesInputOptions& options, Writ
     err.setBeforeWrite([&progress] { progress.clear(); });
     if (options.outputIsTerminal) out.setBeforeWrite([&progress] { progress.clear(); });
   }
-  // Before a read that would wait, what is buffered goes out and the line is brought up to date
-  // (the parallel mode hands its records over instead).
-  inputs.setBeforeWait([&] {
-    if (out.pending()) out.flush();
-    progress.setBytesRead(inputs.bytesRead());
-    progress.update(counts);
-  });
   // The workers, and the thread that writes, as many as the memory limits leave room for: one
   // worker alone is no faster than this thread.
   const unsigned threads = options.jobs <= 1 ? 1 : threadsWithinMemoryLimits(options.jobs + 1);

@@ -45,60 +45,14 @@
 // a closed pipe).
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "cli/input/line_reader.hpp"
+#include "cli/lines/program.hpp"
 #include "cli/lines/progress_options.hpp"
-#include "cli/output.hpp"
-#include "cli/style.hpp"
 #include "cli/writer.hpp"
-#include "pipette/data/pipe.hpp"
 
 namespace pipette::cli {
-
-// One pipe of the program: compiled, or with --lenient (compiled null) its text for Transform.
-struct LinesPipe {
-  const data::Pipe* compiled = nullptr;
-  std::string text;
-  // How its messages name it ("--set KEY", "--where 2"); empty for PIPE.
-  std::string label;
-};
-
-// One --set: the pipe and the member it writes.
-struct SetField {
-  LinesPipe pipe;
-  std::string name;     // the KEY as a reader of the written record decodes it
-  std::string keyJson;  // the KEY as JSON text
-  std::string quoted;   // quotedPlainName(name), for the splice
-};
-
-// What runs over each record.
-struct LinesProgram {
-  std::vector<LinesPipe> where;
-  std::vector<SetField> set;
-  std::optional<LinesPipe> pipe;  // PIPE; never with --set
-  bool strictSet = false;
-  OutputForm form;  // of PIPE's results
-  Style style;      // of the messages
-};
-
-// What became of the records.
-struct LinesCounts {
-  std::uint64_t read = 0;     // records (non-blank lines)
-  std::uint64_t written = 0;  // that wrote a line
-  std::uint64_t dropped = 0;  // that wrote none
-  std::uint64_t failed = 0;   // that had an error (written or dropped)
-  void add(const LinesCounts& other) noexcept {
-    read += other.read;
-    written += other.written;
-    dropped += other.dropped;
-    failed += other.failed;
-  }
-};
 
 // Where the records come from and how.
 struct LinesInputOptions {
@@ -113,14 +67,5 @@ struct LinesInputOptions {
 // Runs `program` over every record of the inputs; `counts` gets what became of them.
 [[nodiscard]] int runLines(const LinesProgram& program, const LinesInputOptions& inputs,
                            Writer& out, Writer& err, LinesCounts& counts);
-
-// Whether `line` is blank (empty, or spaces, tabs and carriage returns only): it gives no record.
-[[nodiscard]] bool isBlankLine(const Line& line) noexcept;
-
-struct RecordMessage;
-// Writes records' output and messages: standard output up to each message's mark, flushed, then
-// the message; then the rest of the output (buffered). Leaves both buffers empty.
-void writeRecords(std::string& output, std::vector<RecordMessage>& messages, Writer& out,
-                  Writer& err);
 
 }  // namespace pipette::cli
