@@ -4,11 +4,11 @@
 #include <stdexcept>
 
 #include "cli/diagnostics.hpp"
+#include "cli/lenient.hpp"
 #include "cli/lines/record_splice.hpp"
 #include "cli/output.hpp"
 #include "pipette/data/limits.hpp"
 #include "pipette/data/text/json_writer.hpp"
-#include "pipette/data/transformer.hpp"
 
 namespace pipette::cli {
 namespace {
@@ -53,12 +53,12 @@ void RecordEvaluator::run(const RecordPlace& place, const Line& line, std::strin
         written = evaluate(line.text);
         break;
       case Dropped::kTooLong:
-        report(nullptr, "",
+        report(nullptr,
                "line too long (more than " + std::to_string(LineReader::kMaxLineSize) + " bytes)");
         written = failRecord(Stage::kRead, {});
         break;
       case Dropped::kOutOfMemory:
-        report(nullptr, "", "out of memory");
+        report(nullptr, "out of memory");
         written = failRecord(Stage::kRead, {});
         break;
     }
@@ -73,7 +73,7 @@ void RecordEvaluator::run(const RecordPlace& place, const Line& line, std::strin
     releaseRecord();
     releaseRoom();
     try {
-      report(nullptr, "", "out of memory");
+      report(nullptr, "out of memory");
       // A line written unchanged is left to the caller: there may be no room for a copy.
       const bool hasText = line.dropped == Dropped::kNo;
       written = failRecord(stage_, hasText ? std::optional(line.text) : std::nullopt,
@@ -131,7 +131,7 @@ bool RecordEvaluator::decode(std::string_view text) {
     const std::string_view key = *pipes_.front()->compiled->leadingIndexKey();
     data::Result member = reader_.Member(text, key, memberFound_, true);
     if (!member.ok()) {
-      report(nullptr, "", member.message());
+      report(nullptr, member.message());
       return false;
     }
     member_ = std::move(member).value();
@@ -139,7 +139,7 @@ bool RecordEvaluator::decode(std::string_view text) {
   }
   data::Result record = reader_.Read(text, true);
   if (!record.ok()) {
-    report(nullptr, "", record.message());
+    report(nullptr, record.message());
     return false;
   }
   record_ = std::move(record).value();
@@ -148,9 +148,10 @@ bool RecordEvaluator::decode(std::string_view text) {
 
 std::optional<data::Value> RecordEvaluator::evaluatePipe(std::size_t index, std::string_view text) {
   const LinesPipe& pipe = *pipes_[index];
-  if (pipe.compiled == nullptr) return evaluateLeniently(pipe);
   data::Evaluation evaluation;
-  if (!readMembers_) {
+  if (pipe.compiled == nullptr) {
+    evaluation = evaluateLeniently(*record_, pipe.text);
+  } else if (!readMembers_) {
     evaluation = pipe.compiled->Evaluate(*record_);
   } else if (index == 0) {
     evaluation = pipe.compiled->EvaluateMember(memberFound_ ? &*member_ : nullptr);
@@ -161,7 +162,7 @@ std::optional<data::Value> RecordEvaluator::evaluatePipe(std::size_t index, std:
         reader_.Member(text, *pipe.compiled->leadingIndexKey(), found, true);
     if (!member.ok()) {
       failed_ = true;
-      report(&pipe, "", member.message());
+      report(&pipe, member.message());
       return std::nullopt;
     }
     evaluation = pipe.compiled->EvaluateMember(found ? &member.value() : nullptr);
@@ -173,20 +174,6 @@ std::optional<data::Value> RecordEvaluator::evaluatePipe(std::size_t index, std:
     return std::nullopt;
   }
   return std::move(evaluation.result).value();
-}
-
-std::optional<data::Value> RecordEvaluator::evaluateLeniently(const LinesPipe& pipe) {
-  data::Transformer transformer = data::NewTransformer(record_->anyMapPtr());
-  data::Result result = transformer.Transform(pipe.text);
-  for (const data::Error& warning : transformer.errors()) {
-    report(&pipe, "warning: ", warning.message);
-  }
-  if (!result.ok()) {
-    failed_ = true;
-    report(&pipe, "", result.message());
-    return std::nullopt;
-  }
-  return std::move(result).value();
 }
 
 RecordEvaluator::Written RecordEvaluator::setFields(std::string_view text) {
@@ -212,7 +199,7 @@ RecordEvaluator::Written RecordEvaluator::setFields(std::string_view text) {
   if (!appendSplicedRecord(*out_, text, fields_, splice_)) {
     // Not reached for a text the record reader took; kept as a failure of the record.
     failed_ = true;
-    report(nullptr, "", "the record's members cannot be found in its text");
+    report(nullptr, "the record's members cannot be found in its text");
     return failRecord(Stage::kSet, text);
   }
   out_->push_back('\n');
@@ -231,7 +218,7 @@ bool RecordEvaluator::appendJson(std::string& json, const data::Value& value,
   const data::Result written = toJsonText(value);
   if (!written.ok()) {
     failed_ = true;
-    report(&pipe, "", written.message());
+    report(&pipe, written.message());
     return false;
   }
   json.assign(written.value().asString());
@@ -246,7 +233,7 @@ RecordEvaluator::Written RecordEvaluator::writeLine(std::string_view text) {
 RecordEvaluator::Written RecordEvaluator::writeResult(const data::Value& value) {
   if (const auto error = appendResult(*out_, value, program_.form)) {
     failed_ = true;
-    report(nullptr, "", error->message);
+    report(nullptr, error->message);
     return failRecord(Stage::kPipe, {});
   }
   return Written::kLine;
@@ -286,14 +273,9 @@ void RecordEvaluator::startMessage(const LinesPipe* pipe) {
   }
 }
 
-void RecordEvaluator::report(const LinesPipe* pipe, std::string_view kind,
-                             std::string_view message) {
+void RecordEvaluator::report(const LinesPipe* pipe, std::string_view message) {
   startMessage(pipe);
   std::string& text = messages_->back().text;
-  if (!kind.empty()) {
-    appendStyled(text, program_.style, Role::kWarning, kind.substr(0, kind.size() - 1));
-    text.push_back(' ');
-  }
   appendMessageText(text, message);
   text.push_back('\n');
 }

@@ -86,7 +86,6 @@ class RecordEvaluator {
   // Evaluates pipe `index` (of pipes_) over the record; its messages are reported. The result,
   // or none when the pipe failed.
   std::optional<data::Value> evaluatePipe(std::size_t index, std::string_view text);
-  std::optional<data::Value> evaluateLeniently(const LinesPipe& pipe);
   Written setFields(std::string_view text);
   // Sets `json` to the JSON text of `value`, the result of `pipe`; false, reported, for a value
   // without one.
@@ -99,7 +98,7 @@ class RecordEvaluator {
                      Unchanged unchanged = Unchanged::kCopied);
 
   // Reports a message of the record, about `pipe` (null: about the record).
-  void report(const LinesPipe* pipe, std::string_view kind, std::string_view message);
+  void report(const LinesPipe* pipe, std::string_view message);
   void report(const LinesPipe* pipe, const data::Diagnostic& d);
   void startMessage(const LinesPipe* pipe);
 
