@@ -132,13 +132,14 @@ const char* outputWritingTo(int fd) {
 
 }  // namespace
 
-InputStream::InputStream(std::string_view path, const std::function<void()>& beforeWait)
+InputStream::InputStream(std::string_view path, const std::function<void()>& beforeWait,
+                         Outputs outputs)
     : input_(path), fd_(input_.fd()) {
   if (input_.fd() < 0) {
     error_ = input_.error();
     return;
   }
-  if (const char* output = outputWritingTo(input_.fd())) {
+  if (const char* output = outputs == Outputs::kRefused ? outputWritingTo(input_.fd()) : nullptr) {
     error_ = "cannot read " + name() + ": it is " + output + " too";
     return;
   }

@@ -6,7 +6,7 @@
 // compressed another way are refused with a message that names the format, rather than read as
 // lines of binary: zstd, xz, bzip2, lz4 and zip, known by their whole signature (for bzip2 and
 // zip, whose magic is text-like, with the fields that follow it), so that a text that only begins
-// like one (`BZh9`) is read as text. Messages name the input as dataset.hpp does:
+// like one (`BZh9`) is read as text. Messages name the input as input_file.hpp does:
 //   cannot open a.jsonl: No such file or directory
 //   cannot read logs: Is a directory
 //   cannot read a.jsonl.zst: compressed with zstd, which pipette does not read; decompress it
@@ -24,15 +24,21 @@
 #include <string_view>
 
 #include "cli/input/byte_source.hpp"
-#include "cli/input/dataset.hpp"
 #include "cli/input/gzip_source.hpp"
+#include "cli/input/input_file.hpp"
 
 namespace pipette::cli {
 
 class InputStream {
  public:
-  // Opens `path` and looks at its first bytes; `beforeWait` runs first if that has to wait.
-  InputStream(std::string_view path, const std::function<void()>& beforeWait);
+  // Whether a file that standard output or standard error writes to may be read: not by a reader
+  // that writes as it reads (the lines mode), which would read its own output back.
+  enum class Outputs { kRefused, kMayBeRead };
+
+  // Opens `path` and looks at its first bytes; `beforeWait` (if any) runs first if that has to
+  // wait.
+  InputStream(std::string_view path, const std::function<void()>& beforeWait,
+              Outputs outputs = Outputs::kRefused);
   InputStream(const InputStream&) = delete;
   InputStream& operator=(const InputStream&) = delete;
 
