@@ -56,6 +56,7 @@
 #include "pipette/data/result.hpp"
 #include "pipette/data/signature.hpp"
 #include "pipette/data/value.hpp"
+#include "pipette/tokenizer/export.hpp"
 
 namespace pipette::data {
 
@@ -63,7 +64,7 @@ class CommandSet;
 struct PendingCommands;
 
 // A set of kinds of current value.
-class Kinds {
+class PIPETTE_API Kinds {
  public:
   constexpr Kinds() noexcept = default;
   [[nodiscard]] static constexpr Kinds Of(std::initializer_list<Kind> kinds) noexcept {
@@ -127,7 +128,7 @@ using CommandFunction =
     std::function<Result(const Value& current, std::span<const Value> arguments)>;
 
 // A caller's command.
-struct CommandDefinition {
+struct PIPETTE_API CommandDefinition {
   std::vector<std::string> words{};   // one or more; the first names the command in messages
   Kinds kinds = Kinds::Every();       // the kinds of current value it serves
   std::vector<Argument> arguments{};  // its signature; the texts are copied
@@ -136,7 +137,7 @@ struct CommandDefinition {
 };
 
 // One command of a set, as listed.
-struct CommandInfo {
+struct PIPETTE_API CommandInfo {
   std::vector<std::string_view> words;  // in definition order, each once
   std::string servedBy;                 // "string, integer", "evaluator", "every kind", ...
   std::span<const Argument> arguments;  // its signature
@@ -147,7 +148,7 @@ struct CommandInfo {
   std::string_view constant;  // a built-in key's constant, e.g. "PipeCmdToUpper"
 };
 
-class Commands {
+class PIPETTE_API Commands {
  public:
   // The built-in commands.
   Commands();
