@@ -6,6 +6,7 @@
 #include "cli/lines/record_members.hpp"
 #include "cli/lines/record_splice.hpp"
 #include "cli/output.hpp"
+#include "pipette/data/text/json_key.hpp"
 #include "pipette/data/text/json_writer.hpp"
 #include "pipette/data/text/quote.hpp"
 
@@ -56,7 +57,7 @@ bool buildProgram(const Options& options, const std::vector<GivenPipe>& pipes,
   for (const SetOption& set : options.set) {
     SetField field{pipeAt(i++), {}, {}, {}};
     data::appendJSONString(field.keyJson, set.key);
-    appendKeyName(field.name, field.keyJson);
+    data::appendJSONKeyName(field.name, field.keyJson);
     field.quoted = quotedPlainName(field.name);
     for (const SetField& other : program.set) {
       if (other.name == field.name) {

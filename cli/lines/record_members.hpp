@@ -10,12 +10,11 @@
 //   {"a":1, "b" : [2,{"c":3}]}
 //   ^ open  ^ keyBegin of b  ^ valueEnd of b (one past ']')
 //
-// Keys are compared as the record reader decodes them (json_reader.hpp): escapes resolved, each
-// byte that is not part of valid UTF-8 and each \u escape of a lone surrogate read as U+FFFD.
+// The keys it finds are named as the record reader names them by data::appendJSONKeyName
+// (json_key.hpp), the readers' own decoder of keys.
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -40,13 +39,5 @@ struct ObjectSpans {
 // Fills `spans` with the object of `text`; false when the text is not one object with white
 // space around it (as far as this scan can tell). Reuses the capacity of spans.members.
 [[nodiscard]] bool scanMembers(std::string_view text, ObjectSpans& spans);
-
-// Appends the name that `quoted` (a key's text, quotes included, as scanMembers found it) stands
-// for.
-void appendKeyName(std::string& out, std::string_view quoted);
-
-// Whether `quoted` (as above) stands for `name`. Allocates only for a key with escapes or bytes
-// beyond ASCII; `scratch` holds the decoded key then.
-[[nodiscard]] bool keyNames(std::string_view quoted, std::string_view name, std::string& scratch);
 
 }  // namespace pipette::cli

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "pipette/data/text/json_key.hpp"
+
 namespace pipette::cli {
 namespace {
 
@@ -35,7 +37,7 @@ class Placed {
 std::size_t fieldOf(std::string_view key, std::span<const FieldValue> fields,
                     std::string& scratch) {
   for (std::size_t f = 0; f < fields.size(); ++f) {
-    if (keyNames(key, fields[f].name, scratch)) return f;
+    if (data::jsonKeyNames(key, fields[f].name, scratch)) return f;
   }
   return kNoField;
 }
