@@ -20,11 +20,56 @@ from pipette._errors import (
     PipeWarning,
 )
 from pipette._commands import ARGUMENT_KINDS, Argument
-from pipette._pipette import Commands, Pipe, RecordIterator, compile, transform
+from pipette._pipette import Commands, Pipe, compile, transform
+
+import itertools
+from typing import Any, BinaryIO, Iterable, Iterator, Optional, Union
+
+_OUTPUTS = ("value", "json", "text")
+_ERRORS = ("raise", "return")
+
+
+def _results(batches: Any) -> Iterator[Any]:
+    # The batches' lists one after another, flattened in C: no Python code runs per result.
+    return itertools.chain.from_iterable(iter(batches.next, None))
+
+
+def _map_json(
+    self: Pipe,
+    records: Iterable[Union[bytes, bytearray, str]],
+    *,
+    output: str = "value",
+    errors: str = "raise",
+) -> Iterator[Any]:
+    """Evaluates the pipe over each record of `records` (an iterable of JSON objects as bytes or
+    str) and returns an iterator of the results, in order. Records are evaluated in batches of
+    about two thousand, with one release of the GIL per batch, so that other Python threads run
+    meanwhile; the records are read as the iterator goes.
+
+    output: "value" (the results as Python values), "json" (each result's JSON text as bytes, as
+    `pipette --lines --json` writes it) or "text" (its text form as bytes, as `pipette --lines`).
+    errors: "raise" (a failed record raises EvaluationError, with its position as `record`, and
+    ends the iteration) or "return" (the EvaluationError is given in the record's place).
+    Failed lookups are MissingKeyWarnings with the record's position.
+    """
+    return _results(self._json_batches(records, output, errors))
+
+
+def _map_json_lines(
+    self: Pipe, file: BinaryIO, *, output: str = "value", errors: str = "raise"
+) -> Iterator[Any]:
+    """As map_json, over the JSON Lines of `file`, a binary file object (open(path, "rb"),
+    gzip.open(path), sys.stdin.buffer), read in large blocks: one record per line; lines of
+    nothing but spaces, tabs and carriage returns are no records."""
+    return _results(self._json_lines_batches(file, output, errors))
+
+
+Pipe.map_json = _map_json  # type: ignore[attr-defined]
+Pipe.map_json_lines = _map_json_lines  # type: ignore[attr-defined]
 
 
 
-def _restore_pipe(text: str, commands: "Commands | None") -> Pipe:
+def _restore_pipe(text: str, commands: Optional[Commands]) -> Pipe:
     # How a pickled Pipe is made again: compiled from its text against its command set.
     return compile(text, commands)
 
@@ -40,7 +85,6 @@ __all__ = [
     "Pipe",
     "PipeError",
     "PipeWarning",
-    "RecordIterator",
     "compile",
     "transform",
 ]

@@ -123,7 +123,9 @@ void warnMissingKeys(std::string_view pipe, std::span<const data::Diagnostic> wa
     const py::object warning =
         classes().missingKeyWarning(d.message, std::string(pipe), d.command, span.offset,
                                     span.length, record ? py::cast(*record) : py::none());
-    warn(warning, py::arg("stacklevel") = 1);
+    // From C code, stack level 1 is the Python code that called it; in a batch that is the
+    // generator of pipette/__init__.py, and 2 the code that iterates over it.
+    warn(warning, py::arg("stacklevel") = record ? 2 : 1);
   }
 }
 

@@ -2,6 +2,8 @@
 #include "bindings/python/src/py_pipe.hpp"
 
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -67,6 +69,51 @@ py::object evaluate(const PyPipe& self, const py::object& dataset) {
   return finishEvaluation(self, evaluation);
 }
 
+// The Pipe of a Pipe object.
+const PyPipe& pipeOf(PyObject* self) {
+  auto* instance = reinterpret_cast<py::detail::instance*>(self);
+  const py::detail::value_and_holder holder = instance->get_value_and_holder();
+  if (!holder.holder_constructed()) {
+    PyErr_SetString(PyExc_TypeError, "a Pipe is made by pipette.compile()");
+    throw py::error_already_set();
+  }
+  return *holder.value_ptr<PyPipe>();
+}
+
+// Pipe.evaluate as a plain CPython method (vectorcall): the general binding's argument handling
+// costs about a third of a short evaluation.
+PyObject* evaluateMethod(PyObject* self, PyObject* const* args, Py_ssize_t count,
+                         PyObject* keywords) noexcept {
+  try {
+    const Py_ssize_t keywordCount = keywords != nullptr ? PyTuple_GET_SIZE(keywords) : 0;
+    if (count + keywordCount > 1 ||
+        (keywordCount == 1 &&
+         PyUnicode_CompareWithASCIIString(PyTuple_GET_ITEM(keywords, 0), "data") != 0)) {
+      PyErr_SetString(PyExc_TypeError, "evaluate() takes one argument, data");
+      return nullptr;
+    }
+    const py::object data =
+        py::reinterpret_borrow<py::object>(count + keywordCount == 1 ? args[0] : Py_None);
+    return evaluate(pipeOf(self), data).release().ptr();
+  } catch (py::error_already_set& failure) {
+    failure.restore();
+  } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+  } catch (const std::exception& failure) {
+    PyErr_SetString(PyExc_RuntimeError, failure.what());
+  }
+  return nullptr;
+}
+
+constexpr const char* kEvaluateDoc = R"doc(evaluate($self, /, data=None)
+--
+
+Evaluates the pipe over `data`: a dict or any other mapping (only the members the pipe reads are
+converted when it begins with index), None for the empty dataset, or any other value, which is
+then the pipe's first current value. Returns the result; raises EvaluationError when the
+evaluation fails, TypeError, ValueError or OverflowError for data that has no pipette value.
+)doc";
+
 py::object transform(const std::string& text, const py::object& dataset) {
   if (!dataset.is_none() && !isMapping(dataset)) {
     PyErr_SetString(PyExc_TypeError, "transform's dataset is a mapping or None");
@@ -130,13 +177,12 @@ them into exceptions, "ignore" drops them) and the evaluation goes on with None.
 
 A Pipe pickles as its text and its command set, so that it can be shipped to other processes.
 )doc");
-  pipe.def("evaluate", &evaluate, py::arg("data") = py::none(), R"doc(
-Evaluates the pipe over `data`: a dict or any other mapping (only the members the pipe reads are
-converted when it begins with index), None for the empty dataset, or any other value, which is
-then the pipe's first current value. Returns the result; raises EvaluationError when the
-evaluation fails, TypeError, ValueError or OverflowError for data that has no pipette value.
-)doc")
-      .def_property_readonly(
+  static PyMethodDef evaluateDefinition{
+      "evaluate", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&evaluateMethod)),
+      METH_FASTCALL | METH_KEYWORDS, kEvaluateDoc};
+  pipe.attr("evaluate") = py::reinterpret_steal<py::object>(
+      PyDescr_NewMethod(reinterpret_cast<PyTypeObject*>(pipe.ptr()), &evaluateDefinition));
+  pipe.def_property_readonly(
           "text", [](const PyPipe& self) { return self.pipe.text(); }, "The pipe's text.")
       .def_property_readonly(
           "commands",

@@ -12,6 +12,7 @@
 #include "bindings/python/src/convert.hpp"
 #include "bindings/python/src/errors.hpp"
 #include "pipette/data/json.hpp"
+#include "pipette/data/text/json_records.hpp"
 
 namespace pipette::python {
 namespace {
@@ -48,17 +49,32 @@ struct Outcome {
   bool recordFailed = false;  // the failure is the record's (not JSON, no JSON form)
 };
 
-// Evaluates one record. Runs without the GIL (a Python command takes it for itself).
-Outcome evaluateRecord(const data::Pipe& pipe, std::string_view record, Output output) noexcept {
-  Outcome outcome;
-  data::Result dataset = data::ReadJSONDataset(record);
-  if (!dataset.ok()) {
-    outcome.evaluation.result = std::move(dataset);
-    outcome.recordFailed = true;
-    return outcome;
+// Evaluates the pipe over the record's dataset, of which only the member that a leading index
+// reads is decoded.
+data::Evaluation evaluateDataset(const data::Pipe& pipe, data::RecordReader& reader,
+                                 std::string_view record, bool& recordFailed) noexcept {
+  data::Evaluation evaluation;
+  if (const auto key = pipe.leadingIndexKey()) {
+    bool found = false;
+    data::Result member = reader.Member(record, *key, found);
+    if (member.ok()) return pipe.EvaluateMember(found ? &member.value() : nullptr);
+    evaluation.result = std::move(member);
+  } else {
+    data::Result dataset = reader.Read(record);
+    if (dataset.ok()) return pipe.Evaluate(dataset.value());
+    evaluation.result = std::move(dataset);
   }
-  outcome.evaluation = pipe.Evaluate(dataset.value());
+  recordFailed = true;
+  return evaluation;
+}
+
+// Evaluates one record. Runs without the GIL (a Python command takes it for itself).
+Outcome evaluateRecord(const data::Pipe& pipe, data::RecordReader& reader, std::string_view record,
+                       Output output) noexcept {
+  Outcome outcome;
+  outcome.evaluation = evaluateDataset(pipe, reader, record, outcome.recordFailed);
   outcome.cause = PendingException::takeOwned();
+  if (outcome.recordFailed) return outcome;
   if (!outcome.evaluation.ok() || output == Output::Value) return outcome;
   if (output == Output::Text) {
     try {
@@ -126,7 +142,9 @@ std::string_view recordBytes(py::handle record, std::deque<std::string>& copies)
 py::object evaluateJson(const PyPipe& self, const py::object& record) {
   std::deque<std::string> copies;
   const std::string_view bytes = recordBytes(record, copies);
-  Outcome outcome = evaluateRecord(self.pipe, bytes, Output::Value);
+  // One reader per thread: it keeps its buffers from one record to the next.
+  thread_local data::RecordReader reader;
+  Outcome outcome = evaluateRecord(self.pipe, reader, bytes, Output::Value);
   py::object result = outcomeObject(self, outcome, Output::Value, std::nullopt);
   if (!outcome.evaluation.ok()) raiseEvaluationError(std::move(result));
   return result;
@@ -244,65 +262,77 @@ class LinesSource final : public RecordSource {
   bool ended_ = false;
 };
 
-// The iterator that map_json and map_json_lines return.
-class RecordIterator {
+// The batches of results behind map_json and map_json_lines (pipette/__init__.py makes them a
+// generator of results).
+class RecordBatches {
  public:
-  RecordIterator(py::object pipe, std::unique_ptr<RecordSource> source, Output output, bool raise)
+  RecordBatches(py::object pipe, std::unique_ptr<RecordSource> source, Output output, bool raise)
       : pipeObject_(std::move(pipe)),
         self_(pipeObject_.cast<const PyPipe&>()),
         source_(std::move(source)),
         output_(output),
         raise_(raise) {}
 
+  // The results of the next batch, in order, or None when the records are done. With errors
+  // "raise", a batch ends before the first failed record, and the call after it raises that
+  // record's EvaluationError; nothing is read after it.
   py::object next() {
     if (busy_) {
-      PyErr_SetString(PyExc_ValueError, "the record iterator is already running in another thread");
+      PyErr_SetString(PyExc_ValueError, "the records are already being read in another thread");
       throw py::error_already_set();
     }
-    while (ready_.empty() && !done_) fillBatch();
-    if (ready_.empty()) throw py::stop_iteration();
-    py::object result = std::move(ready_.front());
-    ready_.pop_front();
-    if (raise_ && PyObject_IsInstance(result.ptr(), evaluationErrorClass().ptr()) == 1) {
+    if (failure_) {
       done_ = true;
-      ready_.clear();
-      raiseEvaluationError(std::move(result));
+      raiseEvaluationError(std::exchange(failure_, py::object()));
     }
-    return result;
+    while (!done_) {
+      py::list results = fillBatch();
+      if (PyList_GET_SIZE(results.ptr()) > 0) return results;
+      if (failure_) {
+        done_ = true;
+        raiseEvaluationError(std::exchange(failure_, py::object()));
+      }
+    }
+    return py::none();
   }
 
  private:
-  static py::handle evaluationErrorClass() {
-    static const py::handle kept =
-        py::object(py::module_::import("pipette._errors").attr("EvaluationError")).release();
-    return kept;
-  }
-
-  void fillBatch() {
+  py::list fillBatch() {
     busy_ = true;
     struct Idle {
       bool& busy;
       ~Idle() { busy = false; }
     } idle{busy_};
     batch_.clear();
+    py::list results;
     if (!source_->fill(batch_)) {
       done_ = true;
-      return;
+      return results;
     }
-    outcomes_.clear();
-    outcomes_.resize(batch_.records.size());
     {
-      // One release of the GIL for the whole batch.
+      // One release of the GIL for the whole batch; the last batch's values are freed here too.
       const py::gil_scoped_release released;
+      outcomes_.clear();
+      outcomes_.resize(batch_.records.size());
       for (std::size_t i = 0; i < batch_.records.size(); ++i) {
-        outcomes_[i] = evaluateRecord(self_.pipe, batch_.records[i], output_);
+        outcomes_[i] = evaluateRecord(self_.pipe, reader_, batch_.records[i], output_);
       }
     }
     for (std::size_t i = 0; i < outcomes_.size(); ++i) {
-      ready_.push_back(outcomeObject(self_, outcomes_[i], output_, position_ + i));
+      Outcome& outcome = outcomes_[i];
+      py::object result = outcomeObject(self_, outcome, output_, position_ + i);
+      if (raise_ && !outcome.evaluation.ok()) {
+        failure_ = std::move(result);
+        done_ = true;
+        break;
+      }
+      results.append(std::move(result));
     }
     position_ += outcomes_.size();
+    // The causes of records after a failure that ends the batches are dropped with the GIL.
+    for (Outcome& outcome : outcomes_) Py_XDECREF(std::exchange(outcome.cause, nullptr));
     batch_.clear();
+    return results;
   }
 
   py::object pipeObject_;  // keeps self_ alive
@@ -311,8 +341,9 @@ class RecordIterator {
   Output output_;
   bool raise_;
   Batch batch_;
+  data::RecordReader reader_;  // used by one thread at a time (busy_)
   std::vector<Outcome> outcomes_;
-  std::deque<py::object> ready_;
+  py::object failure_;  // the EvaluationError to raise next, with errors "raise"
   std::size_t position_ = 0;
   bool done_ = false;
   bool busy_ = false;
@@ -321,10 +352,9 @@ class RecordIterator {
 }  // namespace
 
 void bindRecordMethods(py::module_& module, py::class_<PyPipe>& pipe) {
-  py::class_<RecordIterator>(module, "RecordIterator",
-                             "The results of map_json or map_json_lines, in record order.")
-      .def("__iter__", [](py::object self) { return self; })
-      .def("__next__", &RecordIterator::next);
+  py::class_<RecordBatches>(module, "RecordBatches",
+                            "The batches of results behind map_json and map_json_lines.")
+      .def("next", &RecordBatches::next);
 
   pipe.def("evaluate_json", &evaluateJson, py::arg("record"), R"doc(
 Evaluates the pipe over one JSON object, `record` (bytes or str), read as `pipette --lines` reads
@@ -332,36 +362,23 @@ a record. Returns the result; raises EvaluationError when the record is not a JS
 (command 0) or the evaluation fails.
 )doc")
       .def(
-          "map_json",
+          "_json_batches",
           [](py::object self, const py::object& records, const std::string& output,
              const std::string& errors) {
-            return RecordIterator(std::move(self), std::make_unique<IterableSource>(records),
-                                  parseOutput(output), parseRaise(errors));
+            return std::make_unique<RecordBatches>(std::move(self),
+                                                   std::make_unique<IterableSource>(records),
+                                                   parseOutput(output), parseRaise(errors));
           },
-          py::arg("records"), py::kw_only(), py::arg("output") = "value",
-          py::arg("errors") = "raise", R"doc(
-Evaluates the pipe over each record of `records` (an iterable of JSON objects as bytes or str)
-and returns an iterator of the results, in order. Records are evaluated in batches, with one
-release of the GIL per batch, so that other Python threads run meanwhile.
-
-output: "value" (the results as Python values), "json" (each result's JSON text as bytes, as
-`pipette --lines --json` writes it) or "text" (its text form as bytes, as `pipette --lines`).
-errors: "raise" (a failed record raises EvaluationError, with its position as `record`, and ends
-the iteration) or "return" (the EvaluationError is given in the record's place).
-)doc")
+          py::arg("records"), py::arg("output"), py::arg("errors"))
       .def(
-          "map_json_lines",
+          "_json_lines_batches",
           [](py::object self, const py::object& file, const std::string& output,
              const std::string& errors) {
-            return RecordIterator(std::move(self), std::make_unique<LinesSource>(file),
-                                  parseOutput(output), parseRaise(errors));
+            return std::make_unique<RecordBatches>(std::move(self),
+                                                   std::make_unique<LinesSource>(file),
+                                                   parseOutput(output), parseRaise(errors));
           },
-          py::arg("file"), py::kw_only(), py::arg("output") = "value", py::arg("errors") = "raise",
-          R"doc(
-As map_json, over the JSON Lines of `file`, a binary file object (open(path, "rb"),
-gzip.open(path), sys.stdin.buffer): one record per line; lines of nothing but spaces, tabs and
-carriage returns are no records.
-)doc");
+          py::arg("file"), py::arg("output"), py::arg("errors"));
 }
 
 }  // namespace pipette::python

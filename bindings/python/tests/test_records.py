@@ -136,7 +136,7 @@ def test_one_iterator_refuses_a_second_thread_while_it_runs():
     first = threading.Thread(target=lambda: list(results))
     first.start()
     assert entered.wait(10)
-    with pytest.raises(ValueError, match="already running"):
+    with pytest.raises(ValueError, match="already executing|already being read"):
         next(results)
     go_on.set()
     first.join()
