@@ -30,6 +30,7 @@
 #include "cli/lines_program.hpp"
 #include "cli/options.hpp"
 #include "cli/output.hpp"
+#include "cli/standard_streams.hpp"
 #include "cli/style.hpp"
 #include "cli/writer.hpp"
 #include "pipette/data/pipe.hpp"
@@ -213,6 +214,8 @@ int run(std::span<const char* const> args) {
 }  // namespace pipette::cli
 
 int main(int argc, char** argv) {
+  // Before anything is opened, so that no input takes the number of a closed standard stream.
+  pipette::cli::occupyClosedStandardStreams();
   // A closed standard output makes write fail with EPIPE, which ends the tool quietly; a file at
   // the size limit of the process (ulimit -f) makes it fail with EFBIG, reported as a full disk
   // is, rather than the signal ending the tool.

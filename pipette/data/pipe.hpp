@@ -41,6 +41,7 @@
 
 #include "pipette/data/result.hpp"
 #include "pipette/data/value.hpp"
+#include "pipette/tokenizer/export.hpp"
 
 namespace pipette::data {
 
@@ -53,10 +54,10 @@ enum class Severity : std::uint8_t {
 };
 
 // "error" or "warning".
-[[nodiscard]] std::string_view to_string(Severity severity) noexcept;
+[[nodiscard]] PIPETTE_API std::string_view to_string(Severity severity) noexcept;
 
 // One message about a pipe, with the part of the text it is about.
-struct Diagnostic {
+struct PIPETTE_API Diagnostic {
   Severity severity = Severity::Error;
   std::string message;      // lower case, without a trailing full stop
   std::size_t offset = 0;   // the first byte of the part, counted from 0
@@ -68,7 +69,7 @@ struct Diagnostic {
 };
 
 // The outcome of one evaluation of a compiled pipe.
-struct Evaluation {
+struct PIPETTE_API Evaluation {
   // The result, exactly as Transform returns it: the value, or the error with a nil value.
   Result result;
   // When the evaluation failed: the error again, with the command that failed and its span.
@@ -80,7 +81,7 @@ struct Evaluation {
   [[nodiscard]] bool ok() const noexcept { return result.ok(); }
 };
 
-class Pipe {
+class PIPETTE_API Pipe {
  public:
   // Evaluates the pipe over `dataset` (Transform's datasets are maps with keys of any kind; any
   // value is accepted). Never throws; running out of memory is the error "out of memory".
@@ -119,7 +120,7 @@ class Pipe {
 
 // The outcome of compiling: a pipe exactly when no diagnostic is an error, and every diagnostic
 // (errors and warnings) in the order of the text.
-struct Compilation {
+struct PIPETTE_API Compilation {
   std::optional<Pipe> pipe;
   std::vector<Diagnostic> diagnostics;
 
@@ -128,9 +129,10 @@ struct Compilation {
 
 // Compiles `pipe` against the built-in commands. Never throws; running out of memory gives one
 // error diagnostic, "out of memory".
-[[nodiscard]] Compilation Compile(std::string_view pipe) noexcept;
+[[nodiscard]] PIPETTE_API Compilation Compile(std::string_view pipe) noexcept;
 // Compiles `pipe` against `commands`: the built-in commands and the caller's own. The compiled
 // pipe keeps the command set alive, as it was at this call.
-[[nodiscard]] Compilation Compile(std::string_view pipe, const Commands& commands) noexcept;
+[[nodiscard]] PIPETTE_API Compilation Compile(std::string_view pipe,
+                                              const Commands& commands) noexcept;
 
 }  // namespace pipette::data

@@ -15,16 +15,17 @@
 #include <utility>
 
 #include "pipette/data/value.hpp"
+#include "pipette/tokenizer/export.hpp"
 
 namespace pipette::data {
 
 // An error: a fixed English message, lower case.
-struct Error {
+struct PIPETTE_API Error {
   std::string message;
   bool operator==(const Error&) const = default;
 };
 
-class [[nodiscard]] Result {
+class [[nodiscard]] PIPETTE_API Result {
  public:
   // Success with `value` (nil by default).
   Result() noexcept = default;

@@ -369,6 +369,41 @@ TEST(OutOfMemory, FailsTheRecordOrTheEvaluationWithAMessage) {
             (Outcome{1, "", "error: out of memory\n"}));
 }
 
+// A --set that runs out of memory fails as one that fails otherwise: the line is written as it
+// was read (straight from where it was read: there may be no room for a copy), or dropped with
+// --strict-set; the run goes on with the next record. Under these limits a record of 10 MB can be
+// read and its --set evaluated, but not always spliced as well.
+TEST(OutOfMemory, ASetThatRunsOutWritesTheLineUnchanged) {
+  if (kReservesAddressSpace) GTEST_SKIP() << "a sanitizer cannot run under a small RLIMIT_AS";
+  const std::string value(std::size_t{10} << 20, 'a');
+  const std::string record = "{\"s\":\"" + value + "\"}";
+  const std::string set =
+      "{\"s\":\"" + value + "\",\"h\":\"" + std::string(value.size(), 'A') + "\"}";
+  const std::string input = record + "\n" + record + "\n" + record + "\n";
+  for (const rlim_t limit : {rlim_t{84} << 20, rlim_t{88} << 20}) {
+    for (const char* jobs : {"-j1", "-j4"}) {
+      SCOPED_TRACE(::testing::Message() << jobs << " under " << (limit >> 20) << " MiB");
+      const Outcome o =
+          run({"-l", jobs, "--set", "h=index:s | toupper"}, input, Stdout::kPipe, limit);
+      EXPECT_LE(o.status, 1) << o.err;
+      std::size_t lines = 0;
+      for (std::size_t start = 0, end; (end = o.out.find('\n', start)) != std::string::npos;
+           start = end + 1, ++lines) {
+        const std::string_view line = std::string_view(o.out).substr(start, end - start);
+        EXPECT_TRUE(line == record || line == set)
+            << "line " << lines + 1 << ": " << line.substr(0, 20) << "..."
+            << line.substr(line.size() - 20);
+      }
+      EXPECT_EQ(lines, 3U) << o.err;
+      const std::size_t unchanged = static_cast<std::size_t>(
+          std::count(o.err.begin(), o.err.end(), '\n'));  // one message each
+      EXPECT_EQ(o.out.size(),
+                3 * (record.size() + 1) + (3 - unchanged) * (set.size() - record.size()))
+          << o.err;
+    }
+  }
+}
+
 TEST(Output, ClosedPipeEndsQuietlyOtherWriteFailuresDoNot) {
   std::string input;
   for (int i = 0; i < 5000; ++i) input += "{\"s\":\"AtEst\"}\n";

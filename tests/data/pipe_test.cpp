@@ -2,8 +2,11 @@
 // pipe gives exactly what Transform gives.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pipette/data/internal/suggest.hpp"
@@ -311,6 +314,61 @@ TEST(Suggest, FindsTheClosestWordOnlyWhenItIsClose) {
   EXPECT_EQ(editDistance(longWord, std::string(91, 'a') + "bcd" + std::string(19, 'e'), 3), 2u);
   EXPECT_EQ(editDistance(longWord, std::string(90, 'a') + std::string(20, 'e'), 3), 3u);
   EXPECT_EQ(editDistance(longWord, std::string(113, 'a'), 3), 4u);
+}
+
+// The index answers as the comparison with every word does, on a vocabulary of words of every
+// size up to well past the indexed ones (mixed case, near neighbours, words that repeat) and on
+// typed words made from them by up to four edits, and on others.
+TEST(Suggest, TheIndexSuggestsWhatComparingWithEveryWordSuggests) {
+  std::uint64_t state = 12345;
+  const auto next = [&state](std::uint64_t below) {
+    state = state * 6364136223846793005U + 1442695040888963407U;
+    return (state >> 33) % below;
+  };
+  const auto letter = [&next] { return static_cast<char>("abcdeABxyz_9"[next(12)]); };
+  std::deque<std::string> texts;
+  std::vector<std::string_view> words;
+  for (int i = 0; i < 900; ++i) {
+    std::string word;
+    const std::size_t size = 1 + next(i % 10 == 0 ? 30 : 12);
+    for (std::size_t j = 0; j < size; ++j) word += letter();
+    words.push_back(texts.emplace_back(std::move(word)));
+  }
+  // A word again in other case, as far from every typed word as the first: the first wins.
+  std::string again(words[5]);
+  for (char& c : again) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  words.push_back(texts.emplace_back(std::move(again)));
+  std::vector<std::string> typed = {"", "a", "ab", std::string(40, 'a'), "zzzzzzzz"};
+  for (int i = 0; i < 3000; ++i) {
+    std::string t(words[next(words.size())]);
+    for (std::uint64_t edits = next(5); edits > 0; --edits) {
+      const std::size_t at = t.empty() ? 0 : next(t.size());
+      switch (next(4)) {
+        case 0:
+          t.insert(at, 1, letter());
+          break;
+        case 1:
+          if (!t.empty()) t.erase(at, 1);
+          break;
+        case 2:
+          if (!t.empty()) t[at] = letter();
+          break;
+        default:
+          if (at + 1 < t.size()) std::swap(t[at], t[at + 1]);
+      }
+    }
+    typed.push_back(std::move(t));
+  }
+  const WordSuggester indexed(words, 0);
+  const WordSuggester unindexed(words, words.size() + 1);
+  std::size_t suggested = 0;
+  for (const std::string& t : typed) {
+    const std::string_view expected = closestWord(t, words);
+    EXPECT_EQ(indexed.closest(t).data(), expected.data()) << t;
+    EXPECT_EQ(unindexed.closest(t).data(), expected.data()) << t;
+    if (!expected.empty()) ++suggested;
+  }
+  EXPECT_GT(suggested, typed.size() / 2);  // the cases do reach the index's answers
 }
 
 TEST(Signature, WritesOptionalAndFreeArguments) {

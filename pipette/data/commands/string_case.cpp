@@ -12,12 +12,12 @@
 #include <string>
 #include <string_view>
 
-#include "pipette/data/commands/commands.hpp"
+#include "pipette/data/commands/command_rows.hpp"
 #include "pipette/data/limits.hpp"
 #include "pipette/data/text/unicode.hpp"
 #include "pipette/tokenizer/utf8.hpp"
 
-namespace pipette::data {
+namespace pipette::data::string_case_family {
 namespace {
 
 using tokenizer::appendUtf8;
@@ -150,4 +150,17 @@ Result stringReverse(TokenList /*tokens*/, std::string_view value) {
   return Result(reverseCharacters(value));
 }
 
-}  // namespace pipette::data
+constexpr BuiltinCommand kRows[] = {
+    command(PIPETTE_COMMAND_KEY(PipeCmdToUpper), 17, {"toupper", "upper", "strtoupper"}, {},
+            {.string = stringToUpper}),
+    command(PIPETTE_COMMAND_KEY(PipeCmdToLower), 18, {"tolower", "lower", "strtolower"}, {},
+            {.string = stringToLower}),
+    command(PIPETTE_COMMAND_KEY(PipeCmdUCFirst), 31, {"ucfirst", "ucfirst"}, {},
+            {.string = stringUpperFirst}),
+    command(PIPETTE_COMMAND_KEY(PipeCmdUCWords), 32, {"ucwords", "ucwords"}, {},
+            {.string = stringUpperWords}),
+    command(PIPETTE_COMMAND_KEY(PipeCmdReverse), 46, {"reverse", "strrev"}, {},
+            {.string = stringReverse}),
+};
+
+}  // namespace pipette::data::string_case_family

@@ -21,13 +21,13 @@
 #include <string>
 #include <string_view>
 
-#include "pipette/data/commands/commands.hpp"
+#include "pipette/data/commands/command_rows.hpp"
 #include "pipette/data/limits.hpp"
 #include "pipette/data/text/substring_search.hpp"
 #include "pipette/data/text/word_wrap.hpp"
 #include "pipette/tokenizer/utf8.hpp"
 
-namespace pipette::data {
+namespace pipette::data::string_layout_family {
 namespace {
 
 using tokenizer::decodeUtf8;
@@ -263,4 +263,26 @@ Result stringWordWrap(TokenList tokens, std::string_view value) {
   return Value(wordWrap(value, width, br.view()));
 }
 
-}  // namespace pipette::data
+constexpr std::string_view kPadTypes[] = {"left", "right", "both"};
+
+constexpr BuiltinCommand kRows[] = {
+    command(PIPETTE_COMMAND_KEY(PipeCmdStringPad), 44, {"strpad", "stringpad"},
+            {{"LENGTH", ArgKind::Integer},
+             {"PAD", ArgKind::Text, true, "\" \""},
+             {"TYPE", ArgKind::Word, true, "right", kPadTypes}},
+            {.string = stringPad}),
+    command(PIPETTE_COMMAND_KEY(PipeCmdStringRepeat), 45, {"strrepeat", "stringrepeat"},
+            {{"COUNT", ArgKind::Integer}}, {.string = stringRepeat}),
+    command(PIPETTE_COMMAND_KEY(PipeCmdSubstring), 47, {"substr", "substring"},
+            {{"START", ArgKind::Integer}, {"LENGTH", ArgKind::Integer, true}},
+            {.string = stringSubstring}),
+    command(PIPETTE_COMMAND_KEY(PipeCmdWordwrap), 48, {"wordwrap"},
+            {{"WIDTH", ArgKind::Integer}, {"BREAK", ArgKind::Text, true, "\"\\n\""}},
+            {.string = stringWordWrap}),
+    command(PIPETTE_COMMAND_KEY(PipeCmdSplit), 51, {"split"}, {{"SEPARATOR", ArgKind::Text}},
+            {.string = stringSplit}),
+    command(PIPETTE_COMMAND_KEY(PipeCmdReplace), 52, {"replace"},
+            {{"SEARCH", ArgKind::Text}, {"REPLACEMENT", ArgKind::Text}}, {.string = stringReplace}),
+};
+
+}  // namespace pipette::data::string_layout_family

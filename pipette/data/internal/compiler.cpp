@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "pipette/data/internal/compiled_pipe.hpp"
-#include "pipette/data/internal/suggest.hpp"
 #include "pipette/data/text/number_parse.hpp"
 #include "pipette/data/vocabulary.hpp"
 #include "pipette/tokenizer/stream.hpp"
@@ -193,19 +192,11 @@ class CommandChecker {
     const std::string_view typed = textOf(0, last);
     std::string message = "unknown command " + quoted(typed);
     if (first.key != TokenString) {
-      const std::string_view hint = closestKnownWord(typed);
+      const std::string_view hint = set_.closestWord(typed);
       if (!hint.empty()) message += "; did you mean " + quoted(hint) + "?";
     }
     error(std::move(message), 0, last);
     return nullptr;
-  }
-
-  [[nodiscard]] std::string_view closestKnownWord(std::string_view typed) const {
-    std::vector<std::string_view> words;
-    for (const CommandSet::Entry& entry : set_.entries()) {
-      words.insert(words.end(), entry.words.begin(), entry.words.end());
-    }
-    return closestWord(typed, words);
   }
 
   bool checkServed(const CommandSet::Entry& entry) {

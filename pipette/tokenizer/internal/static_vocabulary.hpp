@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "pipette/tokenizer/export.hpp"
 #include "pipette/tokenizer/internal/word_layout.hpp"
 #include "pipette/tokenizer/tokenizer.hpp"
 
@@ -104,7 +105,9 @@ consteval StaticVocabulary<Words, Groups> makeStaticVocabulary(const GroupTable&
 
 // Defines the vocabulary in `t`, as DefineStaticTokens(group.key, group's words) for each of its
 // groups in order would. REQUIRES: the vocabulary and its words outlive the configuration.
-void defineStaticVocabulary(Tokenizer& t, const StaticVocabularyView& vocabulary);
+// Exported by a shared lexer for the pipe transformer's library, the one interface between the
+// two that is not public: the layout check above keeps it safe across their versions.
+PIPETTE_API void defineStaticVocabulary(Tokenizer& t, const StaticVocabularyView& vocabulary);
 template <std::size_t Words, std::size_t Groups>
 void defineStaticVocabulary(Tokenizer& t, const StaticVocabulary<Words, Groups>& vocabulary) {
   defineStaticVocabulary(t, vocabulary.view());
