@@ -2,7 +2,6 @@
 
 from typing import (
     Any,
-    BinaryIO,
     Callable,
     Dict,
     Iterable,
@@ -11,6 +10,7 @@ from typing import (
     Literal,
     Mapping,
     Optional,
+    Protocol,
     Sequence,
     Tuple,
     Union,
@@ -27,7 +27,13 @@ from pipette._errors import PipeWarning as PipeWarning
 
 # What a pipe takes and gives: None, bool, int, float, str, bytes, lists and dicts of them.
 Value = Any
-Record = Union[bytes, bytearray, str]
+Record = Union[bytes, bytearray, memoryview, str]
+
+class BinaryReader(Protocol):
+    """What map_json_lines reads: a binary file object (open(path, "rb"), gzip.open(path))."""
+
+    def read(self, __size: int) -> bytes: ...
+
 KindName = str
 
 class Commands:
@@ -68,7 +74,7 @@ class Pipe:
     ) -> Iterator[Any]: ...
     def map_json_lines(
         self,
-        file: BinaryIO,
+        file: BinaryReader,
         *,
         output: Literal["value", "json", "text"] = "value",
         errors: Literal["raise", "return"] = "raise",
