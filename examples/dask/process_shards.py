@@ -20,6 +20,7 @@ import argparse
 import gzip
 import os
 import sys
+import time
 import warnings
 from typing import Any, Dict, List
 
@@ -40,6 +41,7 @@ def output_path(shard: str, folder: str) -> str:
 
 def process_shard(pipe: pipette.Pipe, shard: str, output: str) -> Dict[str, Any]:
     """Runs on a worker: maps `pipe` over the records of `shard` into `output`."""
+    start = time.perf_counter()
     opener = gzip.open if shard.endswith(".gz") else open
     records = failed = 0
     messages: List[str] = []
@@ -59,7 +61,17 @@ def process_shard(pipe: pipette.Pipe, shard: str, output: str) -> Dict[str, Any]
                 out.write(b"\n")
     os.replace(output + ".part", output)  # a shard's output appears whole or not at all
     return {"shard": shard, "output": output, "records": records, "failed": failed,
-            "messages": messages}
+            "messages": messages, "seconds": time.perf_counter() - start}
+
+
+def process(client: Any, pipe: pipette.Pipe, inputs: str, outputs: str) -> List[Dict[str, Any]]:
+    """Maps `pipe` over every shard of the folder `inputs` on the cluster of `client`; returns
+    each shard's report, in the order of the shards' names."""
+    os.makedirs(outputs, exist_ok=True)
+    shipped = client.scatter(pipe, broadcast=True)  # pickled once, sent to every worker
+    futures = [client.submit(process_shard, shipped, shard, output_path(shard, outputs),
+                             pure=False) for shard in shard_paths(inputs)]
+    return list(client.gather(futures))
 
 
 def run(pipe_text: str, inputs: str, outputs: str, workers: int, scheduler: str | None) -> int:
@@ -70,8 +82,6 @@ def run(pipe_text: str, inputs: str, outputs: str, workers: int, scheduler: str 
     except pipette.PipeError as error:
         print(error, file=sys.stderr)
         return 3
-    shards = shard_paths(inputs)
-    os.makedirs(outputs, exist_ok=True)
     if scheduler:
         client = Client(scheduler)
         cluster = None
@@ -80,10 +90,7 @@ def run(pipe_text: str, inputs: str, outputs: str, workers: int, scheduler: str 
                                host="127.0.0.1", dashboard_address=None)
         client = Client(cluster)
     try:
-        shipped = client.scatter(pipe, broadcast=True)  # pickled once, sent to every worker
-        futures = [client.submit(process_shard, shipped, shard, output_path(shard, outputs),
-                                 pure=False) for shard in shards]
-        reports = client.gather(futures)
+        reports = process(client, pipe, inputs, outputs)
     finally:
         client.close()
         if cluster is not None:
@@ -93,7 +100,7 @@ def run(pipe_text: str, inputs: str, outputs: str, workers: int, scheduler: str 
         total += report["records"]
         failed += report["failed"]
         print(f"{report['shard']}: {report['records']} records, {report['failed']} failed"
-              f" -> {report['output']}")
+              f" -> {report['output']} ({report['seconds']:.2f} s)")
         for message in report["messages"]:
             print(f"  {message}")
     print(f"{len(reports)} shards, {total} records, {failed} failed")

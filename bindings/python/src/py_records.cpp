@@ -318,15 +318,22 @@ class RecordBatches {
         outcomes_[i] = evaluateRecord(self_.pipe, reader_, batch_.records[i], output_);
       }
     }
-    for (std::size_t i = 0; i < outcomes_.size(); ++i) {
-      Outcome& outcome = outcomes_[i];
-      py::object result = outcomeObject(self_, outcome, output_, position_ + i);
+    results = py::list(static_cast<Py_ssize_t>(outcomes_.size()));
+    std::size_t made = 0;
+    for (; made < outcomes_.size(); ++made) {
+      Outcome& outcome = outcomes_[made];
+      py::object result = outcomeObject(self_, outcome, output_, position_ + made);
       if (raise_ && !outcome.evaluation.ok()) {
         failure_ = std::move(result);
         done_ = true;
         break;
       }
-      results.append(std::move(result));
+      PyList_SET_ITEM(results.ptr(), static_cast<Py_ssize_t>(made), result.release().ptr());
+    }
+    if (made < outcomes_.size() &&
+        PyList_SetSlice(results.ptr(), static_cast<Py_ssize_t>(made),
+                        static_cast<Py_ssize_t>(outcomes_.size()), nullptr) != 0) {
+      throw py::error_already_set();
     }
     position_ += outcomes_.size();
     // The causes of records after a failure that ends the batches are dropped with the GIL.
