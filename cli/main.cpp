@@ -148,7 +148,16 @@ unsigned defaultJobs() {
 }
 
 // --check: what compiling says of every pipe, and nothing evaluated.
-int check(const Options& options, Writer& err) {
+int check(const Options& options, Writer& out, Writer& err) {
+  if (options.fix) {
+    const std::optional<std::string> fixed =
+        fixedPipe(*options.pipe, styleOf(options), err.buffer());
+    err.flush();
+    if (!fixed) return kExitInvalidPipe;
+    out.append(*fixed);
+    out.append("\n");
+    return kExitOk;
+  }
   std::vector<data::Compilation> compiled;
   const bool ok = compileAll(pipesOf(options), compiled, err.buffer(), styleOf(options));
   err.flush();
@@ -186,7 +195,7 @@ int runAction(const Options& options, Writer& out, Writer& err) {
     case Action::kEvaluate:
       break;
   }
-  if (options.check) return check(options, err);
+  if (options.check) return check(options, out, err);
   return options.lines ? runLinesMode(options, out, err) : evaluateOnce(options, out, err);
 }
 

@@ -1,7 +1,9 @@
 #include "pipette/data/pipe.hpp"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 #include "pipette/data/internal/commands_access.hpp"
 #include "pipette/data/internal/compiled_pipe.hpp"
@@ -42,6 +44,40 @@ Compilation outOfMemory() {
 }
 
 }  // namespace
+
+Result ApplyFixes(std::string_view pipe, std::span<const Diagnostic> diagnostics) noexcept {
+  try {
+    std::vector<const Fix*> fixes;
+    for (const Diagnostic& d : diagnostics) {
+      if (d.fix) fixes.push_back(&*d.fix);
+    }
+    std::stable_sort(fixes.begin(), fixes.end(),
+                     [](const Fix* a, const Fix* b) { return a->offset < b->offset; });
+    std::string fixed;
+    std::size_t copied = 0;  // the bytes of `pipe` before this are in `fixed`
+    for (std::size_t i = 0; i < fixes.size(); ++i) {
+      const Fix& fix = *fixes[i];
+      if (fix.offset > pipe.size() || fix.length > pipe.size() - fix.offset) {
+        return Error{"fix out of the pipe at byte " + std::to_string(fix.offset)};
+      }
+      // An earlier fix reaches into this one, or both insert at one place: which comes first is
+      // no one's to guess.
+      const bool overlaps =
+          i > 0 && (fix.offset < copied || (fix.offset == fixes[i - 1]->offset &&
+                                            (fix.length == 0 || fixes[i - 1]->length == 0)));
+      if (overlaps) return Error{"fixes overlap at byte " + std::to_string(fix.offset)};
+      fixed.append(pipe.substr(copied, fix.offset - copied));
+      fixed.append(fix.replacement);
+      copied = fix.offset + fix.length;
+    }
+    fixed.append(pipe.substr(copied));
+    return Value(std::move(fixed));
+  } catch (const std::bad_alloc&) {
+    return Error{"out of memory"};
+  } catch (const std::length_error&) {
+    return Error{"out of memory"};
+  }
+}
 
 std::string_view to_string(Severity severity) noexcept {
   return severity == Severity::Error ? "error" : "warning";

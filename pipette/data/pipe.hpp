@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -56,6 +57,18 @@ enum class Severity : std::uint8_t {
 // "error" or "warning".
 [[nodiscard]] PIPETTE_API std::string_view to_string(Severity severity) noexcept;
 
+// A change to a pipe's text that mends what a diagnostic is about: the `length` bytes at
+// `offset` are replaced by `replacement` (nothing removed when `length` is 0). Its place may
+// differ from its diagnostic's part: the fix of "numbers carry no sign" in `add:-3` replaces the
+// whole command with `subtract:3`.
+struct PIPETTE_API Fix {
+  std::size_t offset = 0;
+  std::size_t length = 0;
+  std::string replacement;
+
+  bool operator==(const Fix&) const = default;
+};
+
 // One message about a pipe, with the part of the text it is about.
 struct PIPETTE_API Diagnostic {
   Severity severity = Severity::Error;
@@ -64,9 +77,23 @@ struct PIPETTE_API Diagnostic {
   std::size_t length = 0;   // the part's bytes; 0 for a place between bytes
   std::size_t command = 0;  // the command it is about, counted from 1 (empty commands are not
                             // counted); 0 when it is about no one command
+  // How to mend it, when the message names one way: the word meant ("did you mean"), the
+  // argument quoted ("quote it"), the command that takes the number without its sign, the choice
+  // meant, the number as it is read. Compiling gives fixes; evaluating gives none.
+  std::optional<Fix> fix = std::nullopt;
 
   bool operator==(const Diagnostic&) const = default;
 };
+
+// `pipe` with the fix of every diagnostic that has one applied, as a string value; the error
+// "fixes overlap at byte N" when two fixes change the same bytes (or insert at one place), or
+// "fix out of the pipe at byte N" when one lies past its end, and nothing applied. Never throws:
+// running out of memory is the error "out of memory".
+//   Compilation c = Compile("static:a | tolowr | add:-3");
+//   EXPECT_EQ(ApplyFixes("static:a | tolowr | add:-3", c.diagnostics).value(),
+//             Value("static:a | tolower | subtract:3"));
+[[nodiscard]] PIPETTE_API Result ApplyFixes(std::string_view pipe,
+                                            std::span<const Diagnostic> diagnostics) noexcept;
 
 // The outcome of one evaluation of a compiled pipe.
 struct PIPETTE_API Evaluation {

@@ -5,8 +5,8 @@
 // sequence is one character, U+FFFD. ucfirst and ucwords write U+FFFD only where they map a
 // character (the first one, or a word start) and copy every other byte unchanged; toupper,
 // tolower and reverse write every invalid byte as U+FFFD. So toupper, tolower, reverse and
-// ucwords may make a string up to three times as long, and fail with "result too large" when
-// the result would pass kMaxResultSize (limits.hpp).
+// ucwords may make a string up to three times as long (ucfirst two bytes longer), and each fails
+// with "result too large" when the result would pass kMaxResultSize (limits.hpp).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -135,6 +135,12 @@ Result stringToLower(TokenList /*tokens*/, std::string_view value) {
 }
 
 Result stringUpperFirst(TokenList /*tokens*/, std::string_view value) {
+  // Only the first character changes, by two bytes at most (an invalid byte becomes U+FFFD).
+  if (!value.empty() && passesResultLimit(value.size(), 2)) {
+    const Utf8Char ch = decodeUtf8(value, 0);
+    const std::size_t mapped = ch.valid ? tokenizer::utf8Size(simpleUpper(ch.code)) : 3;
+    if (passesResultLimit(value.size() - ch.size, mapped)) return resultTooLarge();
+  }
   return Result(upperFirst(value));
 }
 

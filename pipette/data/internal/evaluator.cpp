@@ -144,7 +144,8 @@ Result runFunction(const KindFunctions& serve, TokenList tokens, const Value& in
 
 // A caller's command: its function on the kinds it serves, the kind's rejection on the others.
 // Whatever the function throws ends the evaluation with an error naming the command, but for
-// running out of memory, which the evaluation reports as it does everywhere.
+// running out of memory, which is "out of memory" as everywhere, at this command. A length_error
+// is the function's own fault (a size it asked for), not memory running out.
 Result runUserCommand(const UserCommand& command, TokenList tokens, const Value& in,
                       std::span<const Value> arguments) {
   if (!command.kinds().contains(in.kind())) return rejection(tokens, in);
@@ -162,9 +163,8 @@ Result runUserCommand(const UserCommand& command, TokenList tokens, const Value&
     if (!result.ok() && result.message().empty()) return failed({});
     return result;
   } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::length_error&) {
-    throw;
+    // The message fits the string's own buffer: reporting it allocates nothing.
+    return Error{"out of memory"};
   } catch (const std::exception& e) {
     // A what() of the caller's own may give a null pointer, which says nothing.
     const char* const what = e.what();
