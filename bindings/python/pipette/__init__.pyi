@@ -21,6 +21,7 @@ from pipette._commands import Argument as Argument
 from pipette._errors import Diagnostic as Diagnostic
 from pipette._errors import Error as Error
 from pipette._errors import EvaluationError as EvaluationError
+from pipette._errors import Fix as Fix
 from pipette._errors import MissingKeyWarning as MissingKeyWarning
 from pipette._errors import PipeError as PipeError
 from pipette._errors import PipeWarning as PipeWarning

@@ -10,6 +10,7 @@ from dataclasses import dataclass
 from typing import Optional, Sequence, Tuple
 
 __all__ = [
+    "Fix",
     "Diagnostic",
     "Error",
     "PipeError",
@@ -20,6 +21,17 @@ __all__ = [
 
 
 @dataclass(frozen=True)
+class Fix:
+    """A change to a pipe that mends what a diagnostic is about: the `length` characters at
+    `offset` are replaced by `replacement`. Its place may differ from its diagnostic's part (the
+    fix of "numbers carry no sign" in `add:-3` replaces the whole command with `subtract:3`)."""
+
+    offset: int
+    length: int
+    replacement: str
+
+
+@dataclass(frozen=True)
 class Diagnostic:
     """One message about a pipe, with the part of the pipe it is about.
 
@@ -27,7 +39,7 @@ class Diagnostic:
     message: lower case, without a trailing full stop.
     offset, length: the part of the pipe, in characters (length 0 for a place between two).
     command: the command it is about, counted from 1; 0 when it is about no one command.
-    fix: the replacement text that mends it, when there is one; otherwise None.
+    fix: how to mend it (a Fix), when the message names one way; otherwise None.
     """
 
     severity: str
@@ -35,7 +47,7 @@ class Diagnostic:
     offset: int
     length: int
     command: int
-    fix: Optional[str] = None
+    fix: Optional[Fix] = None
 
 
 def _printable(text: str) -> str:
@@ -53,8 +65,8 @@ def display(pipe: str, diagnostics: Sequence[Diagnostic]) -> str:
     lines = []
     for d in diagnostics:
         lines.append(f"{d.severity}: {d.message}\n{_caret(pipe, d.offset, d.length)}")
-        if d.fix is not None:
-            lines.append("  " + " " * d.offset + _printable(d.fix))
+        if d.fix is not None and d.fix.replacement:
+            lines.append("  " + " " * d.fix.offset + _printable(d.fix.replacement))
     return "\n".join(lines)
 
 
@@ -67,12 +79,17 @@ class PipeError(Error, ValueError):
 
     ``diagnostics`` holds every diagnostic of the pipe (errors and warnings, in the order of the
     text); ``message``, ``severity``, ``offset``, ``length``, ``command`` and ``fix`` are those of
-    the first error. ``str(error)`` is the caret display of them all.
+    the first error. ``str(error)`` is the caret display of them all, each fix under its caret.
+    ``fixed`` is the pipe with every fix applied, or None when no diagnostic has one (or their
+    fixes overlap).
     """
 
-    def __init__(self, pipe: str, diagnostics: Sequence[Diagnostic]) -> None:
-        super().__init__(pipe, tuple(diagnostics))
+    def __init__(
+        self, pipe: str, diagnostics: Sequence[Diagnostic], fixed: Optional[str] = None
+    ) -> None:
+        super().__init__(pipe, tuple(diagnostics), fixed)
         self.pipe = pipe
+        self.fixed = fixed
         self.diagnostics: Tuple[Diagnostic, ...] = tuple(diagnostics)
         first = next((d for d in self.diagnostics if d.severity == "error"), None)
         if first is None and self.diagnostics:

@@ -1,6 +1,8 @@
 // errors.cpp: pipette's diagnostics as Python exceptions and warnings (errors.hpp).
 #include "bindings/python/src/errors.hpp"
 
+#include "bindings/python/src/convert.hpp"
+
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -11,6 +13,7 @@ namespace {
 // The classes of pipette._errors, kept for the life of the process (never released: they may be
 // used until the interpreter ends).
 struct ErrorClasses {
+  py::handle fix;
   py::handle diagnostic;
   py::handle pipeError;
   py::handle evaluationError;
@@ -38,17 +41,23 @@ Span characterSpan(std::string_view text, std::size_t offset, std::size_t length
   return {begin, end - begin};
 }
 
+}  // namespace
+
 py::object diagnosticObject(std::string_view pipe, const data::Diagnostic& d) {
   const Span span = characterSpan(pipe, d.offset, d.length);
+  py::object fix = py::none();
+  if (d.fix) {
+    const Span fixSpan = characterSpan(pipe, d.fix->offset, d.fix->length);
+    fix = classes().fix(fixSpan.offset, fixSpan.length, stringToPython(d.fix->replacement));
+  }
   return classes().diagnostic(std::string(data::to_string(d.severity)), d.message, span.offset,
-                              span.length, d.command, py::none());
+                              span.length, d.command, fix);
 }
-
-}  // namespace
 
 void loadErrorClasses() {
   const py::module_ errors = py::module_::import("pipette._errors");
   ErrorClasses& kept = classes();
+  kept.fix = py::object(errors.attr("Fix")).release();
   kept.diagnostic = py::object(errors.attr("Diagnostic")).release();
   kept.pipeError = py::object(errors.attr("PipeError")).release();
   kept.evaluationError = py::object(errors.attr("EvaluationError")).release();
@@ -69,7 +78,12 @@ std::size_t characterOffset(std::string_view text, std::size_t byteOffset) noexc
 void raisePipeError(std::string_view pipe, std::span<const data::Diagnostic> diagnostics) {
   py::list objects;
   for (const data::Diagnostic& d : diagnostics) objects.append(diagnosticObject(pipe, d));
-  const py::object error = classes().pipeError(std::string(pipe), objects);
+  const data::Result fixed = data::ApplyFixes(pipe, diagnostics);
+  bool anyFix = false;
+  for (const data::Diagnostic& d : diagnostics) anyFix = anyFix || d.fix.has_value();
+  const py::object fixedPipe =
+      anyFix && fixed.ok() ? stringToPython(fixed.value().asString()) : py::none();
+  const py::object error = classes().pipeError(std::string(pipe), objects, fixedPipe);
   PyErr_SetObject(classes().pipeError.ptr(), error.ptr());
   throw py::error_already_set();
 }

@@ -31,6 +31,9 @@ void loadErrorClasses();
 // The number of characters in the first `byteOffset` bytes of the UTF-8 `text`.
 [[nodiscard]] std::size_t characterOffset(std::string_view text, std::size_t byteOffset) noexcept;
 
+// The pipette.Diagnostic of `d`, a diagnostic of `pipe`.
+[[nodiscard]] py::object diagnosticObject(std::string_view pipe, const data::Diagnostic& d);
+
 // Raises PipeError for a pipe that did not compile.
 [[noreturn]] void raisePipeError(std::string_view pipe,
                                  std::span<const data::Diagnostic> diagnostics);

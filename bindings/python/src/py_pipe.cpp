@@ -135,14 +135,9 @@ py::object transform(const std::string& text, const py::object& dataset) {
 }
 
 py::list diagnostics(const PyPipe& self) {
-  py::module_ errors = py::module_::import("pipette._errors");
   py::list out;
   for (const data::Diagnostic& d : self.pipe.warnings()) {
-    const std::string& text = self.pipe.text();
-    const std::size_t begin = characterOffset(text, d.offset);
-    const std::size_t end = characterOffset(text, d.offset + d.length);
-    out.append(errors.attr("Diagnostic")(std::string(data::to_string(d.severity)), d.message, begin,
-                                         end - begin, d.command, py::none()));
+    out.append(diagnosticObject(self.pipe.text(), d));
   }
   return out;
 }

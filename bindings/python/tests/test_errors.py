@@ -21,8 +21,11 @@ def test_a_pipe_error_carries_every_diagnostic_in_characters_of_the_str():
     assert str(error) == (
         "error: unknown command 'strtolowr'; did you mean 'strtolower'?\n"
         '  static:"é€" | strtolowr\n'
-        "                ^~~~~~~~~"
+        "                ^~~~~~~~~\n"
+        "                strtolower"
     )
+    assert error.fix == pipette.Fix(error.offset, 9, "strtolower")
+    assert error.fixed == 'static:"é€" | strtolower'
 
 
 def test_a_pipe_error_lists_all_its_faults():
@@ -33,6 +36,10 @@ def test_a_pipe_error_lists_all_its_faults():
     assert spans == ["address", "-3"]
     assert [d.command for d in caught.value.diagnostics] == [1, 2]
     assert "quote it" in caught.value.message
+    fixes = [d.fix for d in caught.value.diagnostics]
+    assert fixes == [pipette.Fix(6, 7, '"address"'), pipette.Fix(16, 6, "subtract:3")]
+    assert caught.value.fixed == 'index:"address" | subtract:3'
+    assert pipette.compile(caught.value.fixed).evaluate({"address": 5}) == 2
 
 
 def test_an_evaluation_error_names_the_failed_command():
