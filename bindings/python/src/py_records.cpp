@@ -173,14 +173,36 @@ struct Batch {
 class RecordSource {
  public:
   virtual ~RecordSource() = default;
-  // Fills `batch` with the next records; false when there are none left. REQUIRES the GIL.
+
+  // Fills `batch` with the next records; false when there are none left. A Python exception
+  // met while reading (the iterable's, the file's, a record that is neither bytes nor str) is
+  // raised after the records read before it have had their batch. REQUIRES the GIL.
+  bool next(Batch& batch) {
+    if (deferred_) {
+      py::error_already_set failure = std::move(*deferred_);
+      deferred_.reset();
+      throw failure;
+    }
+    try {
+      return fill(batch);
+    } catch (py::error_already_set& failure) {
+      if (batch.records.empty()) throw;
+      deferred_.emplace(std::move(failure));
+      return true;
+    }
+  }
+
+ private:
   virtual bool fill(Batch& batch) = 0;
+  std::optional<py::error_already_set> deferred_;
 };
 
 class IterableSource final : public RecordSource {
  public:
   explicit IterableSource(const py::object& records) : iterator_(py::iter(records)) {}
-  bool fill(Batch& batch) override {
+
+ private:
+  bool fill(Batch& batch) final {
     while (batch.records.size() < kBatchRecords && batch.bytes < kBatchBytes) {
       PyObject* next = PyIter_Next(iterator_.ptr());
       if (next == nullptr) {
@@ -211,12 +233,13 @@ bool blank(std::string_view line) noexcept {
 class LinesSource final : public RecordSource {
  public:
   explicit LinesSource(const py::object& file) : read_(file.attr("read")) {}
-  bool fill(Batch& batch) override {
+
+ private:
+  bool fill(Batch& batch) final {
     while (batch.records.empty() && !ended_) readChunk(batch);
     return !batch.records.empty();
   }
 
- private:
   static constexpr std::size_t kChunkBytes = std::size_t{1} << 18;
 
   void readChunk(Batch& batch) {
@@ -285,6 +308,8 @@ class RecordBatches {
       done_ = true;
       raiseEvaluationError(std::exchange(failure_, py::object()));
     }
+    // A batch runs without looking at signals: Ctrl-C is seen between batches.
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
     while (!done_) {
       py::list results = fillBatch();
       if (PyList_GET_SIZE(results.ptr()) > 0) return results;
@@ -305,7 +330,7 @@ class RecordBatches {
     } idle{busy_};
     batch_.clear();
     py::list results;
-    if (!source_->fill(batch_)) {
+    if (!source_->next(batch_)) {
       done_ = true;
       return results;
     }

@@ -140,3 +140,37 @@ def test_one_iterator_refuses_a_second_thread_while_it_runs():
         next(results)
     go_on.set()
     first.join()
+
+
+def test_a_fault_of_the_input_comes_after_the_results_before_it():
+    def records():
+        yield b'{"name":"a"}'
+        yield b'{"name":"b"}'
+        raise RuntimeError("source broke")
+
+    results = NAME.map_json(records())
+    assert [next(results), next(results)] == ["A", "B"]
+    with pytest.raises(RuntimeError, match="source broke"):
+        next(results)
+    results = NAME.map_json([b'{"name":"a"}', 7])
+    assert next(results) == "A"
+    with pytest.raises(TypeError, match="bytes or str"):
+        next(results)
+
+    class Failing(io.RawIOBase):
+        def __init__(self):
+            self.reads = 0
+
+        def readable(self):
+            return True
+
+        def read(self, size=-1):
+            self.reads += 1
+            if self.reads == 1:
+                return b'{"name":"x"}\n{"name":"y"}\n'
+            raise OSError("disk gone")
+
+    lines = NAME.map_json_lines(Failing())
+    assert [next(lines), next(lines)] == ["X", "Y"]
+    with pytest.raises(OSError, match="disk gone"):
+        next(lines)
