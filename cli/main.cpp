@@ -119,7 +119,7 @@ int evaluate(const Options& options, Writer& out, Writer& err) {
     err.flush();
   }
   if (!evaluation.ok()) {
-    appendDiagnostic(err.buffer(), *evaluation.error, *options.pipe, styleOf(options));
+    appendDiagnostic(err.buffer(), *evaluation.error(), *options.pipe, styleOf(options));
     err.flush();
     return kExitFailed;
   }

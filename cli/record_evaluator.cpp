@@ -169,7 +169,7 @@ std::optional<data::Value> RecordEvaluator::evaluatePipe(std::size_t index, std:
   for (const data::Diagnostic& warning : evaluation.warnings) report(&pipe, warning);
   if (!evaluation.ok()) {
     failed_ = true;
-    report(&pipe, *evaluation.error);
+    report(&pipe, *evaluation.error());
     return std::nullopt;
   }
   return std::move(evaluation.result).value();

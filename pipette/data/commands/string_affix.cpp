@@ -9,16 +9,16 @@
 #include <string>
 #include <string_view>
 
+#include "pipette/base/utf8.hpp"
 #include "pipette/data/commands/command_rows.hpp"
 #include "pipette/data/limits.hpp"
 #include "pipette/data/text/unicode.hpp"
-#include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::data::string_affix_family {
 namespace {
 
-using tokenizer::decodeUtf8;
-using tokenizer::Utf8Char;
+using base::decodeUtf8;
+using base::Utf8Char;
 
 [[nodiscard]] bool isContinuationByte(char b) noexcept {
   return (static_cast<unsigned char>(b) & 0xC0) == 0x80;

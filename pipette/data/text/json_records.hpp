@@ -15,6 +15,9 @@
 //
 // Thread safety: a RecordReader keeps the parser's buffers between records; each thread has its
 // own. Nothing is thrown: running out of memory is the error "out of memory".
+//
+// An interface for pipette's own programs as well: the lines mode decodes its records with it.
+// cli/README.md lists what the tool uses of the libraries; a change here is a change to the tool.
 #pragma once
 
 #include <cstddef>
