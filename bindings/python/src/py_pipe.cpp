@@ -150,9 +150,10 @@ py::object finishEvaluation(const PyPipe& self, data::Evaluation& evaluation) {
   const std::string& text = self.pipe.text();
   warnMissingKeys(text, evaluation.warnings, std::nullopt);
   if (!evaluation.ok()) {
+    const std::optional<data::Diagnostic> error = evaluation.error();
     raiseEvaluationError(evaluationError(text, evaluation.result.message(),
-                                         evaluation.error ? &*evaluation.error : nullptr,
-                                         std::nullopt, std::move(cause)));
+                                         error ? &*error : nullptr, std::nullopt,
+                                         std::move(cause)));
   }
   return toPython(evaluation.result.value());
 }

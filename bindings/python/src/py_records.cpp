@@ -108,10 +108,10 @@ py::object outcomeObject(const PyPipe& self, Outcome& outcome, Output output,
   const std::string& text = self.pipe.text();
   warnMissingKeys(text, outcome.evaluation.warnings, record);
   if (!outcome.evaluation.ok()) {
-    const data::Diagnostic* error = nullptr;
-    if (!outcome.recordFailed && outcome.evaluation.error) error = &*outcome.evaluation.error;
-    return evaluationError(text, outcome.evaluation.result.message(), error, record,
-                           std::move(cause));
+    std::optional<data::Diagnostic> error;
+    if (!outcome.recordFailed) error = outcome.evaluation.error();
+    return evaluationError(text, outcome.evaluation.result.message(), error ? &*error : nullptr,
+                           record, std::move(cause));
   }
   if (output != Output::Value) return py::bytes(outcome.text);
   return toPython(outcome.evaluation.result.value());
