@@ -22,14 +22,9 @@ namespace pipette::data {
 // bounds the memory they really hold at their peak, however many values each byte of the text
 // makes (up to some 40 bytes of memory for a byte of "[{},{},...]" or of objects of short
 // members); the allocator's rounding and the blocks it keeps for reuse add up to a quarter more.
-#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// The same for every program that includes this header, whatever macros it defines: only the
+// fuzzers' own copies of the library apply a lower limit (64 KiB), inside the library.
 inline constexpr std::size_t kMaxResultSize = std::size_t{1} << 30;
-#else
-// The fuzzers (fuzz/) build the library with a limit of 64 KiB, so that they reach the "result
-// too large" paths within a few commands and spend their time on new paths rather than on
-// gigabyte strings.
-inline constexpr std::size_t kMaxResultSize = std::size_t{1} << 16;
-#endif
 
 // The error of a command whose result would pass kMaxResultSize.
 [[nodiscard]] inline Error resultTooLarge() {

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "pipette/data/commands/commands.hpp"
-#include "pipette/data/limits.hpp"
+#include "pipette/data/internal/result_limit.hpp"
 #include "pipette/data/text/unicode.hpp"
 #include "pipette/tokenizer/utf8.hpp"
 
@@ -117,7 +117,7 @@ std::uint64_t mappedSize(std::string_view value, MapsAt mapsAt, Map map) noexcep
 // its bytes, so only a value longer than a third of the limit is counted.
 template <class MapsAt, class Map>
 bool passesLimit(std::string_view value, MapsAt mapsAt, Map map) noexcept {
-  return value.size() > kMaxResultSize / 3 && mappedSize(value, mapsAt, map) > kMaxResultSize;
+  return value.size() > kResultSizeLimit / 3 && mappedSize(value, mapsAt, map) > kResultSizeLimit;
 }
 
 constexpr auto everyCharacter = [](std::size_t) { return true; };

@@ -22,7 +22,7 @@
 #include <string_view>
 
 #include "pipette/data/commands/commands.hpp"
-#include "pipette/data/limits.hpp"
+#include "pipette/data/internal/result_limit.hpp"
 #include "pipette/data/text/substring_search.hpp"
 #include "pipette/data/text/word_wrap.hpp"
 #include "pipette/tokenizer/utf8.hpp"
@@ -48,7 +48,7 @@ constexpr std::string_view kDefaultBreak = "\n";
 }
 
 [[nodiscard]] bool tooLarge(std::uint64_t size) noexcept {
-  return size > kMaxResultSize;
+  return size > kResultSizeLimit;
 }
 
 // The number of characters (UTF-8 sequences; an invalid byte is one) of `value`.

@@ -70,7 +70,7 @@
 #include <string>
 #include <string_view>
 
-#include "pipette/data/limits.hpp"
+#include "pipette/data/internal/result_limit.hpp"
 #include "pipette/data/result.hpp"
 #include "pipette/data/text/text_buffer.hpp"
 
@@ -82,7 +82,7 @@ namespace pipette::data {
 // Examples: parseJSON(R"({"a":[1,"x",true,null]})") gives Map{{"a", List{1.0, "x", true,
 // nullptr}}}; parseJSON("1 2") fails with "json: invalid character '2' after top-level value at
 // offset 2".
-[[nodiscard]] Result parseJSON(std::string_view text, std::size_t memoryLimit = kMaxResultSize);
+[[nodiscard]] Result parseJSON(std::string_view text, std::size_t memoryLimit = kResultSizeLimit);
 
 // The dataset of the command-line tool: `text` must hold one JSON object, which becomes a
 // Kind::AnyMap value whose keys are all strings. Nested objects become Maps, arrays Lists;
@@ -93,7 +93,7 @@ namespace pipette::data {
 // Example: parseJSONDataset(R"({"n":1,"x":1.5})") gives AnyMap{{"n", Value::Int64(1)}, {"x", 1.5}}.
 // Every error of parseJSONDataset begins with "json: ".
 [[nodiscard]] Result parseJSONDataset(std::string_view text,
-                                      std::size_t memoryLimit = kMaxResultSize);
+                                      std::size_t memoryLimit = kResultSizeLimit);
 
 // A JSON text read piece by piece, such as a file or a pipe.
 class JSONSource {
@@ -113,6 +113,7 @@ class JSONSource {
 // limit not beyond that point. When decoding reaches the point where the source failed, the
 // result is the source's failure (whatever its message); a fault before that point is reported
 // instead.
-[[nodiscard]] Result parseJSONDataset(JSONSource& source, std::size_t memoryLimit = kMaxResultSize);
+[[nodiscard]] Result parseJSONDataset(JSONSource& source,
+                                      std::size_t memoryLimit = kResultSizeLimit);
 
 }  // namespace pipette::data

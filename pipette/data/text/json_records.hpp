@@ -20,7 +20,7 @@
 #include <memory>
 #include <string_view>
 
-#include "pipette/data/limits.hpp"
+#include "pipette/data/internal/result_limit.hpp"
 #include "pipette/data/result.hpp"
 
 namespace pipette::data {
@@ -28,7 +28,7 @@ namespace pipette::data {
 // The longest record the fast path takes; longer ones go to the dataset reader, whose limits on
 // the memory of what it decodes are then the ones that hold.
 inline constexpr std::size_t kFastRecordSize =
-    kMaxResultSize / 64 < std::size_t{1} << 20 ? kMaxResultSize / 64 : std::size_t{1} << 20;
+    kResultSizeLimit / 64 < std::size_t{1} << 20 ? kResultSizeLimit / 64 : std::size_t{1} << 20;
 
 // The bytes that must be readable after a record's text for the reader to take the text where it
 // stands; with fewer, it copies the text first.

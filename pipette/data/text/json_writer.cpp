@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pipette/data/limits.hpp"
+#include "pipette/data/internal/result_limit.hpp"
 #include "pipette/data/text/number_format.hpp"
 #include "pipette/tokenizer/utf8.hpp"
 
@@ -49,8 +49,8 @@ std::optional<Error> unsupportedFloat(double v) {
 // appendJSONString, unless the text would pass kMaxResultSize. Each byte takes at most six, so
 // the exact size is counted only for a string that long.
 std::optional<Error> appendString(std::string& out, std::string_view text) {
-  if (out.size() > kMaxResultSize - 2) return resultTooLarge();
-  const std::size_t room = kMaxResultSize - out.size();
+  if (out.size() > kResultSizeLimit - 2) return resultTooLarge();
+  const std::size_t room = kResultSizeLimit - out.size();
   if (text.size() > (room - 2) / 6 && jsonStringSize(text) > room) return resultTooLarge();
   appendJSONString(out, text);
   return std::nullopt;
@@ -264,7 +264,7 @@ std::size_t jsonStringSize(std::string_view text) noexcept {
 Result toJSON(const Value& value) {
   std::string out;
   if (auto error = ValueWriter(out).write(value)) return *error;
-  if (out.size() > kMaxResultSize) return resultTooLarge();
+  if (out.size() > kResultSizeLimit) return resultTooLarge();
   return Value(std::move(out));
 }
 
@@ -276,7 +276,7 @@ Result mapToJSON(const AnyMap& map) {
   }
   std::string out;
   if (auto error = ValueWriter(out).writeMap(stringMap)) return *error;
-  if (out.size() > kMaxResultSize) return resultTooLarge();
+  if (out.size() > kResultSizeLimit) return resultTooLarge();
   return Value(std::move(out));
 }
 
