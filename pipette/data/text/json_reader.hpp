@@ -71,29 +71,33 @@
 #include <string_view>
 
 #include "pipette/data/internal/result_limit.hpp"
+#include "pipette/data/json.hpp"
 #include "pipette/data/result.hpp"
 #include "pipette/data/text/text_buffer.hpp"
 
 namespace pipette::data {
 
 // The JSON value of `text`, as fromjson decodes it: null is nil, true and false are booleans,
-// every number is a Float64 (integers too; -0 is negative zero), strings are strings, arrays are
-// Lists and objects are Maps (string keys), nested to any depth within the limit.
+// every number is a Float64 (integers too; -0 is negative zero) unless `numbers` says otherwise
+// (json.hpp), strings are strings, arrays are Lists and objects are Maps (string keys), nested to
+// any depth within the limit.
 // Examples: parseJSON(R"({"a":[1,"x",true,null]})") gives Map{{"a", List{1.0, "x", true,
 // nullptr}}}; parseJSON("1 2") fails with "json: invalid character '2' after top-level value at
 // offset 2".
-[[nodiscard]] Result parseJSON(std::string_view text, std::size_t memoryLimit = kResultSizeLimit);
+[[nodiscard]] Result parseJSON(std::string_view text, std::size_t memoryLimit = kResultSizeLimit,
+                               JSONNumbers numbers = JSONNumbers::Float64);
 
 // The dataset of the command-line tool: `text` must hold one JSON object, which becomes a
 // Kind::AnyMap value whose keys are all strings. Nested objects become Maps, arrays Lists;
 // an integer (a number without fraction or exponent) within the range of int64 becomes a
-// Value::Int64, every other number a Float64 (2^63, 1.0 and 1e2 included); strings, booleans and
-// null their own kinds. Fails as parseJSON does, and with "json: top-level value is not an
-// object at offset N" when the value is of another kind.
-// Example: parseJSONDataset(R"({"n":1,"x":1.5})") gives AnyMap{{"n", Value::Int64(1)}, {"x", 1.5}}.
-// Every error of parseJSONDataset begins with "json: ".
+// Value::Int64, every other number a Float64 (2^63, 1.0 and 1e2 included), unless `numbers`
+// says otherwise; strings, booleans and null their own kinds. Fails as parseJSON does, and with
+// "json: top-level value is not an object at offset N" when the value is of another kind. Example:
+// parseJSONDataset(R"({"n":1,"x":1.5})") gives AnyMap{{"n", Value::Int64(1)}, {"x", 1.5}}. Every
+// error of parseJSONDataset begins with "json: ".
 [[nodiscard]] Result parseJSONDataset(std::string_view text,
-                                      std::size_t memoryLimit = kResultSizeLimit);
+                                      std::size_t memoryLimit = kResultSizeLimit,
+                                      JSONNumbers numbers = JSONNumbers::Integers);
 
 // A JSON text read piece by piece, such as a file or a pipe.
 class JSONSource {
