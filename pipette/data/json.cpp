@@ -10,7 +10,7 @@
 namespace pipette::data {
 
 Result ReadJSON(std::string_view text, JSONNumbers numbers) noexcept {
-  return parseJSON(text, kResultSizeLimit, numbers);
+  return parseJSONAs(text, numbers, kResultSizeLimit);
 }
 
 Result ReadJSONDataset(std::string_view text, JSONNumbers numbers) noexcept {
@@ -22,9 +22,9 @@ Result WriteJSON(const Value& value) noexcept {
     if (value.isAnyMap()) return mapToJSON(value.asAnyMap());
     return toJSON(value);
   } catch (const std::bad_alloc&) {
-    return Error{"out of memory"};
+    return Error{"out of memory", ErrorCode::OutOfMemory};
   } catch (const std::length_error&) {
-    return Error{"out of memory"};
+    return Error{"out of memory", ErrorCode::OutOfMemory};
   }
 }
 

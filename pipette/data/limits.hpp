@@ -13,22 +13,31 @@
 
 namespace pipette::data {
 
-// The largest string a command may build (strrepeat, strpad, replace, wordwrap and the
-// encodings): 1 GiB. A command whose result would be larger fails with "result too large"
-// before it allocates anything. split counts the memory of the parts it would make: more parts
-// than this many bytes of them hold fail the same way. fromjson, and the command-line tool's
-// datasets and records, count what decoding allocates as it goes (the values, and the parser's
-// copies of the longest token) and fail once the next step would pass this limit, so that it
-// bounds the memory they really hold at their peak, however many values each byte of the text
-// makes (up to some 40 bytes of memory for a byte of "[{},{},...]" or of objects of short
+// The largest string a command may build (strrepeat, strpad, replace, wordwrap, prefix, suffix,
+// the case commands and the encodings): 1 GiB. A command whose result would be larger fails with
+// "result too large" before it allocates anything. split counts the memory of the parts it would
+// make: more parts than this many bytes of them hold fail the same way. fromjson, and the
+// command-line tool's datasets and records, count what decoding allocates as it goes (the values,
+// and the parser's copies of the longest token) and fail once the next step would pass this limit,
+// so that it bounds the memory they really hold at their peak, however many values each byte of the
+// text makes (up to some 40 bytes of memory for a byte of "[{},{},...]" or of objects of short
 // members); the allocator's rounding and the blocks it keeps for reuse add up to a quarter more.
 // The same for every program that includes this header, whatever macros it defines: only the
 // fuzzers' own copies of the library apply a lower limit (64 KiB), inside the library.
 inline constexpr std::size_t kMaxResultSize = std::size_t{1} << 30;
 
+// Whether a string of `size` bytes that grows by `added` more would pass `limit` (kMaxResultSize
+// by default); the sum is never computed, so no sizes overflow. Example:
+// EXPECT_FALSE(passesResultLimit(kMaxResultSize - 1, 1));
+// EXPECT_TRUE(passesResultLimit(kMaxResultSize, 1)).
+[[nodiscard]] constexpr bool passesResultLimit(std::size_t size, std::size_t added = 0,
+                                               std::size_t limit = kMaxResultSize) noexcept {
+  return size > limit || added > limit - size;
+}
+
 // The error of a command whose result would pass kMaxResultSize.
 [[nodiscard]] inline Error resultTooLarge() {
-  return Error{"result too large"};
+  return Error{"result too large", ErrorCode::ResultTooLarge};
 }
 
 // The deepest nesting of lists and maps that fromjson builds and that tojson and the text form

@@ -87,11 +87,11 @@ struct PIPETTE_API CommandGroup {
   std::string_view servedBy;
 };
 
-// The 53 word groups in the order initTokenizer defines them.
+// The word groups in the order initTokenizer defines them, one for each key but PipeQuote.
 [[nodiscard]] PIPETTE_API std::span<const CommandGroup> commandGroups() noexcept;
 
 // A new lexer configuration for pipe texts: keyword underscores and digits in keywords allowed,
-// the 53 word groups of commandGroups() in order, then the quoted-string kind (PipeQuote: `"` at
+// the word groups of commandGroups() in order, then the quoted-string kind (PipeQuote: `"` at
 // both ends, `\` as escape byte, no special symbols, no injects). Cannot fail (short of memory).
 [[nodiscard]] PIPETTE_API std::unique_ptr<tokenizer::Tokenizer> initTokenizer();
 

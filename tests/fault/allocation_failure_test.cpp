@@ -5,7 +5,6 @@
 // set) must give the right result again. alloc_hook.hpp says which allocations are covered.
 #include <gtest/gtest.h>
 #include <openssl/err.h>
-#include <openssl/evp.h>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -134,6 +133,7 @@ std::string runRecord(const cli::LinesProgram& program, const Arm& arm) {
   evaluator.run({{}, 7}, line, out, messages, counts);
   testing::disarm();
   if (evaluator.lost()) return "out of memory: nothing could be reported";
+  if (evaluator.lineUnchanged()) out.append(line.text).push_back('\n');
   for (const cli::RecordMessage& m : messages) out += m.text;
   return out;
 }
@@ -229,6 +229,22 @@ std::vector<Operation> operations() {
          }();
          return runRecord(program, arm);
        }},
+      // With --set alone a record always keeps its line: set, or unchanged when the --set fails.
+      {"a record of the lines mode with --set",
+       [](const Arm& arm) {
+         static const cli::LinesProgram program = [] {
+           cli::LinesProgram p;
+           p.set.push_back(
+               cli::SetField{cli::LinesPipe{&driver, std::string(kDriverPipe), "--set h"}, "h",
+                             "\"h\"", "\"h\""});
+           return p;
+         }();
+         const std::string got = runRecord(program, arm);
+         const bool kept = got.starts_with(R"({"name":"AtEst"}
+)") || got.starts_with(R"({"name":"AtEst","h":")") ||
+                           got == "out of memory: nothing could be reported";
+         return kept ? got : "the record's line was lost";
+       }},
   };
   // Each command family on a short input, through Transform.
   for (const std::string_view pipe : {
@@ -257,7 +273,8 @@ TEST(AllocationFailure, EveryAllocationOfEveryOperationFailsCleanly) {
   ASSERT_TRUE(testing::cryptoAllocationsHooked());
   // libcrypto keeps a queue of errors per thread, made at the first error and kept until the
   // thread ends: it is made here, before anything is counted.
-  EVP_MD_free(EVP_MD_fetch(nullptr, "no such digest", nullptr));
+  // (Raised by hand: a fetch from the default context would read the host's configuration.)
+  ERR_raise(ERR_LIB_USER, ERR_R_INTERNAL_ERROR);
   ERR_clear_error();
   std::string sites;
   for (const Operation& operation : operations()) {
@@ -271,9 +288,8 @@ TEST(AllocationFailure, EveryAllocationOfEveryOperationFailsCleanly) {
 
 // The first digest of a process sets libcrypto up; each allocation of that fails in turn, each
 // time in a new process of this program (the set-up is done once per process), which runs only
-// FirstDigestInThisProcess. The digest then comes out right, or fails with a message ("md5 digest
-// is not available" when the set-up could not be finished, which is not tried again), and the
-// process does not crash.
+// FirstDigestInThisProcess. The digest then comes out right, or fails with a message, and the
+// process does not crash; a set-up that failed is tried again, so the next digest is right.
 constexpr const char* kFirstDigestAt = "PIPETTE_FAULT_FIRST_DIGEST_AT";
 
 TEST(AllocationFailure, FirstDigestInThisProcess) {
@@ -284,11 +300,12 @@ TEST(AllocationFailure, FirstDigestInThisProcess) {
   const data::Result first = t.Transform("static:abc | md5");
   const bool reached = testing::disarm();
   const data::Result second = t.Transform("static:abc | md5");
-  const auto acceptable = [](const data::Result& r) {
-    return (r.ok() && r.value().asString() == "900150983cd24fb0d6963f7d28e17f72") ||
-           r.message() == "out of memory" || r.message() == "md5 digest is not available";
+  const auto right = [](const data::Result& r) {
+    return r.ok() && r.value().asString() == "900150983cd24fb0d6963f7d28e17f72";
   };
-  std::_Exit(acceptable(first) && acceptable(second) ? (reached ? 10 : 11) : 12);
+  const bool acceptable = right(first) || first.message() == "out of memory" ||
+                          first.message() == "md5 digest is not available";
+  std::_Exit(acceptable && right(second) ? (reached ? 10 : 11) : 12);
 }
 
 // A process of this program that runs FirstDigestInThisProcess with allocation `n` failing.

@@ -23,7 +23,10 @@
 // one-letter strings, 4 for strings of 30 bytes (bench/json_memory.sh). The reader counts what it
 // and the parser allocate as it goes (json_memory.hpp) against `memoryLimit`, by default
 // kMaxResultSize, and fails once the next step would pass it, so that the limit bounds the memory
-// the value and the parser hold at their peak, whatever the shape of the text.
+// the value and the parser hold at their peak, whatever the shape of the text. One long string
+// counts up to seven times its length (the parser's copy of its bytes as written, its decoded
+// bytes, and the copies the parser would make for its message should the text fail after it):
+// a string of up to a seventh of `memoryLimit` always decodes.
 //
 // Errors. Nothing is thrown (an allocation failure included); every failure is an Error whose
 // message names the fault and the byte offset, counted from 0 in the text exactly as the caller
@@ -63,6 +66,10 @@
 // '\xef\xbb\xbf' for the byte order mark.
 //
 // Thread safety: the functions keep no state and may run on any number of threads at once.
+//
+// An interface for pipette's own programs as well: the tool streams a dataset file through a
+// JSONSource under the dataset limit. cli/README.md lists what the tool uses of the libraries; a
+// change here is a change to the tool.
 #pragma once
 
 #include <cstddef>
@@ -78,14 +85,15 @@
 namespace pipette::data {
 
 // The JSON value of `text`, as fromjson decodes it: null is nil, true and false are booleans,
-// every number is a Float64 (integers too; -0 is negative zero) unless `numbers` says otherwise
-// (json.hpp), strings are strings, arrays are Lists and objects are Maps (string keys), nested to
-// any depth within the limit.
+// every number is a Float64 (integers too; -0 is negative zero), strings are strings, arrays are
+// Lists and objects are Maps (string keys), nested to any depth within the limit.
 // Examples: parseJSON(R"({"a":[1,"x",true,null]})") gives Map{{"a", List{1.0, "x", true,
 // nullptr}}}; parseJSON("1 2") fails with "json: invalid character '2' after top-level value at
 // offset 2".
-[[nodiscard]] Result parseJSON(std::string_view text, std::size_t memoryLimit = kResultSizeLimit,
-                               JSONNumbers numbers = JSONNumbers::Float64);
+[[nodiscard]] Result parseJSON(std::string_view text, std::size_t memoryLimit = kResultSizeLimit);
+// The same, with numbers as `numbers` says (json.hpp): what ReadJSON reads.
+[[nodiscard]] Result parseJSONAs(std::string_view text, JSONNumbers numbers,
+                                 std::size_t memoryLimit = kResultSizeLimit);
 
 // The dataset of the command-line tool: `text` must hold one JSON object, which becomes a
 // Kind::AnyMap value whose keys are all strings. Nested objects become Maps, arrays Lists;
