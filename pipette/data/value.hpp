@@ -93,6 +93,10 @@ concept CharacterType = std::same_as<T, char> || std::same_as<T, wchar_t> ||
 template <class T>
 concept IntegerType = std::integral<T> && !std::same_as<T, bool> && !CharacterType<T>;
 
+// What a pointer to which is not a C string points to: anything but char.
+template <class T>
+concept NotCString = !std::same_as<std::remove_cv_t<T>, char>;
+
 // A visitor made of several callables, one per kind it handles (see Value::visit):
 //   v.visit(Overloaded{[](std::int64_t i) { ... }, [](const auto&) { ... }});
 template <class... F>
@@ -154,9 +158,8 @@ class PIPETTE_API Value {
   // program is compiled, rather than made a number or a boolean.
   template <CharacterType T>
   Value(T) = delete;
-  template <class T>
-  requires(!std::same_as<std::remove_cv_t<T>, char>) Value(T*)
-  = delete;
+  template <NotCString T>
+  Value(T*) = delete;
   template <class M, class C>
   Value(M C::*) = delete;
   Value(double d) noexcept : kind_(Kind::Float64) { scalar_.d = d; }
