@@ -70,7 +70,7 @@ case "${1:-}" in
     configure_and_build
     # The driver's lines go to standard output as they are; a summary follows on standard error.
     start=$(date +%s%N)
-    { lines=$("$BUILD_DIR/pipette/data/cmd/pipette-driver" | tee /dev/fd/3 | wc -l); } 3>&1
+    { lines=$("$BUILD_DIR/tools/driver/pipette-driver" | tee /dev/fd/3 | wc -l); } 3>&1
     end=$(date +%s%N)
     awk -v n="$lines" -v ns="$((end - start))" \
       'BEGIN { printf "build.sh: the driver printed %d lines in %.2f s\n", n, ns / 1e9 }' >&2

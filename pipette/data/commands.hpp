@@ -123,7 +123,8 @@ class PIPETTE_API Kinds {
 // as written. Optional arguments left out are not passed, so `arguments` may be shorter than the
 // signature. The function returns the command's value, or an error that ends the evaluation; an
 // exception it throws ends the evaluation with "WORD failed: WHAT", WHAT cut after 1,024 bytes as
-// messages cut a long value (std::bad_alloc with "out of memory").
+// messages cut a long value; std::bad_alloc ends it with "out of memory". Either way the error's
+// diagnostic names this command.
 using CommandFunction =
     std::function<Result(const Value& current, std::span<const Value> arguments)>;
 

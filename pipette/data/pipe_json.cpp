@@ -4,12 +4,10 @@
 
 #include <algorithm>
 #include <new>
-#include <stdexcept>
-#include <string>
 #include <utility>
 
+#include "pipette/base/thread_exit.hpp"
 #include "pipette/data/record_reader.hpp"
-#include "pipette/tokenizer/thread_exit.hpp"
 
 namespace pipette::data {
 namespace {
@@ -26,8 +24,8 @@ void freeThreadReader(void* reader) noexcept {
   threadEnded = true;
 }
 
-constinit tokenizer::ThreadExitKey readerKey;
-const tokenizer::ThreadExitKey::Owner readerKeyOwner(readerKey, freeThreadReader);
+constinit base::ThreadExitKey readerKey;
+const base::ThreadExitKey::Owner readerKeyOwner(readerKey, freeThreadReader);
 
 // The reader of one call: the thread's own, or one for the call alone when the thread cannot
 // keep one (its end has begun, or no memory is left to register it).
@@ -55,21 +53,16 @@ class CallReader {
   bool owned_ = false;
 };
 
-// The evaluation of a record that could not be read: its error, about no command.
+// The evaluation of a record that could not be read: its error (code and offset kept), in no
+// command.
 Evaluation unread(Result failure) noexcept {
   Evaluation evaluation;
-  try {
-    std::string message(failure.message());
-    evaluation.error = Diagnostic{Severity::Error, std::move(message), 0, 0, 0};
-    evaluation.result = std::move(failure);
-  } catch (const std::bad_alloc&) {
-    evaluation.result = Error{"out of memory"};
-    evaluation.error = Diagnostic{Severity::Error, "out of memory", 0, 0, 0};
-  } catch (const std::length_error&) {
-    evaluation.result = Error{"out of memory"};
-    evaluation.error = Diagnostic{Severity::Error, "out of memory", 0, 0, 0};
-  }
+  evaluation.result = std::move(failure);
   return evaluation;
+}
+
+Result outOfMemory() noexcept {
+  return Error{"out of memory", ErrorCode::OutOfMemory};
 }
 
 }  // namespace
@@ -89,7 +82,7 @@ Evaluation Pipe::EvaluateJSON(std::string_view record, RecordReader& reader,
 
 Evaluation Pipe::EvaluateJSON(std::string_view record, bool padded) const noexcept {
   const CallReader reader;
-  if (reader.get() == nullptr) return unread(Error{"out of memory"});
+  if (reader.get() == nullptr) return unread(outOfMemory());
   return EvaluateJSON(record, *reader.get(), padded);
 }
 
@@ -110,8 +103,7 @@ std::size_t Pipe::EvaluateJSONBatch(std::span<const std::string_view> records,
   }
   const CallReader own;
   for (std::size_t i = 0; i < count; ++i) {
-    out[i] = own.get() != nullptr ? EvaluateJSON(records[i], *own.get())
-                                  : unread(Error{"out of memory"});
+    out[i] = own.get() != nullptr ? EvaluateJSON(records[i], *own.get()) : unread(outOfMemory());
   }
   return count;
 }

@@ -336,20 +336,23 @@ TEST(Compiling, EveryPipeIsCompiledAndShownAfterItsOption) {
         "                     ^~\n"
         "error: unknown command 'md55'; did you mean 'md5'?\n"
         "  --set h=index:email | md55\n"
-        "                        ^~~~\n"}},
+        "                        ^~~~\n"
+        "                        md5\n"}},
       {{"-l", "--check", "--set", "h=index:x | strtolowr"},
        "",
        {3, "",
         "error: unknown command 'strtolowr'; did you mean 'strtolower'?\n"
         "  --set h=index:x | strtolowr\n"
-        "                    ^~~~~~~~~\n"}},
+        "                    ^~~~~~~~~\n"
+        "                    strtolower\n"}},
       // A KEY's line feed is escaped on the pipe's line; it does not start a line of its own.
       {{"-l", "--check", "--set", "a\nb=md55"},
        "",
        {3, "",
         "error: unknown command 'md55'; did you mean 'md5'?\n"
         "  --set a\\nb=md55\n"
-        "             ^~~~\n"}},
+        "             ^~~~\n"
+        "             md5\n"}},
       {{"-l", "--check", "--where", "isnull", "-e", "index:a"}, "", ok("")},
       // With --lenient nothing is compiled.
       {{"-l", "--lenient", "--set", "h=static:Bob | strtolowr"}, "{}\n", ok("{\"h\":\"Bob\"}\n")},

@@ -18,12 +18,14 @@ namespace {
 
 using testing::describe;
 
-// An evaluation in one line: the result, the error's place and every warning's.
+// An evaluation in one line: the result, the error's code, offset and place, and every
+// warning's.
 std::string describe(const Evaluation& e) {
   std::string text = describe(e.result);
-  if (e.error) {
-    text += " | error " + e.error->message + " @" + std::to_string(e.error->offset) + "+" +
-            std::to_string(e.error->length) + " #" + std::to_string(e.error->command);
+  if (!e.ok()) {
+    text += " | " + std::string(to_string(e.code())) + " @" +
+            std::to_string(e.result.error()->offset) + " #" + std::to_string(e.failedCommand) +
+            " " + std::to_string(e.failedOffset) + "+" + std::to_string(e.failedLength);
   }
   for (const Diagnostic& w : e.warnings) {
     text += " | warning " + w.message + " #" + std::to_string(w.command);
@@ -36,7 +38,8 @@ std::string describe(const Evaluation& e) {
 std::string expectedOver(const Pipe& pipe, std::string_view record) {
   const Result dataset = ReadJSONDataset(record);
   if (!dataset.ok()) {
-    return describe(dataset) + " | error " + std::string(dataset.message()) + " @0+0 #0";
+    return describe(dataset) + " | " + std::string(to_string(dataset.code())) + " @" +
+           std::to_string(dataset.error()->offset) + " #0 0+0";
   }
   return describe(pipe.Evaluate(dataset.value()));
 }
@@ -85,8 +88,7 @@ TEST(EvaluateJSON, GivesWhatEvaluateGivesOverTheDatasetRead) {
   }
   // A record that cannot be read: the reader's error, about no command, and nothing evaluated.
   EXPECT_EQ(describe(Compile("index:n | add:1").pipe->EvaluateJSON(R"({"n":x})")),
-            "error: json: invalid character 'x' at offset 5 | error json: invalid character 'x' "
-            "at offset 5 @0+0 #0");
+            "error: json: invalid character 'x' at offset 5 | json_syntax @5 #0 0+0");
 }
 
 TEST(EvaluateJSON, ReadsLongRecordsAndManyRecordsWithOneReader) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -117,6 +118,106 @@ TEST(Compile, WarnsOfAChoiceItDoesNotKnowAndStillCompiles) {
   EXPECT_EQ(c.pipe->Evaluate().result.value(), Value("axxxx"));
 }
 
+// An integer literal past the largest int64 is read as that largest, as Transform reads it; the
+// compiled path says so where the command reads it as a number, and not where it reads its text.
+TEST(Compile, WarnsOfAnIntegerLiteralOutOfRange) {
+  const std::string warning = "integer literal out of range; read as 9223372036854775807";
+  const struct {
+    std::string_view pipe;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"static:18446744073709551616 | tostring", {"warning 7+20 #1: " + warning}},
+      {"static:1 | add:99999999999999999999", {"warning 15+20 #2: " + warning}},
+      {"static:abcdef | substr:1:9223372036854775808", {"warning 25+19 #2: " + warning}},
+      {"static:5 | equals:9223372036854775808:y:n", {"warning 18+19 #2: " + warning}},
+      // The largest itself, with leading zeros too, is in range.
+      {"static:9223372036854775807 | add:009223372036854775807", {}},
+      // Read as text: static with more than one token, a key, a prefix; round's precision is
+      // read as a float.
+      {"static:18446744073709551616 x", {}},
+      {"index:18446744073709551616", {}},
+      {"static:a | prefix:18446744073709551616", {}},
+      {"static:1.5 | round:18446744073709551616", {}},
+  };
+  for (const auto& c : cases) {
+    const Compilation compiled = Compile(c.pipe);
+    ASSERT_TRUE(compiled.ok()) << c.pipe;
+    EXPECT_EQ(diagnosticsOf(c.pipe), c.expected) << c.pipe;
+    EXPECT_EQ(compiled.pipe->warnings().size(), c.expected.size()) << c.pipe;
+    // Transform reads it so too, and says nothing.
+    Transformer t = NewTransformer();
+    EXPECT_EQ(testing::describe(compiled.pipe->Evaluate().result),
+              testing::describe(t.Transform(c.pipe)))
+        << c.pipe;
+  }
+  EXPECT_EQ(Compile("static:18446744073709551616 | tostring").pipe->Evaluate().result.value(),
+            Value("9223372036854775807"));
+}
+
+// The fixes of compiling's diagnostics, as data: each diagnostic's fix (or none), and the pipe
+// with every fix applied, which compiles without a word.
+TEST(Compile, GivesFixesThatMendThePipe) {
+  const struct {
+    std::string_view pipe;
+    std::vector<std::optional<Fix>> fixes;  // per diagnostic, in order
+    std::string_view fixed;                 // the pipe with them applied; empty: not all mend
+  } cases[] = {
+      {"static:Bob | strtolowr", {Fix{13, 9, "strtolower"}}, "static:Bob | strtolower"},
+      {"static:a | md55 | TOUPPER",
+       {Fix{11, 4, "md5"}, Fix{18, 7, "toupper"}},
+       "static:a | md5 | toupper"},
+      {"index:address", {Fix{6, 7, "\"address\""}}, "index:\"address\""},
+      {"static:a | replace:a,b:c", {Fix{19, 3, "\"a,b\""}}, "static:a | replace:\"a,b\":c"},
+      {"static:5 | add:-3", {Fix{11, 6, "subtract:3"}}, "static:5 | subtract:3"},
+      {"static:5 | subtract:-3", {Fix{11, 11, "add:3"}}, "static:5 | add:3"},
+      {"static:5 | +-3", {Fix{11, 3, "subtract:3"}}, "static:5 | subtract:3"},
+      {"static:5 | multiply:+2", {Fix{20, 2, "2"}}, "static:5 | multiply:2"},
+      {"static:5.5 | round:-1", {Fix{19, 2, "\"-1\""}}, "static:5.5 | round:\"-1\""},
+      {"static:a | strpad:3:x:lft", {Fix{22, 3, "left"}}, "static:a | strpad:3:x:left"},
+      {"static:a | strpad:3:x:sideways", {std::nullopt}, ""},
+      {"static:18446744073709551616",
+       {Fix{7, 20, "9223372036854775807"}},
+       "static:9223372036854775807"},
+      // What has no one fix.
+      {"static:a | multiply:-2", {std::nullopt}, ""},
+      {"static:a | frobnicate", {std::nullopt}, ""},
+      {"static:\"abc", {std::nullopt}, ""},
+      {"toupper:x", {std::nullopt}, ""},
+  };
+  for (const auto& c : cases) {
+    const Compilation compiled = Compile(c.pipe);
+    std::vector<std::optional<Fix>> fixes;
+    for (const Diagnostic& d : compiled.diagnostics) fixes.push_back(d.fix);
+    EXPECT_EQ(fixes, c.fixes) << c.pipe;
+    const Result fixed = ApplyFixes(c.pipe, compiled.diagnostics);
+    ASSERT_TRUE(fixed.ok()) << c.pipe;
+    if (c.fixed.empty()) continue;
+    EXPECT_EQ(fixed.value(), Value(c.fixed)) << c.pipe;
+    const Compilation again = Compile(c.fixed);
+    EXPECT_TRUE(again.ok() && again.diagnostics.empty()) << c.fixed;
+  }
+}
+
+TEST(ApplyFixes, AppliesEachFixInItsPlaceAndRefusesThoseThatOverlap) {
+  const auto fixing = [](std::vector<Fix> fixes) {
+    std::vector<Diagnostic> diagnostics;
+    for (Fix& fix : fixes) diagnostics.emplace_back().fix = std::move(fix);
+    diagnostics.emplace_back().message = "a diagnostic without a fix";
+    const Result r = ApplyFixes("abcdef", diagnostics);
+    return r.ok() ? std::string(r.value().asString()) : "error: " + std::string(r.message());
+  };
+  EXPECT_EQ(fixing({}), "abcdef");
+  // In any order of the diagnostics; an insertion just after a replacement is no overlap, one
+  // where a replacement begins is (before it or after it?).
+  EXPECT_EQ(fixing({{4, 2, "EF"}, {0, 1, "A"}, {3, 0, "+"}, {2, 1, "C"}}), "AbC+dEF");
+  EXPECT_EQ(fixing({{2, 0, "+"}, {2, 1, "C"}}), "error: fixes overlap at byte 2");
+  EXPECT_EQ(fixing({{6, 0, "!"}, {0, 6, ""}}), "!");
+  EXPECT_EQ(fixing({{1, 3, "x"}, {2, 1, "y"}}), "error: fixes overlap at byte 2");
+  EXPECT_EQ(fixing({{3, 0, "x"}, {3, 0, "y"}}), "error: fixes overlap at byte 3");
+  EXPECT_EQ(fixing({{5, 2, "x"}}), "error: fix out of the pipe at byte 5");
+  EXPECT_EQ(fixing({{7, 0, "x"}}), "error: fix out of the pipe at byte 7");
+}
+
 TEST(Compile, AcceptsPipesThatMeanWhatTheySay) {
   const std::string_view pipes[] = {
       "",
@@ -198,7 +299,7 @@ TEST(CompiledPipe, EvaluatesExactlyAsTransform) {
     std::vector<std::string> recorded;
     for (const Error& e : t.errors()) recorded.push_back(e.message);
     EXPECT_EQ(lookups, recorded);
-    EXPECT_EQ(got.error.has_value(), !got.ok());
+    EXPECT_EQ(got.error().has_value(), !got.ok());
   }
 }
 
@@ -207,8 +308,8 @@ TEST(CompiledPipe, NamesTheCommandThatFailedAndThoseThatMissed) {
   const Evaluation e = pipe.Evaluate();
   ASSERT_FALSE(e.ok());
   EXPECT_EQ(e.result.message(), "invalid index command");
-  ASSERT_TRUE(e.error.has_value());
-  EXPECT_EQ(describe(*e.error), "error 30+7 #4: invalid index command");
+  ASSERT_TRUE(e.error().has_value());
+  EXPECT_EQ(describe(*e.error()), "error 30+7 #4: invalid index command");
   ASSERT_EQ(e.warnings.size(), 1u);
   EXPECT_EQ(describe(e.warnings[0]), "warning 0+7 #1: index not found: a");
   EXPECT_EQ(pipe.commandCount(), 4u);
@@ -248,7 +349,7 @@ TEST(CompiledPipe, AMovedFromPipeIsTheEmptyPipe) {
     EXPECT_FALSE(empty->leadingIndexKey().has_value());
     const Evaluation e = empty->Evaluate(dataset);
     EXPECT_EQ(e.result.value(), dataset);
-    EXPECT_FALSE(e.error.has_value());
+    EXPECT_FALSE(e.error().has_value());
     EXPECT_EQ(empty->Evaluate().result.value(), Value(AnyMap{}));
   }
   EXPECT_EQ(fromCompilation.Evaluate(dataset).result.value(), Value("AB"));
@@ -275,8 +376,8 @@ TEST(CompiledPipe, EvaluatesOverTheMemberItsFirstLookupReads) {
     SCOPED_TRACE(text);
     const Evaluation e = Compile(text).pipe->EvaluateMember(&name);
     EXPECT_EQ(e.result.message(), "EvaluateMember of a pipe that does not begin with index");
-    ASSERT_TRUE(e.error.has_value());
-    EXPECT_EQ(e.error->message, e.result.message());
+    ASSERT_TRUE(e.error().has_value());
+    EXPECT_EQ(e.error()->message, e.result.message());
   }
 }
 

@@ -180,7 +180,7 @@ WordSuggester::WordSuggester(std::vector<std::string_view> words, std::size_t in
   }
   std::sort(filed_.begin(), filed_.end());
   std::sort(long_.begin(), long_.end());
-  directoryBits_ = std::clamp(static_cast<unsigned>(std::bit_width(filed_.size())), 1U, 24U);
+  directoryBits_ = std::clamp(static_cast<unsigned>(std::bit_width(filed_.size() / 4)), 1U, 24U);
   directory_.resize((std::size_t{1} << directoryBits_) + 1);
   std::size_t at = 0;
   for (std::size_t prefix = 0; prefix + 1 < directory_.size(); ++prefix) {

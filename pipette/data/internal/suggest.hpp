@@ -36,8 +36,8 @@ namespace pipette::data {
 // one on one side), so the words filed under the typed word's own deletions are every candidate,
 // and each is then measured exactly. A word of more than kIndexedSize bytes, whose deletions would
 // be too many to file, is kept in a list by size and compared with typed words of about its size.
-// The index costs some hundred bytes a word; below `indexFrom` words there is none, and every
-// question compares with every word.
+// The index costs about 9 bytes per filed text (at most 176, some 1.6 KB, for a word of 10
+// bytes); below `indexFrom` words there is none, and every question compares with every word.
 //
 // The words' bytes are not copied: REQUIRES that they outlive the object. Immutable once made;
 // `closest` may be called from several threads at once. Making one throws std::bad_alloc (and

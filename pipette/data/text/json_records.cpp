@@ -354,9 +354,9 @@ Result RecordReader::Member(std::string_view text, std::string_view key, bool& f
     found = true;
     return value;
   } catch (const std::bad_alloc&) {
-    return Error{"out of memory"};
+    return Error{"out of memory", ErrorCode::OutOfMemory};
   } catch (const std::length_error&) {
-    return Error{"out of memory"};
+    return Error{"out of memory", ErrorCode::OutOfMemory};
   }
 }
 
