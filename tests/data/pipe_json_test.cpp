@@ -133,8 +133,9 @@ TEST(EvaluateBatch, FillsTheEvaluationsOfTheShorterSpan) {
   }
 }
 
-// Threads, each with the reader of its own that EvaluateJSON keeps for it, over the same pipe.
-TEST(EvaluateJSON, EachThreadReadsWithItsOwnReader) {
+// Threads, each with the reader of its own that EvaluateJSON keeps for it, over the same pipe
+// (the Concurrency suites run under ThreadSanitizer too).
+TEST(Concurrency, EvaluateJSONReadsWithEachThreadsOwnReader) {
   const Pipe pipe = *Compile("index:name | strtoupper | suffix:!").pipe;
   std::vector<std::thread> threads;
   std::vector<int> wrong(4, 0);
