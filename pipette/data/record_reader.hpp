@@ -50,9 +50,10 @@ class PIPETTE_API RecordReader {
   // where it stands instead of copying it.
   static constexpr std::size_t kPadding = 64;
 
-  // Allocates nothing: the parser's buffers are made by the first read. `memoryLimit` bounds
-  // what one record may decode to (see Memory above).
-  explicit RecordReader(std::size_t memoryLimit = kMaxResultSize) noexcept;
+  // Allocates nothing: the parser's buffers are made by the first read. A record may decode to
+  // at most the library's limit (kMaxResultSize), or `memoryLimit` bytes (see Memory above).
+  RecordReader() noexcept;
+  explicit RecordReader(std::size_t memoryLimit) noexcept;
   // Not copyable: the parser's buffers are the reader's own. Movable; a reader moved from reads
   // on as a new one would.
   RecordReader(const RecordReader&) = delete;

@@ -12,7 +12,7 @@
 
 #include <cstddef>
 
-#include "pipette/data/limits.hpp"
+#include "pipette/data/internal/result_limit.hpp"
 #include "pipette/data/record_reader.hpp"
 
 namespace pipette::data {
@@ -27,7 +27,7 @@ namespace pipette::data {
 // all added) passes the limit, the text goes to the dataset reader, whose count then decides. So
 // records of long strings are read fast up to some 110 MB, records of small objects up to some
 // 35 MB, and anything longer exactly.
-inline constexpr std::size_t kFastRecordSize = kMaxResultSize / 64;
+inline constexpr std::size_t kFastRecordSize = kResultSizeLimit / 64;
 
 // The parser's buffers kept between records: enough for records of 1 MiB. A longer record grows
 // them to its length (some 14 bytes for each of its bytes at most), for the long records that
