@@ -6,7 +6,6 @@ set(interface
   pipette/base/utf8.hpp
   pipette/data/text/json_key.hpp
   pipette/data/text/json_reader.hpp
-  pipette/data/text/json_records.hpp
   pipette/data/text/json_writer.hpp
   pipette/data/text/quote.hpp
 )

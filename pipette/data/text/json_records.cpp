@@ -2,6 +2,8 @@
 // a caller asks for are built from its tape without recursion. Whatever the parser refuses goes
 // to the dataset reader, so that errors keep their exact words; the parser refuses everything
 // that reader refuses, and more (see json_records.hpp).
+#include "pipette/data/record_reader.hpp"
+
 #include "pipette/data/text/json_records.hpp"
 
 #include <simdjson.h>
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -285,7 +288,10 @@ struct RecordReader::Parser {
   }
 };
 
+RecordReader::RecordReader() noexcept : memoryLimit_(kResultSizeLimit) {}
 RecordReader::RecordReader(std::size_t memoryLimit) noexcept : memoryLimit_(memoryLimit) {}
+RecordReader::RecordReader(RecordReader&&) noexcept = default;
+RecordReader& RecordReader::operator=(RecordReader&&) noexcept = default;
 RecordReader::~RecordReader() = default;
 
 bool RecordReader::ready() {
@@ -297,7 +303,7 @@ bool RecordReader::ready() {
 // parser's buffers are given back: that reader counts what it takes, and may still find room (it
 // says "out of memory" itself otherwise).
 
-Result RecordReader::Read(std::string_view text, bool padded) {
+Result RecordReader::Read(std::string_view text, bool padded) noexcept {
   try {
     dom::object object;
     if (ready() && parser_->fastObject(text, padded, memoryLimit_, object) != nullptr) {
@@ -309,11 +315,14 @@ Result RecordReader::Read(std::string_view text, bool padded) {
     }
   } catch (const std::bad_alloc&) {
     if (parser_ != nullptr) parser_->release();
+  } catch (const std::length_error&) {
+    if (parser_ != nullptr) parser_->release();
   }
   return parseJSONDataset(text, memoryLimit_);
 }
 
-Result RecordReader::Member(std::string_view text, std::string_view key, bool& found, bool padded) {
+Result RecordReader::Member(std::string_view text, std::string_view key, bool& found,
+                            bool padded) noexcept {
   found = false;
   try {
     dom::object object;
@@ -333,6 +342,8 @@ Result RecordReader::Member(std::string_view text, std::string_view key, bool& f
     }
   } catch (const std::bad_alloc&) {
     if (parser_ != nullptr) parser_->release();
+  } catch (const std::length_error&) {
+    if (parser_ != nullptr) parser_->release();
   }
   Result record = parseJSONDataset(text, memoryLimit_);
   if (!record.ok()) return record;
@@ -344,6 +355,8 @@ Result RecordReader::Member(std::string_view text, std::string_view key, bool& f
     found = true;
     return value;
   } catch (const std::bad_alloc&) {
+    return Error{"out of memory", ErrorCode::OutOfMemory};
+  } catch (const std::length_error&) {
     return Error{"out of memory", ErrorCode::OutOfMemory};
   }
 }
