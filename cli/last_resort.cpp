@@ -57,4 +57,25 @@ int reportUncaught(int fd) noexcept {
   return kExitTrouble;
 }
 
+namespace {
+
+[[noreturn]] void terminateCleanly() noexcept {
+  if (std::current_exception() != nullptr) {
+    try {
+      throw;
+    } catch (...) {
+      (void)reportUncaught(STDERR_FILENO);
+    }
+  } else {
+    writeAll(STDERR_FILENO, "pipette: out of memory\n");
+  }
+  ::_exit(kExitTrouble);
+}
+
+}  // namespace
+
+void endOnTerminate() noexcept {
+  std::set_terminate(terminateCleanly);
+}
+
 }  // namespace pipette::cli
