@@ -65,7 +65,7 @@ run_driver() {
   local count start end status=0
   count=$(mktemp)
   start=$(date +%s%N)
-  "$BUILD_DIR/pipette/data/cmd/pipette-driver" |
+  "$BUILD_DIR/tools/driver/pipette-driver" |
     awk -v count="$count" '{ print } END { print NR > count }' || status=$?
   end=$(date +%s%N)
   awk -v n="$(cat "$count")" -v ns="$((end - start))" \

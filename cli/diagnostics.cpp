@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/output.hpp"
-#include "pipette/tokenizer/utf8.hpp"
+#include "pipette/base/utf8.hpp"
 
 namespace pipette::cli {
 namespace {
@@ -26,7 +26,7 @@ struct Cell {
 std::vector<Cell> cellsOf(std::string_view text, std::size_t begin, std::size_t end) {
   std::vector<Cell> cells;
   for (std::size_t pos = begin; pos < end;) {
-    const tokenizer::Utf8Char c = tokenizer::decodeUtf8(text.substr(0, end), pos);
+    const base::Utf8Char c = base::decodeUtf8(text.substr(0, end), pos);
     Cell cell{pos, {}, text[pos] == '\t'};
     if (cell.tab) {
       cell.shown = "\t";
@@ -42,11 +42,35 @@ std::vector<Cell> cellsOf(std::string_view text, std::size_t begin, std::size_t 
 // The columns a cell takes: one for a character, those of its escape otherwise.
 std::size_t columnsOf(const Cell& cell) {
   if (cell.tab) return 1;
-  const tokenizer::Utf8Char c = tokenizer::decodeUtf8(cell.shown, 0);
+  const base::Utf8Char c = base::decodeUtf8(cell.shown, 0);
   return c.size == cell.shown.size() ? 1 : cell.shown.size();
 }
 
-// The line of the pipe that holds the part of `d`, and the caret line under it. The first
+// The fix-it line: the replacement of `fix` under the place it goes, when that place is among
+// the cells shown (from, to).
+// `lineEnd` is the offset of the end of the line.
+void appendFix(std::string& out, const data::Fix& fix, const std::vector<Cell>& cells,
+               std::size_t from, std::size_t to, std::size_t lineEnd, std::size_t indent,
+               Style style) {
+  const std::size_t shownBegin = from < cells.size() ? cells[from].offset : lineEnd;
+  const std::size_t shownEnd = to < cells.size() ? cells[to].offset : lineEnd;
+  if (fix.replacement.empty() || fix.offset < shownBegin || fix.offset > shownEnd) return;
+  out.append("  ").append(indent, ' ');
+  for (std::size_t i = from; i < to && cells[i].offset < fix.offset; ++i) {
+    if (cells[i].tab) {
+      out.push_back('\t');
+    } else {
+      out.append(columnsOf(cells[i]), ' ');
+    }
+  }
+  std::string shown;
+  appendMessageText(shown, fix.replacement);
+  appendStyled(out, style, Role::kCaret, shown);
+  out.push_back('\n');
+}
+
+// The line of the pipe that holds the part of `d`, and the caret line under it, and the fix-it
+// line when `d` has a fix. The first
 // `prefix` bytes (an option and a KEY before the pipe) belong to the first line whatever they
 // hold: only the pipe's own line feeds break it.
 void appendPart(std::string& out, const data::Diagnostic& d, std::string_view pipe, Style style,
@@ -99,6 +123,7 @@ void appendPart(std::string& out, const data::Diagnostic& d, std::string_view pi
   caret.append(width - 1, '~');
   appendStyled(out, style, Role::kCaret, caret);
   out.push_back('\n');
+  if (d.fix) appendFix(out, *d.fix, cells, from, to, lineEnd, cutBefore.size(), style);
 }
 
 }  // namespace
@@ -124,10 +149,50 @@ void appendDiagnostic(std::string& out, const data::Diagnostic& d, std::string_v
     // The option and the pipe as one line, the part moved along with it.
     data::Diagnostic shifted = d;
     shifted.offset += given.size();
+    if (shifted.fix) shifted.fix->offset += given.size();
     const std::string shown = std::string(given) + std::string(pipe);
     return appendPart(out, shifted, shown, style, given.size());
   }
   appendPart(out, d, pipe, style);
+}
+
+std::optional<std::string> fixedPipe(std::string_view pipe, Style style, std::string& messages) {
+  // Each round mends at least one fault, and a pipe has few; past this many something keeps
+  // undoing its own fix.
+  constexpr int kMaxRounds = 8;
+  std::string text(pipe);
+  for (int round = 0; round < kMaxRounds; ++round) {
+    const data::Compilation compiled = data::Compile(text);
+    if (round > 0 && !compiled.diagnostics.empty()) {
+      messages.append("pipette: --fix: in the fixed pipe:\n");
+    }
+    bool fixes = false;
+    for (const data::Diagnostic& d : compiled.diagnostics) {
+      appendDiagnostic(messages, d, text, style);
+      fixes = fixes || d.fix.has_value();
+    }
+    if (!fixes) {
+      if (compiled.ok()) return text;
+      for (const data::Diagnostic& d : compiled.diagnostics) {
+        if (d.severity != data::Severity::Error) continue;
+        messages.append("pipette: --fix: no fix for: ");
+        appendMessageText(messages, d.message);
+        messages.push_back('\n');
+        break;
+      }
+      return std::nullopt;
+    }
+    const data::Result fixed = data::ApplyFixes(text, compiled.diagnostics);
+    if (!fixed.ok()) {
+      messages.append("pipette: --fix: ");
+      appendMessageText(messages, fixed.message());
+      messages.push_back('\n');
+      return std::nullopt;
+    }
+    text = fixed.value().asString();
+  }
+  messages.append("pipette: --fix: the fixes do not settle\n");
+  return std::nullopt;
 }
 
 void appendRecordDiagnostic(std::string& out, const data::Diagnostic& d, Style style) {

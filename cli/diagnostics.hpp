@@ -7,6 +7,11 @@
 //   error: unknown command 'strtolowr'; did you mean 'strtolower'?
 //     static:Bob | strtolowr
 //                  ^~~~~~~~~
+//                  strtolower
+//
+// The last line is the fix-it line of a diagnostic with a fix (pipe.hpp): the replacement, under
+// the place it goes (which may begin before the part: `subtract:3` under the `add` of `add:-3`).
+// It is left out when that place is not on the line shown.
 //
 // The pipe's line is written as messages are (output.hpp: control characters and invalid UTF-8
 // escaped) and counted in characters, so the caret stands under the part whatever the line holds.
@@ -22,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,5 +49,15 @@ void appendDiagnostic(std::string& out, const data::Diagnostic& d, std::string_v
 // lines mode has always written errors, without a word before the message). The caller has
 // written the record's location.
 void appendRecordDiagnostic(std::string& out, const data::Diagnostic& d, Style style);
+
+// --check --fix: compiles `pipe` with the built-in commands, appends what compiling says to
+// `messages` (as --check shows it), and applies every fix it offers (data::ApplyFixes). A pipe
+// mended may show faults that its first faults hid (the arguments of a word that was unknown), so
+// the fixed pipe is compiled again, its diagnostics appended after "pipette: --fix: in the fixed
+// pipe:", and fixed again while fixes come, a few rounds at most. Returns the last pipe when it
+// compiles (warnings and all), or no value with why not in `messages`: "pipette: --fix: no fix
+// for: MESSAGE" for the first error without one, or ApplyFixes's error.
+[[nodiscard]] std::optional<std::string> fixedPipe(std::string_view pipe, Style style,
+                                                   std::string& messages);
 
 }  // namespace pipette::cli

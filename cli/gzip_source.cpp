@@ -53,11 +53,24 @@ bool GzipSource::refill() {
   return true;
 }
 
+bool GzipSource::skipPadding() {
+  z_stream& z = stream_->z;
+  while (z.avail_in > 0 && *z.next_in == 0) {
+    ++z.next_in;
+    --z.avail_in;
+    padding_ = true;
+  }
+  return !padding_ || z.avail_in == 0;
+}
+
 std::ptrdiff_t GzipSource::read(char* into, std::size_t size) {
   if (!error_.empty()) return -1;
   if (done_) return 0;
   z_stream& z = stream_->z;
   if (!refill()) return -1;
+  if (membersEnded_ && !inMember_ && !skipPadding()) {
+    return fail("gzip: data after the zero padding");
+  }
   if (z.avail_in == 0) {
     if (!compressed_.atEnd()) return 0;  // the compressed source gave nothing this time
     // The input ends: between members that is the end of the stream.
@@ -78,6 +91,7 @@ std::ptrdiff_t GzipSource::read(char* into, std::size_t size) {
     case Z_STREAM_END:
       // A member ends; another may follow.
       inMember_ = false;
+      membersEnded_ = true;
       if (inflateReset(&z) != Z_OK) return fail("out of memory");
       return produced;
     case Z_MEM_ERROR:

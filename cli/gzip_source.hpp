@@ -3,9 +3,11 @@
 // Internal to the pipette tool. A GzipSource reads compressed bytes from another source and hands
 // out what they decompress to, through zlib, in memory bounded by its two buffers whatever the
 // input's size. Several gzip members one after another (as `cat a.gz b.gz` makes) read as one
-// stream. The input fails with "gzip: MESSAGE" on data that is not gzip or is damaged (zlib's
+// stream, and zero bytes after the last member (the padding a tape or a block device leaves)
+// are no data. The input fails with "gzip: MESSAGE" on data that is not gzip or is damaged (zlib's
 // message: "gzip: incorrect header check", "gzip: invalid distance too far back", ...), with
-// "gzip: unexpected end of data" when the input ends inside a member, and with "out of memory";
+// "gzip: unexpected end of data" when the input ends inside a member, with "gzip: data after the
+// zero padding" when anything but zero bytes follows the padding, and with "out of memory";
 // the bytes decompressed before the fault have been handed out. An empty input is an empty
 // stream.
 #pragma once
@@ -33,11 +35,16 @@ class GzipSource final : public ByteSource {
   std::ptrdiff_t fail(std::string message);
   // Reads more compressed bytes when all given so far are used; false on a failure.
   bool refill();
+  // Takes the zero bytes at the start of the compressed bytes given so far, after a member;
+  // false when another byte follows them.
+  bool skipPadding();
 
   ByteSource& compressed_;
   std::unique_ptr<Stream> stream_;
   std::string input_;
-  bool inMember_ = false;  // bytes of a member have been taken since its start
+  bool inMember_ = false;      // bytes of a member have been taken since its start
+  bool membersEnded_ = false;  // a member has ended
+  bool padding_ = false;       // zero bytes after the last member have been taken
   bool done_ = false;
   std::string error_;
 };

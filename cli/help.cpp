@@ -18,7 +18,7 @@ namespace {
 constexpr std::string_view kHelp = R"(Usage: pipette [OPTIONS] [--] PIPE
        pipette -l [OPTIONS] [--] PIPE [FILE...]
        pipette -l [--where PIPE]... [--set KEY=PIPE]... [-e PIPE] [OPTIONS] [--] [FILE...]
-       pipette --check [--] PIPE
+       pipette --check [--fix] [--] PIPE
        pipette --commands | --help | --version
 
 Evaluates the pipe expression PIPE and prints its result, over an empty dataset or over the
@@ -52,6 +52,7 @@ Options:
       --color[=WHEN]  colour the messages: auto (on a terminal, unless NO_COLOR is set),
                       always (the default of --color alone) or never
       --check         compile every pipe, show what compiling says, and evaluate nothing
+      --fix           with --check, write PIPE with every fix that compiling offers applied
       --lenient       do not compile the pipes: evaluate them as the library's Transform
                       does, accepting every text as the lexer reads it (md55 runs md5)
       --commands      list every command word and the kinds of value it serves

@@ -4,43 +4,111 @@
 #include <unistd.h>
 
 #include <array>
+#include <initializer_list>
 #include <utility>
 
 namespace pipette::cli {
 namespace {
 
-struct Format {
-  std::string_view name;
-  std::string_view magic;
+// One byte of a signature: any byte from `lo` to `hi`.
+struct ByteRange {
+  unsigned char lo;
+  unsigned char hi;
 };
 
-constexpr std::string_view kGzipMagic{"\x1f\x8b", 2};
+constexpr ByteRange is(unsigned char byte) {
+  return {byte, byte};
+}
+constexpr ByteRange kAnyByte{0x00, 0xff};
+constexpr std::size_t kLongestSignature = 10;
+
+// The first bytes of a format, long enough that no text begins with them: where the format's
+// magic is text-like (bzip2's "BZh", zip's "PK"), the fields that follow it and that the format
+// fixes are part of its signature.
+struct Signature {
+  std::string_view format;
+  std::array<ByteRange, kLongestSignature> bytes{};
+  std::size_t size = 0;
+
+  constexpr Signature(std::string_view name, std::initializer_list<ByteRange> first)
+      : format(name), size(first.size()) {
+    std::size_t i = 0;
+    for (const ByteRange range : first) bytes[i++] = range;
+  }
+
+  // Whether `head` is the signature or a start of it.
+  [[nodiscard]] constexpr bool admits(std::string_view head) const {
+    if (head.size() > size) head = head.substr(0, size);
+    for (std::size_t i = 0; i < head.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(head[i]);
+      if (byte < bytes[i].lo || byte > bytes[i].hi) return false;
+    }
+    return true;
+  }
+  // Whether `head` begins with the whole signature.
+  [[nodiscard]] constexpr bool startsOf(std::string_view head) const {
+    return head.size() >= size && admits(head);
+  }
+};
+
+constexpr Signature kGzip{"gzip", {is(0x1f), is(0x8b)}};
 
 // The formats known by their first bytes that are not read.
-constexpr std::array<Format, 5> kUnread = {{
-    {"zstd", {"\x28\xb5\x2f\xfd", 4}},
-    {"xz",
-     {"\xfd"
-      "7zXZ\0",
-      6}},
-    {"bzip2", {"BZh", 3}},
-    {"lz4", {"\x04\x22\x4d\x18", 4}},
-    {"zip", {"PK\x03\x04", 4}},
+constexpr std::array<Signature, 6> kUnread = {{
+    {"zstd", {is(0x28), is(0xb5), is(0x2f), is(0xfd)}},
+    {"xz", {is(0xfd), is('7'), is('z'), is('X'), is('Z'), is(0x00)}},
+    // "BZh", the block size, then the magic of the first block or of the end of the stream.
+    {"bzip2",
+     {is('B'),
+      is('Z'),
+      is('h'),
+      {'1', '9'},
+      is(0x31),
+      is(0x41),
+      is(0x59),
+      is(0x26),
+      is(0x53),
+      is(0x59)}},
+    {"bzip2",
+     {is('B'),
+      is('Z'),
+      is('h'),
+      {'1', '9'},
+      is(0x17),
+      is(0x72),
+      is(0x45),
+      is(0x38),
+      is(0x50),
+      is(0x90)}},
+    // The frame's magic, then its flags, whose top two bits are the format's version, 01.
+    {"lz4", {is(0x04), is(0x22), is(0x4d), is(0x18), {0x40, 0x7f}}},
+    // A local file header: its magic, the version needed and the flags (any), and the method, a
+    // number below 100.
+    {"zip",
+     {is('P'),
+      is('K'),
+      is(0x03),
+      is(0x04),
+      kAnyByte,
+      kAnyByte,
+      kAnyByte,
+      kAnyByte,
+      {0, 99},
+      is(0x00)}},
 }};
-constexpr std::size_t kLongestMagic = 6;
 
-// Whether `head`, the first bytes of an input, could still grow into one of the magics.
-bool mayBeMagic(std::string_view head) {
-  if (kGzipMagic.starts_with(head)) return true;
-  for (const Format& f : kUnread) {
-    if (f.magic.starts_with(head)) return true;
+// Whether `head`, the first bytes of an input, could still grow into one of the signatures.
+bool maySign(std::string_view head) {
+  if (kGzip.admits(head) && head.size() < kGzip.size) return true;
+  for (const Signature& s : kUnread) {
+    if (s.admits(head) && head.size() < s.size) return true;
   }
   return false;
 }
 
-const Format* unreadFormat(std::string_view head) {
-  for (const Format& f : kUnread) {
-    if (head.starts_with(f.magic)) return &f;
+const Signature* unreadFormat(std::string_view head) {
+  for (const Signature& s : kUnread) {
+    if (s.startsOf(head)) return &s;
   }
   return nullptr;
 }
@@ -79,12 +147,13 @@ InputStream::InputStream(std::string_view path, const std::function<void()>& bef
 
 void InputStream::detectFormat(std::string_view path, const std::function<void()>& beforeWait) {
   // Just enough of the start to tell the format: reading stops as soon as the bytes cannot be
-  // the start of a magic, so that a record typed at a terminal is not held back.
+  // the start of a signature, so that a record typed at a terminal is not held back. A text
+  // that only begins like a signature is read as text.
   std::string head;
-  char byte[kLongestMagic];
-  while (head.size() < kLongestMagic && mayBeMagic(head)) {
+  char byte[kLongestSignature];
+  while (maySign(head)) {
     if (beforeWait && fd_.wouldBlock()) beforeWait();
-    const std::ptrdiff_t n = fd_.readRaw(byte, kLongestMagic - head.size());
+    const std::ptrdiff_t n = fd_.readRaw(byte, kLongestSignature - head.size());
     if (n < 0) {
       error_ = input_.readError(fd_.error());
       return;
@@ -92,12 +161,12 @@ void InputStream::detectFormat(std::string_view path, const std::function<void()
     if (n == 0) break;
     head.append(byte, static_cast<std::size_t>(n));
   }
-  if (const Format* f = unreadFormat(head)) {
-    error_ = "cannot read " + name() + ": compressed with " + std::string(f->name) +
+  if (const Signature* f = unreadFormat(head)) {
+    error_ = "cannot read " + name() + ": compressed with " + std::string(f->format) +
              ", which pipette does not read; decompress it first";
     return;
   }
-  const bool gzip = head.starts_with(kGzipMagic) || path.ends_with(".gz");
+  const bool gzip = kGzip.startsOf(head) || path.ends_with(".gz");
   fd_.prepend(std::move(head));
   if (gzip) {
     gzip_ = std::make_unique<GzipSource>(fd_);

@@ -4,8 +4,9 @@
 // through gzip when its name ends in ".gz" or its first bytes are gzip's (1f 8b), so that
 // `pipette -l PIPE logs.jsonl.gz` and `cat logs.jsonl.gz | pipette -l PIPE` both work. Inputs
 // compressed another way are refused with a message that names the format, rather than read as
-// lines of binary: zstd, xz, bzip2, lz4 and zip, known by their first bytes. Messages name the
-// input as dataset.hpp does:
+// lines of binary: zstd, xz, bzip2, lz4 and zip, known by their whole signature (for bzip2 and
+// zip, whose magic is text-like, with the fields that follow it), so that a text that only begins
+// like one (`BZh9`) is read as text. Messages name the input as dataset.hpp does:
 //   cannot open a.jsonl: No such file or directory
 //   cannot read logs: Is a directory
 //   cannot read a.jsonl.zst: compressed with zstd, which pipette does not read; decompress it

@@ -16,6 +16,7 @@ LineReader::LineReader(ByteSource& source, std::function<void()> beforeWait,
       buffer_(kBlockSize + kPadding) {}
 
 bool LineReader::next(Line& line) {
+  if (skipping_ && !skipRest()) return false;
   for (;;) {
     const void* found =
         end_ > scan_ ? std::memchr(buffer_.data() + scan_, '\n', end_ - scan_) : nullptr;
@@ -26,12 +27,17 @@ bool LineReader::next(Line& line) {
       return true;
     }
     scan_ = end_;
-    // A line too long to keep: drop what is read of it and look for its end.
-    if (dropping_ == Dropped::kNo && end_ - begin_ > maxLineSize_) dropLine(Dropped::kTooLong);
-    if (dropping_ != Dropped::kNo) begin_ = scan_ = end_ = 0;
-    if (eof_ || !fill()) {
-      if (failed_) return false;
-      if (dropping_ == Dropped::kNo && end_ == begin_) return false;
+    // A line known to be too long is handed out at once; the rest of it is skipped later.
+    if (end_ - begin_ > maxLineSize_) {
+      dropLine(line, Dropped::kTooLong);
+      return true;
+    }
+    if (!eof_ && !makeRoom()) {
+      dropLine(line, Dropped::kOutOfMemory);
+      return true;
+    }
+    if (eof_ || !readBlock()) {
+      if (failed_ || end_ == begin_) return false;
       handOut(line, end_);
       begin_ = scan_ = end_;
       return true;
@@ -40,22 +46,13 @@ bool LineReader::next(Line& line) {
 }
 
 void LineReader::handOut(Line& line, std::size_t lineEnd) {
-  line.dropped = dropping_;
-  if (line.dropped == Dropped::kNo && lineEnd - begin_ > maxLineSize_) {
-    line.dropped = Dropped::kTooLong;
-  }
+  line.dropped = lineEnd - begin_ > maxLineSize_ ? Dropped::kTooLong : Dropped::kNo;
   line.text = line.dropped != Dropped::kNo
                   ? std::string_view()
                   : std::string_view(buffer_.data() + begin_, lineEnd - begin_);
-  dropping_ = Dropped::kNo;
 }
 
-bool LineReader::fill() {
-  makeRoom();
-  return readBlock();
-}
-
-void LineReader::makeRoom() {
+bool LineReader::makeRoom() {
   // Move the unfinished line to the front, then grow the buffer if a block does not fit.
   if (begin_ > 0) {
     std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
@@ -63,18 +60,26 @@ void LineReader::makeRoom() {
     scan_ -= begin_;
     begin_ = 0;
   }
-  if (buffer_.size() - kPadding - end_ >= kBlockSize / 2) return;
+  const std::size_t room = buffer_.size() - kPadding - end_;
+  // The buffer never grows beyond a longest line, its line feed and the padding: the byte after
+  // a longest line is all it takes to know that a line is too long. Here end_ <= maxLineSize_,
+  // so at that size there is always room for a byte more.
+  const std::size_t largest = maxLineSize_ + 1 + kPadding;
+  if (room >= kBlockSize / 2 || buffer_.size() >= largest) return true;
   try {
-    buffer_.resize(std::max(buffer_.size() * 2, end_ + kBlockSize + kPadding));
+    buffer_.resize(std::min(std::max(buffer_.size() * 2, end_ + kBlockSize + kPadding), largest));
   } catch (const std::bad_alloc&) {
-    dropLine(Dropped::kOutOfMemory);
+    return false;
   } catch (const std::length_error&) {
-    dropLine(Dropped::kOutOfMemory);
+    return false;
   }
+  return true;
 }
 
-void LineReader::dropLine(Dropped reason) {
-  dropping_ = reason;
+void LineReader::dropLine(Line& line, Dropped reason) {
+  line.dropped = reason;
+  line.text = std::string_view();
+  skipping_ = true;
   begin_ = scan_ = end_ = 0;
   // Give back what the line took beyond a block, for the records that follow.
   if (buffer_.size() > kBlockSize + kPadding) {
@@ -82,6 +87,26 @@ void LineReader::dropLine(Dropped reason) {
       std::vector<char>(kBlockSize + kPadding).swap(buffer_);
     } catch (const std::bad_alloc&) {
       // Not even a block to spare: the large buffer serves as well.
+    }
+  }
+}
+
+bool LineReader::skipRest() {
+  // What was read of the line dropped is gone; the caller hears of it before the reader reads on,
+  // however long the rest of the line takes to pass.
+  if (beforeWait_) beforeWait_();
+  for (;;) {
+    const void* found = std::memchr(buffer_.data(), '\n', end_);
+    if (found != nullptr) {
+      begin_ = scan_ =
+          static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.data()) + 1;
+      skipping_ = false;
+      return true;
+    }
+    begin_ = scan_ = end_ = 0;
+    if (eof_ || !readBlock()) {
+      skipping_ = false;
+      return false;
     }
   }
 }

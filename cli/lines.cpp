@@ -65,16 +65,22 @@ void runSequentially(LinesInputs& inputs, const LinesProgram& program, Writer& o
     }
     if (isBlankLine(line)) continue;
     // The record's line goes straight into the output buffer; a record with messages has them
-    // written after the output before it.
-    std::string& buffered = out.buffer();
-    const std::size_t before = buffered.size();
-    evaluator.run({inputs.locationName(input), number}, line, buffered, messages, counts);
+    // written after the output before it, and its line stays where it is (it may be most of
+    // the memory there is).
+    const std::size_t before = out.buffer().size();
+    evaluator.run({inputs.locationName(input), number}, line, out.buffer(), messages, counts);
     if (evaluator.lost()) throw std::bad_alloc();  // the tool ends with "out of memory"
     if (!messages.empty()) {
-      std::string record = buffered.substr(before);
-      buffered.resize(before);
-      for (RecordMessage& message : messages) message.outputMark = 0;
-      writeRecords(record, messages, out, err);
+      out.flushFirst(before);
+      for (const RecordMessage& message : messages) {
+        err.append(message.text);
+        err.flush();
+      }
+      messages.clear();
+    }
+    if (evaluator.lineUnchanged()) {
+      out.append(line.text);  // a long one straight from the reader's buffer, without a copy
+      out.append("\n");
     }
     out.maybeFlush();
     // The clock is read only every so many records.

@@ -11,9 +11,9 @@
 //     nil in that form (<nil>, or null with --json), so that outputs stay aligned with records.
 //   - --set KEY=PIPE (one or more): the record's own line with each result's JSON text in it
 //     under KEY (record_splice.hpp: every other byte kept; a replaced key keeps its place, a new
-//     one goes last). When any --set fails (its pipe, or a result without a JSON form) or the
-//     line is not a JSON object, no KEY is set: the line is written unchanged, or with
-//     --strict-set not at all.
+//     one goes last). When any --set fails (its pipe, a result without a JSON form, memory
+//     running out) or the line is not a JSON object, no KEY is set: the line is written
+//     unchanged, or with --strict-set not at all.
 //   - --where alone: the record's own line, unchanged.
 // --where PIPE (one or more, in order) comes first: a record is kept when each yields the
 // boolean true; the first that yields anything else drops it (no line), and the ones after it

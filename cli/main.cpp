@@ -30,6 +30,7 @@
 #include "cli/lines_program.hpp"
 #include "cli/options.hpp"
 #include "cli/output.hpp"
+#include "cli/standard_streams.hpp"
 #include "cli/style.hpp"
 #include "cli/writer.hpp"
 #include "pipette/data/pipe.hpp"
@@ -118,7 +119,7 @@ int evaluate(const Options& options, Writer& out, Writer& err) {
     err.flush();
   }
   if (!evaluation.ok()) {
-    appendDiagnostic(err.buffer(), *evaluation.error, *options.pipe, styleOf(options));
+    appendDiagnostic(err.buffer(), *evaluation.error(), *options.pipe, styleOf(options));
     err.flush();
     return kExitFailed;
   }
@@ -147,7 +148,16 @@ unsigned defaultJobs() {
 }
 
 // --check: what compiling says of every pipe, and nothing evaluated.
-int check(const Options& options, Writer& err) {
+int check(const Options& options, Writer& out, Writer& err) {
+  if (options.fix) {
+    const std::optional<std::string> fixed =
+        fixedPipe(*options.pipe, styleOf(options), err.buffer());
+    err.flush();
+    if (!fixed) return kExitInvalidPipe;
+    out.append(*fixed);
+    out.append("\n");
+    return kExitOk;
+  }
   std::vector<data::Compilation> compiled;
   const bool ok = compileAll(pipesOf(options), compiled, err.buffer(), styleOf(options));
   err.flush();
@@ -185,7 +195,7 @@ int runAction(const Options& options, Writer& out, Writer& err) {
     case Action::kEvaluate:
       break;
   }
-  if (options.check) return check(options, err);
+  if (options.check) return check(options, out, err);
   return options.lines ? runLinesMode(options, out, err) : evaluateOnce(options, out, err);
 }
 
@@ -213,6 +223,8 @@ int run(std::span<const char* const> args) {
 }  // namespace pipette::cli
 
 int main(int argc, char** argv) {
+  // Before anything is opened, so that no input takes the number of a closed standard stream.
+  pipette::cli::occupyClosedStandardStreams();
   // A closed standard output makes write fail with EPIPE, which ends the tool quietly; a file at
   // the size limit of the process (ulimit -f) makes it fail with EFBIG, reported as a full disk
   // is, rather than the signal ending the tool.

@@ -82,8 +82,9 @@ class OptionParser {
   }
 
   static bool isFlag(std::string_view name) {
-    for (const std::string_view flag : {"kind", "json", "lines", "commands", "help", "version",
-                                        "check", "lenient", "strict-set", "progress", "stats"}) {
+    for (const std::string_view flag :
+         {"kind", "json", "lines", "commands", "help", "version", "check", "fix", "lenient",
+          "strict-set", "progress", "stats"}) {
       if (name == flag) return true;
     }
     return false;
@@ -95,6 +96,7 @@ class OptionParser {
     if (name == "json") options().form.json = true;
     if (name == "lines") options().lines = true;
     if (name == "check") options().check = true;
+    if (name == "fix") options().fix = true;
     if (name == "lenient") options().lenient = true;
     if (name == "strict-set") options().strictSet = true;
     if (name == "progress") options().progress = true;
@@ -239,6 +241,10 @@ class OptionParser {
   void checkModes() {
     const Options& o = options();
     if (o.check && o.lenient) return fail("--check cannot be combined with --lenient");
+    if (o.fix && !o.check) return fail("--fix needs --check");
+    if (o.fix && (!o.set.empty() || !o.where.empty())) {
+      return fail("--fix mends one PIPE: it cannot be combined with --set or --where");
+    }
     if (o.action != Action::kEvaluate || o.lines) return;
     const std::pair<bool, std::string_view> linesOnly[] = {
         {!o.set.empty(), "--set"},  {!o.where.empty(), "--where"}, {o.strictSet, "--strict-set"},

@@ -5,7 +5,7 @@
 //   pipette [-k] [--json] [--lenient] [-d FILE] [--] PIPE
 //   pipette -l [OPTIONS] [--] PIPE [FILE...]
 //   pipette -l [--where PIPE]... [--set KEY=PIPE]... [-e PIPE] [OPTIONS] [--] [FILE...]
-//   pipette --check [--] PIPE
+//   pipette --check [--fix] [--] PIPE
 //   pipette --commands | --help | --version
 //
 // Arguments are read from left to right. Short options may be bundled (`-kl`), and the value of
@@ -24,8 +24,9 @@
 // (`--json=x`), an option without its value, a bad N or WHEN, no PIPE where one is needed, an
 // operand too many, a PIPE given with --commands, --help or --version, two of those three
 // together, --check with --lenient, --set, --where, --strict-set, --progress, --stats or FILE
-// operands without --lines, --set with a PIPE, -k or --json without a PIPE to apply to, one KEY
-// set twice, --strict-set without --set, -e given twice, or -d with FILE operands.
+// operands without --lines, --fix without --check or with --set or --where, --set with a PIPE, -k
+// or --json without a PIPE to apply to, one KEY set twice, --strict-set without --set, -e given
+// twice, or -d with FILE operands.
 #pragma once
 
 #include <optional>
@@ -59,6 +60,8 @@ struct Options {
   bool lines = false;
   // --check: compile every pipe, show what compiling says, and evaluate nothing.
   bool check = false;
+  // --fix, with --check: write the pipe with every fix of compiling applied.
+  bool fix = false;
   // --lenient: evaluate the pipes as Transform does, without compiling them first.
   bool lenient = false;
   // -j/--jobs N: the threads of the lines mode; 0 for the default (the cores available).

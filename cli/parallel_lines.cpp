@@ -45,6 +45,16 @@ std::size_t messageBytes(const std::vector<RecordMessage>& messages, std::size_t
   return bytes;
 }
 
+// Appends `line` and a line feed to `output`; false when memory runs out.
+bool appendLine(std::string& output, std::string_view line) noexcept {
+  try {
+    output.append(line).push_back('\n');
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 // The chunks between the reader, the workers and the writer.
 class Pipeline {
  public:
@@ -147,6 +157,12 @@ class Pipeline {
       const std::size_t outputBefore = chunk.output.size();
       const std::size_t messagesBefore = chunk.messages.size();
       evaluator.run({input, entry.number}, line, chunk.output, chunk.messages, chunk.counts);
+      if (evaluator.lineUnchanged() && !appendLine(chunk.output, line.text)) {
+        // The line the record leaves unchanged cannot be held: the output cannot go on in order.
+        outOfMemory_.store(true, std::memory_order_relaxed);
+        stopped_.store(true, std::memory_order_relaxed);
+        return;
+      }
       if (evaluator.lost()) {
         // Not even the record's failure could be kept: the output cannot go on in order.
         outOfMemory_.store(true, std::memory_order_relaxed);

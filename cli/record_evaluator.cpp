@@ -45,6 +45,7 @@ void RecordEvaluator::run(const RecordPlace& place, const Line& line, std::strin
   lost_ = false;
   const std::size_t messagesBefore = messages.size();
   Written written = Written::kNothing;
+  stage_ = Stage::kRead;
   try {
     if (pipes_.empty()) prepare();
     switch (line.dropped) {
@@ -63,14 +64,20 @@ void RecordEvaluator::run(const RecordPlace& place, const Line& line, std::strin
     }
   } catch (...) {
     // Out of memory part way through (nothing else is thrown): the record's messages and output
-    // go, and its failure is reported in their place, if even that fits.
+    // go, and its failure is reported in their place, if even that fits. The record fails where
+    // it had got to: a --set that runs out leaves the line unchanged, as one that fails does.
     out.resize(mark_);
     messages.resize(messagesBefore);
     failed_ = true;
     written = Written::kNothing;
+    releaseRecord();
+    releaseRoom();
     try {
       report(nullptr, "", "out of memory");
-      written = failRecord(Stage::kRead, {});
+      // A line written unchanged is left to the caller: there may be no room for a copy.
+      const bool hasText = line.dropped == Dropped::kNo;
+      written = failRecord(stage_, hasText ? std::optional(line.text) : std::nullopt,
+                           Unchanged::kLeftToCaller);
     } catch (...) {
       // Not even the failure fits: nothing of the record is left, and the caller ends the run.
       out.resize(mark_);
@@ -79,15 +86,26 @@ void RecordEvaluator::run(const RecordPlace& place, const Line& line, std::strin
       lost_ = true;
     }
   }
-  record_.reset();
-  member_.reset();
+  releaseRecord();
+  lineUnchanged_ = written == Written::kUnchanged;
   ++counts.read;
-  if (written == Written::kLine) {
+  if (written != Written::kNothing) {
     ++counts.written;
   } else {
     ++counts.dropped;
   }
   if (failed_) ++counts.failed;
+}
+
+void RecordEvaluator::releaseRecord() noexcept {
+  record_.reset();
+  member_.reset();
+}
+
+void RecordEvaluator::releaseRoom() noexcept {
+  for (std::string& text : jsonTexts_) std::string().swap(text);
+  std::vector<FieldValue>().swap(fields_);
+  splice_ = SpliceScratch();
 }
 
 RecordEvaluator::Written RecordEvaluator::evaluate(std::string_view text) {
@@ -97,8 +115,12 @@ RecordEvaluator::Written RecordEvaluator::evaluate(std::string_view text) {
     const std::optional<data::Value> holds = evaluatePipe(index, text);
     if (!holds || !isTrue(*holds)) return Written::kNothing;
   }
-  if (!program_.set.empty()) return setFields(text);
+  if (!program_.set.empty()) {
+    stage_ = Stage::kSet;
+    return setFields(text);
+  }
   if (!program_.pipe) return writeLine(text);
+  stage_ = Stage::kPipe;
   const std::optional<data::Value> result = evaluatePipe(index, text);
   if (!result) return failRecord(Stage::kPipe, text);
   return writeResult(*result);
@@ -147,7 +169,7 @@ std::optional<data::Value> RecordEvaluator::evaluatePipe(std::size_t index, std:
   for (const data::Diagnostic& warning : evaluation.warnings) report(&pipe, warning);
   if (!evaluation.ok()) {
     failed_ = true;
-    report(&pipe, *evaluation.error);
+    report(&pipe, *evaluation.error());
     return std::nullopt;
   }
   return std::move(evaluation.result).value();
@@ -231,12 +253,14 @@ RecordEvaluator::Written RecordEvaluator::writeResult(const data::Value& value) 
 }
 
 RecordEvaluator::Written RecordEvaluator::failRecord(Stage stage,
-                                                     std::optional<std::string_view> text) {
+                                                     std::optional<std::string_view> text,
+                                                     Unchanged unchanged) {
   failed_ = true;
   // A record that cannot be read cannot pass a --where.
   if (stage == Stage::kRead && !program_.where.empty()) return Written::kNothing;
   if (!program_.set.empty()) {
     if (program_.strictSet || !text) return Written::kNothing;
+    if (unchanged == Unchanged::kLeftToCaller) return Written::kUnchanged;
     return writeLine(*text);
   }
   // The nil of a failed record always has a form, JSON included.

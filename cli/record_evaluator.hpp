@@ -62,18 +62,32 @@ class RecordEvaluator {
   void run(const RecordPlace& place, const Line& line, std::string& out,
            std::vector<RecordMessage>& messages, LinesCounts& counts) noexcept;
 
+  // Whether the last record's output line is its input line unchanged, which run() did not copy
+  // into `out`: a --set record whose evaluation ran out of memory, whose line may be most of the
+  // memory there is. The caller writes the line and a line feed after what `out` holds.
+  [[nodiscard]] bool lineUnchanged() const noexcept { return lineUnchanged_; }
+
   // Whether the last record failed for want of memory so badly that not even its failure could be
   // reported: it left neither a line nor a message, and the run cannot go on aligned.
   [[nodiscard]] bool lost() const noexcept { return lost_; }
 
  private:
-  enum class Written { kNothing, kLine };
+  // What a record wrote: nothing, a line in the output, or its line unchanged, left to the
+  // caller (see lineUnchanged()).
+  enum class Written { kNothing, kLine, kUnchanged };
+  // How a failed record's line is written unchanged: copied into the output, or left to the
+  // caller.
+  enum class Unchanged { kCopied, kLeftToCaller };
   // Where a record failed: reading it, in a --set, or in PIPE.
   enum class Stage { kRead, kSet, kPipe };
 
   // The pipes in the order they run, and how the record is read for them.
   void prepare();
   Written evaluate(std::string_view text);
+  // Lets go of the decoded record (before a failure is written, which may need the room).
+  void releaseRecord() noexcept;
+  // Lets go of the room kept from record to record, for the same reason.
+  void releaseRoom() noexcept;
   // Decodes the record as the pipes need it; false, reported, when it is no JSON object.
   bool decode(std::string_view text);
   // Evaluates pipe `index` (of pipes_) over the record; its messages are reported. The result,
@@ -88,7 +102,8 @@ class RecordEvaluator {
   Written writeResult(const data::Value& value);
   // A record that failed at `stage` (`text`: its line, when it was read): what --where, --set
   // or PIPE make of it.
-  Written failRecord(Stage stage, std::optional<std::string_view> text);
+  Written failRecord(Stage stage, std::optional<std::string_view> text,
+                     Unchanged unchanged = Unchanged::kCopied);
 
   // Reports a message of the record, about `pipe` (null: about the record).
   void report(const LinesPipe* pipe, std::string_view kind, std::string_view message);
@@ -104,8 +119,10 @@ class RecordEvaluator {
   std::string* out_ = nullptr;
   std::vector<RecordMessage>* messages_ = nullptr;
   std::size_t mark_ = 0;
+  Stage stage_ = Stage::kRead;  // how far the record has got: read, or past every --where
   bool failed_ = false;
   bool lost_ = false;
+  bool lineUnchanged_ = false;
   std::optional<data::Value> record_;  // decoded whole
   std::optional<data::Value> member_;  // the first pipe's member, when members are read
   bool memberFound_ = false;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "pipette/tokenizer/utf8.hpp"
+#include "pipette/base/utf8.hpp"
 
 namespace pipette::cli {
 namespace {
@@ -115,13 +115,13 @@ std::size_t appendUnicodeEscape(std::string& out, std::string_view text, std::si
       at + 7 < text.size() && text[at + 7] == 'u') {
     const long low = hex4(text, at + 8);
     if (low >= 0xDC00 && low <= 0xDFFF) {
-      tokenizer::appendUtf8(
-          out, static_cast<char32_t>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)));
+      base::appendUtf8(out,
+                       static_cast<char32_t>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)));
       return 12;
     }
   }
   // A lone surrogate is U+FFFD, as appendUtf8 writes it.
-  tokenizer::appendUtf8(out, static_cast<char32_t>(unit));
+  base::appendUtf8(out, static_cast<char32_t>(unit));
   return 6;
 }
 
@@ -189,11 +189,11 @@ void appendKeyName(std::string& out, std::string_view quoted) {
       }
       continue;
     }
-    const tokenizer::Utf8Char u = tokenizer::decodeUtf8(inner, pos);
+    const base::Utf8Char u = base::decodeUtf8(inner, pos);
     if (u.valid) {
       out.append(inner.substr(pos, u.size));
     } else {
-      tokenizer::appendUtf8(out, tokenizer::kReplacementChar);
+      base::appendUtf8(out, base::kReplacementChar);
     }
     pos += u.size;
   }

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace pipette::cli {
@@ -17,15 +18,31 @@ Writer::~Writer() {
 
 void Writer::append(std::string_view text) {
   if (failed()) return;
+  if (text.size() >= kWriteThrough) {
+    flush();
+    if (beforeWrite_ && !failed()) beforeWrite_();
+    writeAll(text);
+    return;
+  }
   buffer_.append(text);
   maybeFlush();
 }
 
-bool Writer::flush() {
-  if (beforeWrite_ && !buffer_.empty() && !failed()) beforeWrite_();
-  std::string_view rest = buffer_;
-  while (!rest.empty() && !failed()) {
-    const ssize_t n = ::write(fd_, rest.data(), rest.size());
+bool Writer::flushFirst(std::size_t size) {
+  size = std::min(size, buffer_.size());
+  if (beforeWrite_ && size > 0 && !failed()) beforeWrite_();
+  writeAll(std::string_view(buffer_).substr(0, size));
+  if (failed()) {
+    buffer_.clear();
+  } else {
+    buffer_.erase(0, size);
+  }
+  return !failed();
+}
+
+void Writer::writeAll(std::string_view text) {
+  while (!text.empty() && !failed()) {
+    const ssize_t n = ::write(fd_, text.data(), text.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       // A descriptor left non-blocking by another process: wait until it takes more.
@@ -37,11 +54,9 @@ bool Writer::flush() {
     } else if (n == 0) {
       error_ = EIO;
     } else {
-      rest.remove_prefix(static_cast<std::size_t>(n));
+      text.remove_prefix(static_cast<std::size_t>(n));
     }
   }
-  buffer_.clear();
-  return !failed();
 }
 
 bool Writer::closed() const noexcept {

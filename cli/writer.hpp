@@ -30,6 +30,9 @@ class Writer {
   // The buffer, to append to in place; call maybeFlush() afterwards.
   [[nodiscard]] std::string& buffer() noexcept { return buffer_; }
 
+  // A text this long is written straight after what is buffered, not copied into the buffer.
+  static constexpr std::size_t kWriteThrough = std::size_t{1} << 20;
+
   // Appends `text` and flushes when the buffer is full.
   void append(std::string_view text);
   void maybeFlush() {
@@ -37,7 +40,10 @@ class Writer {
   }
 
   // Writes everything buffered; false if the Writer has failed, now or before.
-  bool flush();
+  bool flush() { return flushFirst(buffer_.size()); }
+  // Writes the first `size` bytes buffered (all, when there are fewer) and keeps the rest, without
+  // copying it elsewhere; false if the Writer has failed, now or before.
+  bool flushFirst(std::size_t size);
 
   // Runs before each write of buffered bytes (a progress line takes itself off the terminal).
   void setBeforeWrite(std::function<void()> beforeWrite) { beforeWrite_ = std::move(beforeWrite); }
@@ -48,6 +54,9 @@ class Writer {
   [[nodiscard]] int error() const noexcept { return error_; }
 
  private:
+  // Writes `text` to the descriptor, all of it unless the Writer fails.
+  void writeAll(std::string_view text);
+
   int fd_;
   std::size_t flushAt_;
   std::string buffer_;

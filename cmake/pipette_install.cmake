@@ -1,5 +1,6 @@
-# Install rules: the public headers, the two libraries, the programs, the CMake package
-# (pipetteConfig.cmake with its version file and exported targets) and the pkg-config file.
+# Install rules: the public headers, the three libraries (the lexer, the transformer and the C
+# interface), the programs, the CMake package (pipetteConfig.cmake with its version file and
+# exported targets) and the pkg-config file.
 #
 # Included from the root CMakeLists.txt when PIPETTE_INSTALL is on (by default only when pipette is
 # the top-level project). A consumer then writes
@@ -14,6 +15,7 @@ set(PIPETTE_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/pipette")
 # that say they are internal) stay out. CI compiles each installed header on its own against the
 # install tree, so a public header that includes one left out here fails there.
 set(PIPETTE_INSTALLED_HEADERS
+  pipette/capi/pipette.h
   pipette/data/commands.hpp
   pipette/data/json.hpp
   pipette/data/limits.hpp
@@ -23,6 +25,7 @@ set(PIPETTE_INSTALLED_HEADERS
   pipette/data/transformer.hpp
   pipette/data/value.hpp
   pipette/data/vocabulary.hpp
+  pipette/tokenizer/export.hpp
   pipette/tokenizer/stream.hpp
   pipette/tokenizer/string_settings.hpp
   pipette/tokenizer/token.hpp
@@ -34,17 +37,12 @@ foreach(header IN LISTS PIPETTE_INSTALLED_HEADERS)
     DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/${header_dir}" COMPONENT pipette_development)
 endforeach()
 
-# A shared build gets a versioned soname; 0.x releases may change the interface at every minor
-# version, so the soname carries both.
-set_target_properties(pipette_tokenizer pipette_data PROPERTIES
-  VERSION ${PROJECT_VERSION}
-  SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
 if(BUILD_SHARED_LIBS)
-  # The transformer finds the lexer beside it.
-  set_target_properties(pipette_data PROPERTIES INSTALL_RPATH "$ORIGIN")
+  # The transformer finds the lexer beside it, and the C interface both.
+  set_target_properties(pipette_data pipette_c PROPERTIES INSTALL_RPATH "$ORIGIN")
 endif()
 
-install(TARGETS pipette_tokenizer pipette_data EXPORT pipetteTargets
+install(TARGETS pipette_tokenizer pipette_data pipette_c EXPORT pipetteTargets
   ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT pipette_development
   LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT pipette_runtime
     NAMELINK_COMPONENT pipette_development
@@ -107,6 +105,15 @@ if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
   set(PIPETTE_PC_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
 else()
   set(PIPETTE_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+endif()
+# The libraries' own dependencies: a shared library brings them along, a static one leaves them to
+# the program, which links them with `pkg-config --libs --static pipette`.
+if(BUILD_SHARED_LIBS)
+  set(PIPETTE_PC_REQUIRES_PRIVATE "")
+  set(PIPETTE_PC_LIBS_PRIVATE "")
+else()
+  set(PIPETTE_PC_REQUIRES_PRIVATE "libutf8proc libcrypto >= 3 simdjson")
+  set(PIPETTE_PC_LIBS_PRIVATE "-pthread")
 endif()
 configure_file("${CMAKE_CURRENT_LIST_DIR}/pipette.pc.in" "${PROJECT_BINARY_DIR}/pipette.pc" @ONLY)
 install(FILES "${PROJECT_BINARY_DIR}/pipette.pc"

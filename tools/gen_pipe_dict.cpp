@@ -2,9 +2,10 @@
 //
 // The entries are every command word and symbol of commandGroups(), each once, group by group in
 // the order initTokenizer defines them, followed by the start token, end token and escape byte of
-// each string kind that initTokenizer defines. Built with the fuzzers (PIPETTE_BUILD_FUZZERS);
-// fuzz/run.sh fails when the committed dictionary is not this program's output. To regenerate:
-//   build/fuzz/fuzz/pipette_gen_dict > fuzz/pipe.dict
+// each string kind that initTokenizer defines. Built as pipette-gen-pipe-dict with the tools, and
+// as pipette_gen_dict with the fuzzers (PIPETTE_BUILD_FUZZERS); the test suite and fuzz/run.sh
+// fail when the committed dictionary is not this program's output. To regenerate:
+//   build/release/tools/pipette-gen-pipe-dict > fuzz/pipe.dict
 #include <cstdio>
 #include <set>
 #include <string>

@@ -1,9 +1,11 @@
 #include "pipette/data/commands.hpp"
 
 #include <algorithm>
+#include <mutex>
 #include <new>
 #include <set>
 #include <stdexcept>
+#include <unordered_set>
 #include <utility>
 
 #include "pipette/data/internal/command_set.hpp"
@@ -12,6 +14,35 @@
 #include "pipette/data/text/quote.hpp"
 
 namespace pipette::data {
+
+// The commands defined since a Commands object's set was last built, and their words.
+struct PendingCommands {
+  std::vector<std::shared_ptr<const UserCommand>> users;
+  std::unordered_set<std::string_view> words;
+
+  [[nodiscard]] bool hasWord(std::string_view word) const noexcept {
+    return words.find(word) != words.end();
+  }
+
+  // Adds `user`, or nothing when memory runs out (and rethrows).
+  void add(std::shared_ptr<const UserCommand> user) {
+    // Room first, growing as push_back would, so that the push below cannot fail.
+    if (users.size() == users.capacity())
+      users.reserve(std::max<std::size_t>(16, 2 * users.size()));
+    std::size_t added = 0;
+    try {
+      for (const std::string_view word : user->words()) {
+        words.insert(word);
+        ++added;
+      }
+    } catch (...) {
+      for (std::size_t i = 0; i < added; ++i) words.erase(user->words()[i]);
+      throw;
+    }
+    users.push_back(std::move(user));
+  }
+};
+
 namespace {
 
 [[nodiscard]] bool isLetter(char c) noexcept {
@@ -88,23 +119,31 @@ std::string signatureFault(const std::vector<Argument>& arguments) {
   return {};
 }
 
-Result check(const CommandSet& set, const CommandDefinition& definition) {
-  if (definition.words.empty()) return Error{"a command needs at least one word"};
+Result check(const CommandSet& set, const PendingCommands* pending,
+             const CommandDefinition& definition) {
+  if (definition.words.empty())
+    return Error{"a command needs at least one word", ErrorCode::InvalidDefinition};
   std::set<std::string_view> seen;
   for (const std::string& word : definition.words) {
-    if (std::string fault = wordFault(word); !fault.empty()) return Error{std::move(fault)};
+    if (std::string fault = wordFault(word); !fault.empty())
+      return Error{std::move(fault), ErrorCode::InvalidDefinition};
     if (!seen.insert(word).second) {
-      return Error{"command word " + named(word) + " is given twice"};
+      return Error{"command word " + named(word) + " is given twice", ErrorCode::InvalidDefinition};
     }
-    if (set.hasWord(word)) return Error{"command word " + named(word) + " is already defined"};
+    if (set.hasWord(word) || (pending != nullptr && pending->hasWord(word)))
+      return Error{"command word " + named(word) + " is already defined",
+                   ErrorCode::InvalidDefinition};
   }
   if (!definition.function)
-    return Error{"command '" + definition.words.front() + "' has no function"};
+    return Error{"command '" + definition.words.front() + "' has no function",
+                 ErrorCode::InvalidDefinition};
   if (!servesAKind(definition.kinds)) {
-    return Error{"command '" + definition.words.front() + "' serves no kind of value"};
+    return Error{"command '" + definition.words.front() + "' serves no kind of value",
+                 ErrorCode::InvalidDefinition};
   }
   if (std::string fault = signatureFault(definition.arguments); !fault.empty()) {
-    return Error{"command '" + definition.words.front() + "': " + fault};
+    return Error{"command '" + definition.words.front() + "': " + fault,
+                 ErrorCode::InvalidDefinition};
   }
   return Value();
 }
@@ -156,33 +195,66 @@ std::string_view UserCommand::keep(std::string_view text) {
 }
 
 Commands::Commands() : set_(CommandSet::builtin()) {}
+Commands::Commands(const Commands& other) : set_(other.current()) {}
+Commands& Commands::operator=(const Commands& other) {
+  if (this == &other) return *this;
+  std::shared_ptr<const CommandSet> set = other.current();
+  const std::lock_guard lock(mutex_);
+  set_ = std::move(set);
+  pending_.reset();
+  return *this;
+}
 // The built-in set exists once a Commands does, so taking it again cannot throw.
-Commands::Commands(Commands&& other) noexcept
-    : set_(std::exchange(other.set_, CommandSet::builtin())) {}
-Commands& Commands::operator=(Commands&& other) noexcept {
+Commands::Commands(Commands&& other) noexcept {
+  const std::lock_guard lock(other.mutex_);
   set_ = std::exchange(other.set_, CommandSet::builtin());
+  pending_ = std::move(other.pending_);
+}
+Commands& Commands::operator=(Commands&& other) noexcept {
+  if (this == &other) return *this;
+  const std::scoped_lock lock(mutex_, other.mutex_);
+  set_ = std::exchange(other.set_, CommandSet::builtin());
+  pending_ = std::move(other.pending_);
   return *this;
 }
 Commands::~Commands() = default;
 
 Result Commands::Define(CommandDefinition definition) noexcept {
   try {
-    Result checked = check(*set_, definition);
+    const std::lock_guard lock(mutex_);
+    Result checked = check(*set_, pending_.get(), definition);
     if (!checked.ok()) return checked;
-    auto user = std::make_shared<const UserCommand>(set_->nextKey(), std::move(definition));
-    set_ = CommandSet::extend(*set_, std::move(user));
+    const tokenizer::TokenKey key =
+        pending_ != nullptr ? pending_->users.back()->key() + 1 : set_->nextKey();
+    auto user = std::make_shared<const UserCommand>(key, std::move(definition));
+    std::unique_ptr<PendingCommands> made;
+    if (pending_ == nullptr) made = std::make_unique<PendingCommands>();
+    (made != nullptr ? *made : *pending_).add(std::move(user));
+    if (made != nullptr) pending_ = std::move(made);
     return Value();
   } catch (const std::bad_alloc&) {
-    return Error{"out of memory"};
+    return Error{"out of memory", ErrorCode::OutOfMemory};
   } catch (const std::length_error&) {
-    return Error{"out of memory"};
+    return Error{"out of memory", ErrorCode::OutOfMemory};
   }
 }
 
+std::shared_ptr<const CommandSet> Commands::current() const {
+  const std::lock_guard lock(mutex_);
+  if (pending_ != nullptr) {
+    set_ = CommandSet::extend(*set_, pending_->users);
+    pending_.reset();
+  }
+  return set_;
+}
+
 std::vector<CommandInfo> Commands::List() const {
+  // The views refer to the built-in table and to the caller's commands, which every later set of
+  // this object shares, so they outlive the set taken here.
+  const std::shared_ptr<const CommandSet> set = current();
   std::vector<CommandInfo> list;
-  list.reserve(set_->entries().size());
-  for (const CommandSet::Entry& entry : set_->entries()) {
+  list.reserve(set->entries().size());
+  for (const CommandSet::Entry& entry : set->entries()) {
     CommandInfo& info = list.emplace_back();
     for (const std::string_view word : entry.words) {
       if (std::find(info.words.begin(), info.words.end(), word) == info.words.end()) {
@@ -204,8 +276,8 @@ std::vector<CommandInfo> Commands::List() const {
   return list;
 }
 
-const std::shared_ptr<const CommandSet>& CommandsAccess::set(const Commands& commands) noexcept {
-  return commands.set_;
+std::shared_ptr<const CommandSet> CommandsAccess::set(const Commands& commands) {
+  return commands.current();
 }
 
 }  // namespace pipette::data

@@ -31,19 +31,23 @@
 // that word and the rest (after defining `geo`, `prefix:geography` must be written
 // `prefix:"geography"`); compiling reports such an argument with that hint.
 //
-// Threads: a Commands object is changed by one thread at a time. Each Define makes a new immutable
-// set (its lexer configuration built once), which compilations and compiled pipes share: a pipe
-// compiled earlier keeps the set it was compiled against, unchanged. A command's function is
-// called from every thread that evaluates a pipe using it, possibly at the same time, so it must
-// be safe to call concurrently (capture state only behind a lock, or immutable state). It may
-// compile and evaluate pipes of its own, but REQUIRES that it destroys neither the Pipe being
-// evaluated (its last copy) nor the dataset handed to Evaluate: both are read after it returns.
+// Threads: Define, Compile against the object, List and copying it may run on several threads
+// at once; assigning to the object, moving from it and destroying it may not run beside any of
+// them. Definitions are gathered and the immutable set they make (its lexer configuration built
+// once) is built at the first use after them, so that n definitions in a row cost about n times
+// one; compilations and compiled pipes share that set: a pipe compiled earlier keeps the set it
+// was compiled against, unchanged. A command's function is called from every thread that
+// evaluates a pipe using it, possibly at the same time, so it must be safe to call concurrently
+// (capture state only behind a lock, or immutable state). It may compile and evaluate pipes of
+// its own, but REQUIRES that it destroys neither the Pipe being evaluated (its last copy) nor the
+// dataset handed to Evaluate: both are read after it returns.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -52,13 +56,15 @@
 #include "pipette/data/result.hpp"
 #include "pipette/data/signature.hpp"
 #include "pipette/data/value.hpp"
+#include "pipette/tokenizer/export.hpp"
 
 namespace pipette::data {
 
 class CommandSet;
+struct PendingCommands;
 
 // A set of kinds of current value.
-class Kinds {
+class PIPETTE_API Kinds {
  public:
   constexpr Kinds() noexcept = default;
   [[nodiscard]] static constexpr Kinds Of(std::initializer_list<Kind> kinds) noexcept {
@@ -117,12 +123,13 @@ class Kinds {
 // as written. Optional arguments left out are not passed, so `arguments` may be shorter than the
 // signature. The function returns the command's value, or an error that ends the evaluation; an
 // exception it throws ends the evaluation with "WORD failed: WHAT", WHAT cut after 1,024 bytes as
-// messages cut a long value (std::bad_alloc with "out of memory").
+// messages cut a long value; std::bad_alloc ends it with "out of memory". Either way the error's
+// diagnostic names this command.
 using CommandFunction =
     std::function<Result(const Value& current, std::span<const Value> arguments)>;
 
 // A caller's command.
-struct CommandDefinition {
+struct PIPETTE_API CommandDefinition {
   std::vector<std::string> words{};   // one or more; the first names the command in messages
   Kinds kinds = Kinds::Every();       // the kinds of current value it serves
   std::vector<Argument> arguments{};  // its signature; the texts are copied
@@ -131,7 +138,7 @@ struct CommandDefinition {
 };
 
 // One command of a set, as listed.
-struct CommandInfo {
+struct PIPETTE_API CommandInfo {
   std::vector<std::string_view> words;  // in definition order, each once
   std::string servedBy;                 // "string, integer", "evaluator", "every kind", ...
   std::span<const Argument> arguments;  // its signature
@@ -142,12 +149,14 @@ struct CommandInfo {
   std::string_view constant;  // a built-in key's constant, e.g. "PipeCmdToUpper"
 };
 
-class Commands {
+class PIPETTE_API Commands {
  public:
   // The built-in commands.
   Commands();
-  Commands(const Commands&) = default;
-  Commands& operator=(const Commands&) = default;
+  // A copy shares the set of `other` as it stands (building it first when definitions wait).
+  // Throws std::bad_alloc (and std::length_error) when memory runs out.
+  Commands(const Commands& other);
+  Commands& operator=(const Commands& other);
   // Moving hands the set over and leaves `other` with the built-in commands alone, ready for use.
   Commands(Commands&& other) noexcept;
   Commands& operator=(Commands&& other) noexcept;
@@ -162,12 +171,20 @@ class Commands {
   [[nodiscard]] Result Define(CommandDefinition definition) noexcept;
 
   // Every command: the built-in ones in the vocabulary's order, then the caller's in the order
-  // of definition. The views stay valid as long as this object is not changed or destroyed.
+  // of definition. The views stay valid as long as this object is neither assigned to, moved
+  // from nor destroyed (a Define keeps them valid). Throws std::bad_alloc (and
+  // std::length_error) when memory runs out.
   [[nodiscard]] std::vector<CommandInfo> List() const;
 
  private:
   friend struct CommandsAccess;
-  std::shared_ptr<const CommandSet> set_;
+  // The set with every definition in it, built now if definitions wait.
+  [[nodiscard]] std::shared_ptr<const CommandSet> current() const;
+
+  mutable std::mutex mutex_;  // guards the two below
+  mutable std::shared_ptr<const CommandSet> set_;
+  // The definitions made since set_ was built; null when there are none.
+  mutable std::unique_ptr<PendingCommands> pending_;
 };
 
 }  // namespace pipette::data

@@ -23,6 +23,7 @@
 
 #include "pipette/data/result.hpp"
 #include "pipette/data/value.hpp"
+#include "pipette/tokenizer/export.hpp"
 
 namespace pipette::data {
 
@@ -30,7 +31,7 @@ namespace pipette::data {
 // booleans, every number is a float64 (integers too), strings are strings, arrays Lists and
 // objects Maps (string keys).
 // Example: ReadJSON(R"({"a":[1,"x",null]})") gives Map{{"a", List{1.0, "x", nullptr}}}.
-[[nodiscard]] Result ReadJSON(std::string_view text) noexcept;
+[[nodiscard]] PIPETTE_API Result ReadJSON(std::string_view text) noexcept;
 
 // A dataset: `text` must hold one JSON object, which becomes a map with keys of any kind (all
 // strings), as `pipette -d` and the records of `pipette --lines` are read. Nested objects become
@@ -38,7 +39,7 @@ namespace pipette::data {
 // int64, every other number a float64. Fails as ReadJSON does, and with "json: top-level value
 // is not an object at offset N" for another kind of value.
 // Example: ReadJSONDataset(R"({"n":1,"x":1.5})") gives AnyMap{{"n", Value::Int64(1)}, {"x", 1.5}}.
-[[nodiscard]] Result ReadJSONDataset(std::string_view text) noexcept;
+[[nodiscard]] PIPETTE_API Result ReadJSONDataset(std::string_view text) noexcept;
 
 // The compact JSON text of `value`, as a string, as tojson and `pipette --json` write it: null,
 // true, false, integers in decimal, floats in their shortest form (1e+21 and 1.5e-7 past the
@@ -49,6 +50,6 @@ namespace pipette::data {
 // map with keys of any kind inside another value, a caller's value of another kind, nesting
 // deeper than kMaxNestingDepth, a text longer than kMaxResultSize ("result too large").
 // Example: WriteJSON(Value(Map{{"b", 1}, {"a", "x"}})).value() is the string {"a":"x","b":1}.
-[[nodiscard]] Result WriteJSON(const Value& value) noexcept;
+[[nodiscard]] PIPETTE_API Result WriteJSON(const Value& value) noexcept;
 
 }  // namespace pipette::data

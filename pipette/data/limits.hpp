@@ -40,7 +40,7 @@ inline constexpr std::size_t kMaxResultSize = std::size_t{1} << 16;
 
 // The error of a command whose result would pass kMaxResultSize.
 [[nodiscard]] inline Error resultTooLarge() {
-  return Error{"result too large"};
+  return Error{"result too large", ErrorCode::ResultTooLarge};
 }
 
 // The deepest nesting of lists and maps that fromjson builds and that tojson and the text form

@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,6 +42,7 @@
 
 #include "pipette/data/result.hpp"
 #include "pipette/data/value.hpp"
+#include "pipette/tokenizer/export.hpp"
 
 namespace pipette::data {
 
@@ -53,34 +55,74 @@ enum class Severity : std::uint8_t {
 };
 
 // "error" or "warning".
-[[nodiscard]] std::string_view to_string(Severity severity) noexcept;
+[[nodiscard]] PIPETTE_API std::string_view to_string(Severity severity) noexcept;
+
+// A change to a pipe's text that mends what a diagnostic is about: the `length` bytes at
+// `offset` are replaced by `replacement` (nothing removed when `length` is 0). Its place may
+// differ from its diagnostic's part: the fix of "numbers carry no sign" in `add:-3` replaces the
+// whole command with `subtract:3`.
+struct PIPETTE_API Fix {
+  std::size_t offset = 0;
+  std::size_t length = 0;
+  std::string replacement;
+
+  bool operator==(const Fix&) const = default;
+};
 
 // One message about a pipe, with the part of the text it is about.
-struct Diagnostic {
+struct PIPETTE_API Diagnostic {
   Severity severity = Severity::Error;
   std::string message;      // lower case, without a trailing full stop
   std::size_t offset = 0;   // the first byte of the part, counted from 0
   std::size_t length = 0;   // the part's bytes; 0 for a place between bytes
   std::size_t command = 0;  // the command it is about, counted from 1 (empty commands are not
                             // counted); 0 when it is about no one command
+  ErrorCode code = ErrorCode::Other;  // its kind (result.hpp); a warning's kind of trouble too
+  // How to mend it, when the message names one way: the word meant ("did you mean"), the
+  // argument quoted ("quote it"), the command that takes the number without its sign, the choice
+  // meant, the number as it is read. Compiling gives fixes; evaluating gives none.
+  std::optional<Fix> fix = std::nullopt;
 
   bool operator==(const Diagnostic&) const = default;
 };
 
+// `pipe` with the fix of every diagnostic that has one applied, as a string value; the error
+// "fixes overlap at byte N" when two fixes change the same bytes (or insert at one place), or
+// "fix out of the pipe at byte N" when one lies past its end, and nothing applied. Never throws:
+// running out of memory is the error "out of memory".
+//   Compilation c = Compile("static:a | tolowr | add:-3");
+//   EXPECT_EQ(ApplyFixes("static:a | tolowr | add:-3", c.diagnostics).value(),
+//             Value("static:a | tolower | subtract:3"));
+[[nodiscard]] PIPETTE_API Result ApplyFixes(std::string_view pipe,
+                                            std::span<const Diagnostic> diagnostics) noexcept;
+
 // The outcome of one evaluation of a compiled pipe.
-struct Evaluation {
-  // The result, exactly as Transform returns it: the value, or the error with a nil value.
+struct PIPETTE_API Evaluation {
+  // The result, exactly as Transform returns it: the value, or the error (message and code) with
+  // a nil value. The message is held here only.
   Result result;
-  // When the evaluation failed: the error again, with the command that failed and its span.
-  std::optional<Diagnostic> error;
+  // When the evaluation failed: the command that failed, counted from 1, and the byte offset and
+  // length of its text in the pipe; all 0 when it failed in no one command (memory ran out
+  // around it, or the call itself was refused).
+  std::size_t failedCommand = 0;
+  std::size_t failedOffset = 0;
+  std::size_t failedLength = 0;
   // This evaluation's failed index lookups ("index not found: KEY"), in order, each with the
   // command that recorded it.
   std::vector<Diagnostic> warnings;
 
   [[nodiscard]] bool ok() const noexcept { return result.ok(); }
+  // The error's message, or "" on success.
+  [[nodiscard]] std::string_view message() const noexcept { return result.message(); }
+  // The error's code, or ErrorCode::None on success.
+  [[nodiscard]] ErrorCode code() const noexcept { return result.code(); }
+  // When the evaluation failed, its error as a diagnostic: severity Error, a copy of the
+  // message, the code, and the failed command with its span; nothing on success. Should the copy
+  // find no memory, the diagnostic says "out of memory" instead.
+  [[nodiscard]] std::optional<Diagnostic> error() const noexcept;
 };
 
-class Pipe {
+class PIPETTE_API Pipe {
  public:
   // Evaluates the pipe over `dataset` (Transform's datasets are maps with keys of any kind; any
   // value is accepted). Never throws; running out of memory is the error "out of memory".
@@ -119,7 +161,7 @@ class Pipe {
 
 // The outcome of compiling: a pipe exactly when no diagnostic is an error, and every diagnostic
 // (errors and warnings) in the order of the text.
-struct Compilation {
+struct PIPETTE_API Compilation {
   std::optional<Pipe> pipe;
   std::vector<Diagnostic> diagnostics;
 
@@ -128,9 +170,21 @@ struct Compilation {
 
 // Compiles `pipe` against the built-in commands. Never throws; running out of memory gives one
 // error diagnostic, "out of memory".
-[[nodiscard]] Compilation Compile(std::string_view pipe) noexcept;
+[[nodiscard]] PIPETTE_API Compilation Compile(std::string_view pipe) noexcept;
 // Compiles `pipe` against `commands`: the built-in commands and the caller's own. The compiled
 // pipe keeps the command set alive, as it was at this call.
-[[nodiscard]] Compilation Compile(std::string_view pipe, const Commands& commands) noexcept;
+[[nodiscard]] PIPETTE_API Compilation Compile(std::string_view pipe,
+                                              const Commands& commands) noexcept;
+
+// The character offset of byte `offset` of `text`, for callers that count characters rather
+// than bytes (a diagnostic's offset and length are bytes of the pipe text): the number of
+// characters that begin before that byte, a character being a UTF-8 sequence or one byte that
+// begins none (as the commands read text). An offset inside a character counts that character;
+// one past the end gives the number of characters of the whole text.
+//
+// Example:
+//   EXPECT_EQ(characterOffset("static:é | nop", 12), 11);  // the "n" of nop
+[[nodiscard]] PIPETTE_API std::size_t characterOffset(std::string_view text,
+                                                      std::size_t offset) noexcept;
 
 }  // namespace pipette::data

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "pipette/tokenizer/export.hpp"
+
 namespace pipette::data {
 
 // What may be written where an argument stands. Every argument is one token: a keyword (abc), an
@@ -33,10 +35,10 @@ enum class ArgKind : std::uint8_t {
 
 // The kind's name as messages and documentation write it: "text", "integer", "number" (also for
 // NumberText), "word", "value", "text".
-[[nodiscard]] std::string_view to_string(ArgKind kind) noexcept;
+[[nodiscard]] PIPETTE_API std::string_view to_string(ArgKind kind) noexcept;
 
 // One argument of a command.
-struct Argument {
+struct PIPETTE_API Argument {
   std::string_view name;  // upper case in signatures and messages: START, TEXT
   ArgKind kind = ArgKind::Text;
   bool optional = false;  // only after the required arguments
@@ -47,12 +49,15 @@ struct Argument {
 };
 
 // The fewest and the most arguments a signature takes; the most is SIZE_MAX with a FreeText.
-[[nodiscard]] std::size_t requiredArguments(std::span<const Argument> arguments) noexcept;
-[[nodiscard]] std::size_t maximumArguments(std::span<const Argument> arguments) noexcept;
+[[nodiscard]] PIPETTE_API std::size_t requiredArguments(
+    std::span<const Argument> arguments) noexcept;
+[[nodiscard]] PIPETTE_API std::size_t maximumArguments(
+    std::span<const Argument> arguments) noexcept;
 
 // The one-line signature of a command word: the word, then each argument's name, in brackets when
 // optional, FreeText ones followed by "...":
 //   "toupper", "substr START [LENGTH]", "static [TEXT...]".
-[[nodiscard]] std::string signatureText(std::string_view word, std::span<const Argument> arguments);
+[[nodiscard]] PIPETTE_API std::string signatureText(std::string_view word,
+                                                    std::span<const Argument> arguments);
 
 }  // namespace pipette::data

@@ -41,6 +41,7 @@
 
 #include "pipette/data/result.hpp"
 #include "pipette/data/value.hpp"
+#include "pipette/tokenizer/export.hpp"
 
 namespace pipette::data {
 
@@ -50,7 +51,7 @@ template <class P>
 concept SharedStringKeyMap = std::convertible_to<P, std::shared_ptr<const Map>> &&
     !std::convertible_to<P, std::shared_ptr<const AnyMap>>;
 
-class Transformer {
+class PIPETTE_API Transformer {
  public:
   // A Transformer over `dataset`; a null dataset behaves as an empty map.
   explicit Transformer(std::shared_ptr<const AnyMap> dataset);
@@ -86,9 +87,9 @@ class Transformer {
 };
 
 // A new Transformer over the caller's dataset, or over an empty one.
-[[nodiscard]] Transformer NewTransformer();
-[[nodiscard]] Transformer NewTransformer(std::shared_ptr<const AnyMap> dataset);
-[[nodiscard]] Transformer NewTransformer(AnyMap dataset);
+[[nodiscard]] PIPETTE_API Transformer NewTransformer();
+[[nodiscard]] PIPETTE_API Transformer NewTransformer(std::shared_ptr<const AnyMap> dataset);
+[[nodiscard]] PIPETTE_API Transformer NewTransformer(AnyMap dataset);
 // Over a map with string keys, shared with the caller or moved in; a braced list of members
 // `NewTransformer({{"k", 1}})` stays an AnyMap.
 template <SharedStringKeyMap P>

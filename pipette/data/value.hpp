@@ -33,6 +33,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pipette/tokenizer/export.hpp"
+
 namespace pipette::data {
 
 // The kinds of Value. Their names (to_string) are those the command-line tool prints.
@@ -60,7 +62,7 @@ enum class Kind : std::uint8_t {
 };
 
 // The kind's name, e.g. "int64" or "anymap".
-[[nodiscard]] std::string_view to_string(Kind kind) noexcept;
+[[nodiscard]] PIPETTE_API std::string_view to_string(Kind kind) noexcept;
 
 [[nodiscard]] constexpr bool isSignedKind(Kind k) noexcept {
   return k >= Kind::Int && k <= Kind::Int64;
@@ -77,13 +79,16 @@ enum class Kind : std::uint8_t {
 
 class Value;
 
+// Value's equality, declared here to be exported (the class befriends it below).
+PIPETTE_API bool operator==(const Value& a, const Value& b) noexcept;
+
 // The order of map keys of any kind: by kind (in the order of Kind), then by content: numbers by
 // value, strings byte-wise, false before true, lists and maps element by element, others by
 // identity. Among floats -0 equals +0 and NaN equals NaN and follows every other number, so that
 // the order is total. It is transparent for std::string_view, so a map can be searched for a
 // string key without making a Value. Containers nested deeper than kMaxNestingDepth (limits.hpp)
 // order by identity; a map's keys count one level deeper than the map, as its values do.
-struct ValueKeyLess {
+struct PIPETTE_API ValueKeyLess {
   using is_transparent = void;
   bool operator()(const Value& a, const Value& b) const noexcept;
   bool operator()(const Value& a, std::string_view b) const noexcept;
@@ -91,7 +96,7 @@ struct ValueKeyLess {
 };
 
 // The three-way comparison behind ValueKeyLess: negative, zero or positive.
-[[nodiscard]] int compareKeys(const Value& a, const Value& b) noexcept;
+[[nodiscard]] PIPETTE_API int compareKeys(const Value& a, const Value& b) noexcept;
 
 using List = std::vector<Value>;
 using Strings = std::vector<std::string>;
@@ -99,7 +104,7 @@ using Strings = std::vector<std::string>;
 using Map = std::map<std::string, Value, std::less<>>;
 using AnyMap = std::map<Value, Value, ValueKeyLess>;
 
-class Value {
+class PIPETTE_API Value {
  public:
   // Nil.
   Value() noexcept : scalar_{} {}
@@ -327,7 +332,7 @@ class Value {
 //   map, anymap        map[k1:v1 k2:v2]: the entries in ascending key order
 //   other              <other>
 // Containers nested deeper than kMaxNestingDepth (limits.hpp) print "..." in place of the rest.
-[[nodiscard]] std::string to_string(const Value& v);
-std::ostream& operator<<(std::ostream& os, const Value& v);
+[[nodiscard]] PIPETTE_API std::string to_string(const Value& v);
+PIPETTE_API std::ostream& operator<<(std::ostream& os, const Value& v);
 
 }  // namespace pipette::data

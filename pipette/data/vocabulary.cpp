@@ -1,197 +1,132 @@
+// The command vocabulary and the table of built-in commands, gathered from the families' files.
+//
+// Every file of commands/ is compiled as part of this unit, not on its own: its rows must be
+// known here when the program is compiled, so that the table is checked and the lexer's word
+// index laid out before the program runs. Each family keeps its helpers in a namespace of its
+// own, so that their names cannot meet.
 #include "pipette/data/vocabulary.hpp"
 
 #include <array>
 #include <cstdint>
+#include <span>
 
-#include "pipette/data/commands/commands.hpp"
+#include "pipette/data/commands/command_rows.hpp"
 #include "pipette/data/internal/command_table.hpp"
 #include "pipette/tokenizer/internal/static_vocabulary.hpp"
+
+// The families, each with its functions and its rows.
+#include "pipette/data/commands/boolean_nil_map.cpp"
+#include "pipette/data/commands/float.cpp"
+#include "pipette/data/commands/integer.cpp"
+#include "pipette/data/commands/pipe_words.cpp"
+#include "pipette/data/commands/string_affix.cpp"
+#include "pipette/data/commands/string_case.cpp"
+#include "pipette/data/commands/string_convert.cpp"
+#include "pipette/data/commands/string_digest.cpp"
+#include "pipette/data/commands/string_encoding.cpp"
+#include "pipette/data/commands/string_json.cpp"
+#include "pipette/data/commands/string_layout.cpp"
+#include "pipette/data/commands/string_value.cpp"
 
 namespace pipette::data {
 namespace {
 
-using W = std::string_view;
-
-constexpr W kPipe[] = {"|"};
-constexpr W kDelimiter[] = {":"};
-constexpr W kStatic[] = {"static"};
-constexpr W kIndex[] = {"index", "dataset"};
-constexpr W kIsNil[] = {"isnull", "isnil"};
-constexpr W kNop[] = {"nop"};
-constexpr W kEquals[] = {"eq", "equals", "equal", "?"};
-constexpr W kEmpty[] = {"empty"};
-constexpr W kNot[] = {"not", "!"};
-constexpr W kToInteger[] = {"tointeger", "int", "toint"};
-constexpr W kToString[] = {"tostring", "str"};
-constexpr W kToFloat[] = {"tofloat", "float"};
-constexpr W kToBoolean[] = {"toboolean", "tobool", "bool"};
-constexpr W kToNumber[] = {"tonumber", "number"};
-constexpr W kToJSON[] = {"tojson", "json", "encodejson", "jsonencode"};
-constexpr W kFromJSON[] = {"fromjson", "decodejson", "jsondecode"};
-constexpr W kToUpper[] = {"toupper", "upper", "strtoupper"};
-constexpr W kToLower[] = {"tolower", "lower", "strtolower"};
-constexpr W kChar[] = {"char", "chr"};
-constexpr W kFloor[] = {"floor", "rounddown"};
-constexpr W kCeil[] = {"ceil", "roundup"};
-constexpr W kRound[] = {"round"};
-constexpr W kAdd[] = {"add", "+"};
-constexpr W kSubtract[] = {"subtract", "sub", "-"};
-constexpr W kMultiply[] = {"multiply", "mul", "*"};
-constexpr W kDivide[] = {"divide", "div", "/"};
-constexpr W kModulo[] = {"modulo", "mod", "%"};
-constexpr W kUrlEncode[] = {"urlencoded", "urlencode", "url_encode"};
-constexpr W kUrlDecode[] = {"urldecoded", "urldecoded", "url_decode"};
-constexpr W kRawUrlEncode[] = {"rawurlencode", "rawurlencoded"};
-constexpr W kUCFirst[] = {"ucfirst", "ucfirst"};
-constexpr W kUCWords[] = {"ucwords", "ucwords"};
-constexpr W kLength[] = {"length", "len"};
-constexpr W kBase64Encode[] = {"base64encode", "base64_encode", "base64"};
-constexpr W kBase64Decode[] = {"base64decode", "base64_decode"};
-constexpr W kHTMLSpecialChars[] = {"htmlspecialchars", "html_special_chars"};
-constexpr W kHTMLEntityEncode[] = {"htmlentities", "html_entity_encode"};
-constexpr W kHTMLEntityDecode[] = {"html_entity_decode", "html_entity_decode"};
-constexpr W kPlaintext[] = {"plaintext", "text", "plain", "strip_tags"};
-constexpr W kTrim[] = {"trim"};
-constexpr W kMD5[] = {"md5"};
-constexpr W kSHA1[] = {"sha1"};
-constexpr W kSHA256[] = {"sha256"};
-constexpr W kStringPad[] = {"strpad", "stringpad"};
-constexpr W kStringRepeat[] = {"strrepeat", "stringrepeat"};
-constexpr W kReverse[] = {"reverse", "strrev"};
-constexpr W kSubstring[] = {"substr", "substring"};
-constexpr W kWordwrap[] = {"wordwrap"};
-constexpr W kPrefix[] = {"prefix"};
-constexpr W kSuffix[] = {"suffix"};
-constexpr W kSplit[] = {"split"};
-constexpr W kReplace[] = {"replace"};
-constexpr W kJoin[] = {"join"};
-
-// The arguments of the commands that take any.
-using A = Argument;
-constexpr std::string_view kPadTypes[] = {"left", "right", "both"};
-constexpr A kStaticArgs[] = {{"TEXT", ArgKind::FreeText, true}};
-constexpr A kIndexArgs[] = {{"KEY", ArgKind::Text}};
-constexpr A kAffixArgs[] = {{"TEXT", ArgKind::Text}};
-constexpr A kEmptyArgs[] = {{"IF_EMPTY", ArgKind::Text, true},
-                            {"IF_NOT_EMPTY", ArgKind::Text, true}};
-constexpr A kEqualsArgs[] = {{"VALUE", ArgKind::Literal},
-                             {"IF_EQUAL", ArgKind::Text, true},
-                             {"IF_DIFFERENT", ArgKind::Text, true}};
-constexpr A kSplitArgs[] = {{"SEPARATOR", ArgKind::Text}};
-constexpr A kReplaceArgs[] = {{"SEARCH", ArgKind::Text}, {"REPLACEMENT", ArgKind::Text}};
-constexpr A kPadArgs[] = {{"LENGTH", ArgKind::Integer},
-                          {"PAD", ArgKind::Text, true, "\" \""},
-                          {"TYPE", ArgKind::Word, true, "right", kPadTypes}};
-constexpr A kRepeatArgs[] = {{"COUNT", ArgKind::Integer}};
-constexpr A kSubstringArgs[] = {{"START", ArgKind::Integer}, {"LENGTH", ArgKind::Integer, true}};
-constexpr A kWordwrapArgs[] = {{"WIDTH", ArgKind::Integer},
-                               {"BREAK", ArgKind::Text, true, "\"\\n\""}};
-constexpr A kRoundArgs[] = {{"PRECISION", ArgKind::NumberText, true, "0"}};
-constexpr A kAddArgs[] = {{"ADDEND", ArgKind::Number}};
-constexpr A kSubtractArgs[] = {{"SUBTRAHEND", ArgKind::Number}};
-constexpr A kMultiplyArgs[] = {{"FACTOR", ArgKind::Number}};
-constexpr A kDivideArgs[] = {{"DIVISOR", ArgKind::Number}};
-constexpr std::span<const A> kNone;
-
 using C = BuiltinCommand;
 using F = KindFunctions;
-constexpr CommandRole kStructure = CommandRole::Structure;
-constexpr CommandRole kEvaluator = CommandRole::Evaluator;
 
-// One string function.
-constexpr F onString(StringCommand f) {
-  return F{.string = f};
+constexpr std::span<const C> kFamilies[] = {
+    pipe_words_family::kRows,    string_value_family::kRows,    string_convert_family::kRows,
+    string_json_family::kRows,   string_case_family::kRows,     string_affix_family::kRows,
+    string_layout_family::kRows, string_encoding_family::kRows, string_digest_family::kRows,
+    integer_family::kRows,       float_family::kRows,           boolean_nil_map_family::kRows,
+};
+
+// The number of word groups: the rows that define a command.
+consteval std::size_t groupCount() {
+  std::size_t count = 0;
+  for (const std::span<const C> family : kFamilies) {
+    for (const C& row : family) count += row.order > 0 ? 1 : 0;
+  }
+  return count;
 }
-// The conversions, served by strings, integers, floats and booleans.
-constexpr F conversion(StringCommand s, IntegerCommand i, FloatCommand f, BooleanCommand b) {
-  return F{.string = s, .integer = i, .floating = f, .boolean = b};
+
+// Adds the functions of `more` to `serve`; a kind served twice is a compile error.
+consteval void addFunctions(F& serve, const F& more) {
+  const auto add = [](auto& slot, const auto& function) {
+    if (!function.served) return;
+    if (slot.served) throw "command table: two rows serve one kind of one command";
+    slot = function;
+  };
+  add(serve.string, more.string);
+  add(serve.integer, more.integer);
+  add(serve.floating, more.floating);
+  add(serve.boolean, more.boolean);
+  add(serve.nil, more.nil);
+  add(serve.map, more.map);
 }
-// The arithmetic, served by integers and floats.
-constexpr F arithmetic(IntegerCommand i, FloatCommand f) {
-  return F{.integer = i, .floating = f};
+
+// The rows that define a command, in order of their places, each with the functions that other
+// families add to it. Places that do not run from 1 without gaps, a row that adds functions to a
+// key no row defines, and a kind served twice are compile errors.
+consteval std::array<C, groupCount()> gatherCommands() {
+  std::array<C, groupCount()> commands{};
+  for (const std::span<const C> family : kFamilies) {
+    for (const C& row : family) {
+      if (row.order <= 0) continue;
+      if (static_cast<std::size_t>(row.order) > commands.size()) {
+        throw "command table: the places run from 1 without gaps";
+      }
+      C& place = commands[static_cast<std::size_t>(row.order) - 1];
+      if (place.order != 0) throw "command table: two rows have one place";
+      if (row.words.empty()) throw "command table: a command without words";
+      place = row;
+    }
+  }
+  for (const std::span<const C> family : kFamilies) {
+    for (const C& row : family) {
+      if (row.order > 0) continue;
+      C* defined = nullptr;
+      for (C& command : commands) {
+        if (command.key == row.key) defined = &command;
+      }
+      if (defined == nullptr || defined->role != CommandRole::Functions) {
+        throw "command table: functions for a key no command row defines";
+      }
+      addFunctions(defined->serve, row.serve);
+    }
+  }
+  return commands;
 }
 
 // Every built-in command, in the order the vocabulary defines its words.
-constexpr std::array<C, 53> kCommands = {{
-    {PipeSymbol, "PipeSymbol", kPipe, kNone, {}, kStructure},
-    {PipeCmdDelimiter, "PipeCmdDelimiter", kDelimiter, kNone, {}, kStructure},
-    {PipeCmdStatic, "PipeCmdStatic", kStatic, kStaticArgs, {}, kEvaluator},
-    {PipeCmdIndex, "PipeCmdIndex", kIndex, kIndexArgs, {}, kEvaluator},
-    {PipeReflectionIsNil, "PipeReflectionIsNil", kIsNil, kNone, {}, kEvaluator},
-    {PipeCmdNop, "PipeCmdNop", kNop, kNone, onString(stringUnchanged)},
-    {PipeCmdEquals, "PipeCmdEquals", kEquals, kEqualsArgs,
-     F{.string = stringEquals,
-       .integer = integerEquals,
-       .floating = floatEquals,
-       .boolean = booleanEquals,
-       .nil = nilEquals}},
-    {PipeCmdEmpty, "PipeCmdEmpty", kEmpty, kEmptyArgs, onString(stringEmpty)},
-    {PipeCmdNot, "PipeCmdNot", kNot, kNone, F{.boolean = booleanNot}},
-    {PipeCmdToInteger, "PipeCmdToInteger", kToInteger, kNone,
-     conversion(stringToInteger, integerToInteger, floatToInteger, booleanToInteger)},
-    {PipeCmdToString, "PipeCmdToString", kToString, kNone,
-     conversion(stringUnchanged, integerToString, floatToString, booleanToString)},
-    {PipeCmdToFloat, "PipeCmdToFloat", kToFloat, kNone,
-     conversion(stringToFloat, integerToFloat, floatToFloat, booleanToFloat)},
-    {PipeCmdToBoolean, "PipeCmdToBoolean", kToBoolean, kNone,
-     conversion(stringToBoolean, integerToBoolean, floatToBoolean, booleanToBoolean)},
-    {PipeCmdToNumber, "PipeCmdToNumber", kToNumber, kNone,
-     conversion(stringToFloat, integerToFloat, floatToFloat, booleanToInteger)},
-    {PipeCmdToJSON, "PipeCmdToJSON", kToJSON, kNone,
-     F{.string = stringToJSON,
-       .integer = integerToString,
-       .floating = floatToJSON,
-       .boolean = booleanToString,
-       .nil = nilToJSON,
-       .map = mapToJSONCommand}},
-    {PipeCmdFromJSON, "PipeCmdFromJSON", kFromJSON, kNone, onString(stringFromJSON)},
-    {PipeCmdToUpper, "PipeCmdToUpper", kToUpper, kNone, onString(stringToUpper)},
-    {PipeCmdToLower, "PipeCmdToLower", kToLower, kNone, onString(stringToLower)},
-    {PipeCmdChar, "PipeCmdChar", kChar, kNone, F{.integer = integerChar}},
-    {PipeCmdFloor, "PipeCmdFloor", kFloor, kNone, F{.floating = floatFloor}},
-    {PipeCmdCeil, "PipeCmdCeil", kCeil, kNone, F{.floating = floatCeil}},
-    {PipeCmdRound, "PipeCmdRound", kRound, kRoundArgs, F{.floating = floatRound}},
-    {PipeCmdAdd, "PipeCmdAdd", kAdd, kAddArgs, arithmetic(integerAdd, floatAdd)},
-    {PipeCmdSubtract, "PipeCmdSubtract", kSubtract, kSubtractArgs,
-     arithmetic(integerSubtract, floatSubtract)},
-    {PipeCmdMultiply, "PipeCmdMultiply", kMultiply, kMultiplyArgs,
-     arithmetic(integerMultiply, floatMultiply)},
-    {PipeCmdDivide, "PipeCmdDivide", kDivide, kDivideArgs, arithmetic(integerDivide, floatDivide)},
-    {PipeCmdModulo, "PipeCmdModulo", kModulo, kDivideArgs, F{.integer = integerModulo}},
-    {PipeCmdUrlEncode, "PipeCmdUrlEncode", kUrlEncode, kNone, onString(stringUrlEncode)},
-    {PipeCmdUrlDecode, "PipeCmdUrlDecode", kUrlDecode, kNone, onString(stringUrlDecode)},
-    {PipeCmdRawUrlEncode, "PipeCmdRawUrlEncode", kRawUrlEncode, kNone,
-     onString(stringRawUrlEncode)},
-    {PipeCmdUCFirst, "PipeCmdUCFirst", kUCFirst, kNone, onString(stringUpperFirst)},
-    {PipeCmdUCWords, "PipeCmdUCWords", kUCWords, kNone, onString(stringUpperWords)},
-    {PipeCmdLength, "PipeCmdLength", kLength, kNone, onString(stringLength)},
-    {PipeCmdBase64Encode, "PipeCmdBase64Encode", kBase64Encode, kNone,
-     onString(stringBase64Encode)},
-    {PipeCmdBase64Decode, "PipeCmdBase64Decode", kBase64Decode, kNone,
-     onString(stringBase64Decode)},
-    {PipeCmdHTMLSpecialChars, "PipeCmdHTMLSpecialChars", kHTMLSpecialChars, kNone,
-     onString(stringHTMLSpecialChars)},
-    {PipeCmdHTMLEntityEncode, "PipeCmdHTMLEntityEncode", kHTMLEntityEncode, kNone,
-     onString(stringHTMLUnescape)},
-    {PipeCmdHTMLEntityDecode, "PipeCmdHTMLEntityDecode", kHTMLEntityDecode, kNone,
-     onString(stringHTMLUnescape)},
-    {PipeCmdPlaintext, "PipeCmdPlaintext", kPlaintext, kNone, onString(stringPlaintext)},
-    {PipeCmdTrim, "PipeCmdTrim", kTrim, kNone, onString(stringTrim)},
-    {PipeCmdMD5, "PipeCmdMD5", kMD5, kNone, onString(stringMD5)},
-    {PipeCmdSHA1, "PipeCmdSHA1", kSHA1, kNone, onString(stringSHA1)},
-    {PipeCmdSHA256, "PipeCmdSHA256", kSHA256, kNone, onString(stringSHA256)},
-    {PipeCmdStringPad, "PipeCmdStringPad", kStringPad, kPadArgs, onString(stringPad)},
-    {PipeCmdStringRepeat, "PipeCmdStringRepeat", kStringRepeat, kRepeatArgs,
-     onString(stringRepeat)},
-    {PipeCmdReverse, "PipeCmdReverse", kReverse, kNone, onString(stringReverse)},
-    {PipeCmdSubstring, "PipeCmdSubstring", kSubstring, kSubstringArgs, onString(stringSubstring)},
-    {PipeCmdWordwrap, "PipeCmdWordwrap", kWordwrap, kWordwrapArgs, onString(stringWordWrap)},
-    {PipeCmdPrefix, "PipeCmdPrefix", kPrefix, kAffixArgs, onString(stringPrefix)},
-    {PipeCmdSuffix, "PipeCmdSuffix", kSuffix, kAffixArgs, onString(stringSuffix)},
-    {PipeCmdSplit, "PipeCmdSplit", kSplit, kSplitArgs, onString(stringSplit)},
-    {PipeCmdReplace, "PipeCmdReplace", kReplace, kReplaceArgs, onString(stringReplace)},
-    {PipeCmdJoin, "PipeCmdJoin", kJoin, kNone, {}},
-}};
+constexpr std::array<C, groupCount()> kCommands = gatherCommands();
+
+// Whether the keys of the rows and the quoted string's together run from 1 to the largest
+// without a gap, each once.
+consteval bool keysRunWithoutGaps(tokenizer::TokenKey last) {
+  for (tokenizer::TokenKey key = 1; key <= last; ++key) {
+    std::size_t rows = 0;
+    for (const C& command : kCommands) rows += command.key == key ? 1 : 0;
+    if (rows != (key == PipeQuote ? 0u : 1u)) return false;
+  }
+  return true;
+}
+
+consteval tokenizer::TokenKey largestKey() {
+  tokenizer::TokenKey last = PipeQuote;
+  for (const C& command : kCommands) last = command.key > last ? command.key : last;
+  return last;
+}
+
+static_assert(keysRunWithoutGaps(largestKey()),
+              "command keys run from 1 without gaps, each once; 3 is the quoted string's");
+
+// Each key's row, by key.
+constexpr std::array<const C*, largestKey() + 1> kCommandOfKey = [] {
+  std::array<const C*, largestKey() + 1> rows{};
+  for (const C& command : kCommands) rows[static_cast<std::size_t>(command.key)] = &command;
+  return rows;
+}();
 
 // The "served by" text of a row, built when the program is compiled.
 struct ServedBy {
@@ -214,12 +149,12 @@ constexpr ServedBy servedBy(const C& command) {
     return text;
   }
   const F& f = command.serve;
-  if (f.string) text.append("string");
-  if (f.integer) text.append("integer");
-  if (f.floating) text.append("float");
-  if (f.boolean) text.append("boolean");
-  if (f.nil) text.append("nil");
-  if (f.map) text.append("map");
+  if (f.string.served) text.append("string");
+  if (f.integer.served) text.append("integer");
+  if (f.floating.served) text.append("float");
+  if (f.boolean.served) text.append("boolean");
+  if (f.nil.served) text.append("nil");
+  if (f.map.served) text.append("map");
   if (!f.any()) text.append("none");
   return text;
 }
@@ -265,14 +200,8 @@ std::span<const BuiltinCommand> builtinCommands() noexcept {
   return kCommands;
 }
 
-constexpr std::array<const BuiltinCommand*, kLastBuiltinKey + 1> kBuiltinCommandOfKey = [] {
-  static_assert(PipeCmdModulo == kLastBuiltinKey);
-  std::array<const BuiltinCommand*, kLastBuiltinKey + 1> rows{};
-  for (const BuiltinCommand& command : kCommands) {
-    rows[static_cast<std::size_t>(command.key)] = &command;
-  }
-  return rows;
-}();
+constexpr tokenizer::TokenKey kLastBuiltinKey = largestKey();
+constexpr std::span<const BuiltinCommand* const> kBuiltinCommandOfKey = kCommandOfKey;
 
 std::string_view servedByText(const BuiltinCommand& command) noexcept {
   const auto index = static_cast<std::size_t>(&command - kCommands.data());
@@ -282,8 +211,8 @@ std::string_view servedByText(const BuiltinCommand& command) noexcept {
 std::unique_ptr<tokenizer::Tokenizer> initTokenizer() {
   auto parser = tokenizer::Tokenizer::New();
   parser->AllowKeywordUnderscore().AllowNumbersInKeyword();
-  // The 53 groups in order, as 53 DefineTokens calls would define them. The words are constants
-  // of this file, so the configuration refers to them without copies.
+  // The groups in order, as one DefineTokens call for each would define them. The words are
+  // constants of the program, so the configuration refers to them without copies.
   lexer::defineStaticVocabulary(*parser, kVocabulary);
   parser->DefineStringToken(PipeQuote, "\"", "\"").SetEscapeSymbol(tokenizer::BackSlash);
   return parser;

@@ -14,6 +14,7 @@
 #include <span>
 #include <string_view>
 
+#include "pipette/tokenizer/export.hpp"
 #include "pipette/tokenizer/token.hpp"
 #include "pipette/tokenizer/tokenizer.hpp"
 
@@ -79,19 +80,19 @@ inline constexpr TokenKey PipeCmdModulo = 54;            // modulo mod %
 // One group of command words: the key they scan as, the key's constant name, its words in
 // definition order (a few groups name one word twice; the repeat changes nothing), and who acts
 // on it: "evaluator", or the kinds of current value whose handler serves it.
-struct CommandGroup {
+struct PIPETTE_API CommandGroup {
   TokenKey key;
   std::string_view name;
   std::span<const std::string_view> words;
   std::string_view servedBy;
 };
 
-// The 53 word groups in the order initTokenizer defines them.
-[[nodiscard]] std::span<const CommandGroup> commandGroups() noexcept;
+// The word groups in the order initTokenizer defines them, one for each key but PipeQuote.
+[[nodiscard]] PIPETTE_API std::span<const CommandGroup> commandGroups() noexcept;
 
 // A new lexer configuration for pipe texts: keyword underscores and digits in keywords allowed,
-// the 53 word groups of commandGroups() in order, then the quoted-string kind (PipeQuote: `"` at
+// the word groups of commandGroups() in order, then the quoted-string kind (PipeQuote: `"` at
 // both ends, `\` as escape byte, no special symbols, no injects). Cannot fail (short of memory).
-[[nodiscard]] std::unique_ptr<tokenizer::Tokenizer> initTokenizer();
+[[nodiscard]] PIPETTE_API std::unique_ptr<tokenizer::Tokenizer> initTokenizer();
 
 }  // namespace pipette::data

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "pipette/tokenizer/export.hpp"
 #include "pipette/tokenizer/token.hpp"
 
 namespace pipette::tokenizer {
@@ -30,7 +31,7 @@ namespace internal {
 class TokenPool;
 }  // namespace internal
 
-class Stream {
+class PIPETTE_API Stream {
  public:
   // An empty, closed stream.
   Stream() = default;

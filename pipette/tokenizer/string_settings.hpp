@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "pipette/tokenizer/export.hpp"
 #include "pipette/tokenizer/token.hpp"
 
 namespace pipette::tokenizer {
@@ -23,7 +24,7 @@ inline constexpr char BackSlash = '\\';
 
 // One inject: the words defined (Tokenizer::DefineTokens) under StartKey open it, and the scan
 // inside it ends after a token defined under EndKey.
-struct QuoteInjectSettings {
+struct PIPETTE_API QuoteInjectSettings {
   TokenKey StartKey = 0;
   TokenKey EndKey = 0;
 };
@@ -32,7 +33,7 @@ struct QuoteInjectSettings {
 // byte.
 using SpecSymbolMap = std::map<char, char>;
 
-struct StringSettings {
+struct PIPETTE_API StringSettings {
   TokenKey Key = 0;
   std::string StartToken;     // opens a string; a kind with an empty start token is never used
   std::string EndToken;       // closes it; a string without it runs to the end of the input
@@ -49,6 +50,6 @@ struct StringSettings {
 
 // A shared, constant table of the usual escapes: n -> LF, r -> CR, t -> TAB, \ -> \.
 // Install it with `settings.SpecSymbols = DefaultStringEscapes();`.
-[[nodiscard]] const SpecSymbolMap& DefaultStringEscapes();
+[[nodiscard]] PIPETTE_API const SpecSymbolMap& DefaultStringEscapes();
 
 }  // namespace pipette::tokenizer

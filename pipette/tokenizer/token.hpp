@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "pipette/tokenizer/export.hpp"
+
 namespace pipette::tokenizer {
 
 // The key of a kind of token. Keys above 0 belong to the user of the lexer, who defines words
@@ -36,7 +38,7 @@ struct StringSettings;
 // It is a view of the token's own bytes when nothing needed resolving, and owns the resolved
 // bytes otherwise; either way `view()` is valid for as long as this object and the token's input
 // live. Copying and moving keep the view correct.
-class UnescapedValue {
+class PIPETTE_API UnescapedValue {
  public:
   UnescapedValue() = default;
   explicit UnescapedValue(std::string_view view) noexcept : view_(view) {}
@@ -59,7 +61,7 @@ class UnescapedValue {
 // One scanned token. The fields are filled by the scanner; a token handed out by a Stream is
 // read-only to its user. A token back in its pool keeps whatever its last use left; the scanner
 // sets every field of a token before it hands it out.
-struct Token {
+struct PIPETTE_API Token {
   std::int64_t id = 0;                     // place in the chain: 0, 1, 2, ... in emission order
   TokenKey key = TokenUndef;               // the kind of token, or the key of the defined word
   std::string_view value;                  // the token's bytes; a string's include its quotes

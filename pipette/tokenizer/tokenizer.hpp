@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pipette/tokenizer/export.hpp"
 #include "pipette/tokenizer/stream.hpp"
 #include "pipette/tokenizer/string_settings.hpp"
 #include "pipette/tokenizer/token.hpp"
@@ -57,7 +58,7 @@ inline constexpr std::size_t kMaxWordSize = UINT32_MAX;
 // One defined word: the key it scans as, and its bytes (owned by the Tokenizer, or the caller's
 // for DefineStaticTokens). `head` is the scanner's packed form of the first bytes, set by the
 // Tokenizer.
-struct tokenRef {
+struct PIPETTE_API tokenRef {
   TokenKey Key;
   const char* bytes;
   std::uint64_t head;
@@ -66,7 +67,7 @@ struct tokenRef {
   [[nodiscard]] std::string_view Token() const noexcept { return {bytes, length}; }
 };
 
-class Tokenizer {
+class PIPETTE_API Tokenizer {
  public:
   // A new configuration: no flags, no words, no string kinds, whitespace defaultWhiteSpaces, an
   // empty token pool.

@@ -77,21 +77,24 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"static:Bob | strtolowr"},
              {3, "",
               "error: unknown command 'strtolowr'; did you mean 'strtolower'?\n"
-              "  static:Bob | strtolowr\n               ^~~~~~~~~\n"}},
+              "  static:Bob | strtolowr\n               ^~~~~~~~~\n"
+              "               strtolower\n"}},
         Case{{"-d", "/nonexistent/x.json", "static:a | md55 | index:address"},
              {3, "",
               "error: unknown command 'md55'; did you mean 'md5'?\n"
-              "  static:a | md55 | index:address\n             ^~~~\n"
+              "  static:a | md55 | index:address\n             ^~~~\n             md5\n"
               "error: 'address' is not one argument: it reads as 'add' and 'ress'; quote it: "
               "\"address\"\n"
-              "  static:a | md55 | index:address\n                          ^~~~~~~\n"}},
+              "  static:a | md55 | index:address\n                          ^~~~~~~\n"
+              "                          \"address\"\n"}},
         Case{{"-l", "static:\"ab"},
              {3, "", "error: unterminated quoted string\n  static:\"ab\n         ^~~\n"},
              "{}\n"},
         Case{{"static:a | strpad:3:x:lft"},
              ok("axx\n",
                 "warning: 'lft' is not a TYPE of 'strpad' (left, right or both); it reads as "
-                "right\n  static:a | strpad:3:x:lft\n                        ^~~\n")},
+                "right\n  static:a | strpad:3:x:lft\n                        ^~~\n"
+                "                        left\n")},
         // A long pipe is shown as a window around the part.
         Case{
             {"static:" + std::string(200, 'a') + " | frobnicate | prefix:" + std::string(100, 'b')},
@@ -105,9 +108,50 @@ INSTANTIATE_TEST_SUITE_P(
              {3, "",
               "error: 'join' is served by no kind of value\n  static:a | join\n"
               "             ^~~~\n"}},
-        Case{
-            {"--check", "--lenient", "x"},
-            {2, "", "pipette: --check cannot be combined with --lenient\n" + std::string(kHint)}}));
+        Case{{"--check", "--lenient", "x"},
+             {2, "", "pipette: --check cannot be combined with --lenient\n" + std::string(kHint)}},
+        // A fix-it line stands under the place of its fix, which may begin before the part.
+        Case{{"--check", "static:5 | add:-3"},
+             {3, "",
+              "error: numbers carry no sign: '-3' reads as the word '-' and the number 3; to "
+              "subtract 3, write 'subtract:3'\n"
+              "  static:5 | add:-3\n                 ^~\n             subtract:3\n"}},
+        // --fix writes the pipe with every fix applied, compiling the fixed pipe again: the
+        // arguments of a word mended are checked too.
+        Case{{"--check", "--fix", "static:a | strpad:3:x:lft"},
+             ok("static:a | strpad:3:x:left\n",
+                "warning: 'lft' is not a TYPE of 'strpad' (left, right or both); it reads as "
+                "right\n  static:a | strpad:3:x:lft\n                        ^~~\n"
+                "                        left\n")},
+        Case{{"--check", "--fix", "--", "statc:Bob | strtolowr | index:address"},
+             ok("static:Bob | strtolower | index:\"address\"\n",
+                "error: unknown command 'statc'; did you mean 'static'?\n"
+                "  statc:Bob | strtolowr | index:address\n  ^~~~~\n  static\n"
+                "error: unknown command 'strtolowr'; did you mean 'strtolower'?\n"
+                "  statc:Bob | strtolowr | index:address\n              ^~~~~~~~~\n"
+                "              strtolower\n"
+                "error: 'address' is not one argument: it reads as 'add' and 'ress'; quote it: "
+                "\"address\"\n"
+                "  statc:Bob | strtolowr | index:address\n"
+                "                                ^~~~~~~\n"
+                "                                \"address\"\n")},
+        Case{{"--check", "--fix", "static:a | md55:x"},
+             {3, "",
+              "error: unknown command 'md55'; did you mean 'md5'?\n"
+              "  static:a | md55:x\n             ^~~~\n             md5\n"
+              "pipette: --fix: in the fixed pipe:\n"
+              "error: too many arguments for 'md5' (it takes none)\n"
+              "  static:a | md5:x\n                 ^\n"
+              "pipette: --fix: no fix for: too many arguments for 'md5' (it takes none)\n"}},
+        Case{{"--check", "--fix", "static:\"ab"},
+             {3, "",
+              "error: unterminated quoted string\n  static:\"ab\n         ^~~\n"
+              "pipette: --fix: no fix for: unterminated quoted string\n"}},
+        Case{{"--fix", "x"}, {2, "", "pipette: --fix needs --check\n" + std::string(kHint)}},
+        Case{{"-l", "--check", "--fix", "--where", "isnull", "-e", "x"},
+             {2, "",
+              "pipette: --fix mends one PIPE: it cannot be combined with --set or --where\n" +
+                  std::string(kHint)}}));
 
 // --lenient evaluates as Transform does and writes what the tool wrote before it compiled pipes.
 INSTANTIATE_TEST_SUITE_P(
@@ -367,6 +411,41 @@ TEST(OutOfMemory, FailsTheRecordOrTheEvaluationWithAMessage) {
   // (not even the kind before it) reaches standard output.
   EXPECT_EQ(run({"-k", "static:ab | strrepeat:40000000"}, "", Stdout::kPipe, kLimit),
             (Outcome{1, "", "error: out of memory\n"}));
+}
+
+// A --set that runs out of memory fails as one that fails otherwise: the line is written as it
+// was read (straight from where it was read: there may be no room for a copy), or dropped with
+// --strict-set; the run goes on with the next record. Under these limits a record of 10 MB can be
+// read and its --set evaluated, but not always spliced as well.
+TEST(OutOfMemory, ASetThatRunsOutWritesTheLineUnchanged) {
+  if (kReservesAddressSpace) GTEST_SKIP() << "a sanitizer cannot run under a small RLIMIT_AS";
+  const std::string value(std::size_t{10} << 20, 'a');
+  const std::string record = "{\"s\":\"" + value + "\"}";
+  const std::string set =
+      "{\"s\":\"" + value + "\",\"h\":\"" + std::string(value.size(), 'A') + "\"}";
+  const std::string input = record + "\n" + record + "\n" + record + "\n";
+  for (const rlim_t limit : {rlim_t{84} << 20, rlim_t{88} << 20}) {
+    for (const char* jobs : {"-j1", "-j4"}) {
+      SCOPED_TRACE(::testing::Message() << jobs << " under " << (limit >> 20) << " MiB");
+      const Outcome o =
+          run({"-l", jobs, "--set", "h=index:s | toupper"}, input, Stdout::kPipe, limit);
+      EXPECT_LE(o.status, 1) << o.err;
+      std::size_t lines = 0;
+      for (std::size_t start = 0, end; (end = o.out.find('\n', start)) != std::string::npos;
+           start = end + 1, ++lines) {
+        const std::string_view line = std::string_view(o.out).substr(start, end - start);
+        EXPECT_TRUE(line == record || line == set)
+            << "line " << lines + 1 << ": " << line.substr(0, 20) << "..."
+            << line.substr(line.size() - 20);
+      }
+      EXPECT_EQ(lines, 3U) << o.err;
+      const std::size_t unchanged = static_cast<std::size_t>(
+          std::count(o.err.begin(), o.err.end(), '\n'));  // one message each
+      EXPECT_EQ(o.out.size(),
+                3 * (record.size() + 1) + (3 - unchanged) * (set.size() - record.size()))
+          << o.err;
+    }
+  }
 }
 
 TEST(Output, ClosedPipeEndsQuietlyOtherWriteFailuresDoNot) {

@@ -51,7 +51,8 @@ TEST(Color, DiagnosticsAndRecordMessagesInColour) {
                      "\x1b[1;31merror:\x1b[0m \x1b[1munknown command 'strtolowr'; did you mean "
                      "'strtolower'?\x1b[0m\n"
                      "  static:Bob | strtolowr\n"
-                     "               \x1b[1;32m^~~~~~~~~\x1b[0m\n"}));
+                     "               \x1b[1;32m^~~~~~~~~\x1b[0m\n"
+                     "               \x1b[1;32mstrtolower\x1b[0m\n"}));
   EXPECT_EQ(runWithEnvironment({"--color", "-k", "index:x"}, "", {}),
             ok("nil\t<nil>\n",
                "\x1b[1;35mwarning:\x1b[0m \x1b[1mindex not found: x\x1b[0m\n"

@@ -2,6 +2,9 @@
 // a last line without a line feed, and the hook before a read that would wait.
 #include "cli/line_reader.hpp"
 
+#include "tests/cli/tool_process.hpp"
+
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pipette::cli {
@@ -21,12 +25,16 @@ std::vector<std::string> readAll(const std::string& input, std::size_t maxLineSi
   int fds[2];
   if (::pipe(fds) != 0) std::abort();
   std::vector<std::string> lines;
-  // The writer end is fed from the hook, one piece at a time, so that the pipe never fills.
+  // The writer end is fed from the hook, one piece at a time while the pipe is empty, so that it
+  // never fills (the hook also runs before a read that would not wait).
   std::size_t written = 0;
   FdSource source(fds[0]);
   LineReader reader(
       source,
       [&] {
+        int unread = 0;
+        if (::ioctl(fds[0], FIONREAD, &unread) != 0) std::abort();
+        if (unread > 0) return;
         if (written == input.size()) {
           if (fds[1] >= 0) ::close(fds[1]);
           fds[1] = -1;
@@ -68,6 +76,96 @@ TEST(LineReader, EndsWithTheInput) {
             std::vector<std::string>{std::string(100, 'z')});
   EXPECT_EQ(readAll("a\n" + std::string(200, 'z'), 100),
             (std::vector<std::string>{"a", "<too long>"}));
+}
+
+// `length` bytes of 'x' with no line feed, then `tail`, in reads of at most a block; counts what
+// it has handed out.
+class LongLineSource final : public ByteSource {
+ public:
+  LongLineSource(std::size_t length, std::string tail) : left_(length), tail_(std::move(tail)) {}
+
+  std::ptrdiff_t read(char* into, std::size_t size) override {
+    size = std::min(size, LineReader::kBlockSize);
+    std::size_t n = 0;
+    if (left_ > 0) {
+      n = std::min(size, left_);
+      std::fill_n(into, n, 'x');
+      left_ -= n;
+    } else {
+      n = std::min(size, tail_.size());
+      tail_.copy(into, n);
+      tail_.erase(0, n);
+    }
+    served_ += n;
+    return static_cast<std::ptrdiff_t>(n);
+  }
+  [[nodiscard]] bool atEnd() const noexcept override { return left_ == 0 && tail_.empty(); }
+  [[nodiscard]] bool wouldBlock() const override { return false; }
+  [[nodiscard]] std::string errorText() const override { return {}; }
+
+  [[nodiscard]] std::size_t served() const noexcept { return served_; }
+
+ private:
+  std::size_t left_;
+  std::string tail_;
+  std::size_t served_ = 0;
+};
+
+// A line beyond the limit is reported as soon as the limit is passed, before its end has been
+// read, and the buffer never grows beyond the limit on the way there; its rest is skipped
+// without being kept, after the hook has had its say, and the lines after it are read as usual.
+TEST(LineReader, ReportsALineTooLongAtOnceAndSkipsItsRest) {
+  constexpr std::size_t kLimit = (std::size_t{5} << 20) + 12345;  // not a power of two of blocks
+  for (const std::size_t length : {kLimit + 1, 3 * kLimit, 40 * kLimit}) {
+    LongLineSource source(length, "\nnext\n" + std::string(kLimit, 'y') + "\nlast");
+    std::size_t hooks = 0;
+    LineReader reader(
+        source, [&hooks] { ++hooks; }, kLimit);
+    Line line;
+    ASSERT_TRUE(reader.next(line)) << length;
+    EXPECT_EQ(line.dropped, Dropped::kTooLong) << length;
+    EXPECT_TRUE(line.text.empty()) << length;
+    EXPECT_LE(source.served(), kLimit + LineReader::kBlockSize) << length;
+    EXPECT_LE(reader.bufferSize(), kLimit + 1 + LineReader::kPadding) << length;
+    EXPECT_EQ(hooks, 0U) << length;
+    ASSERT_TRUE(reader.next(line)) << length;
+    EXPECT_EQ(hooks, 1U) << length;
+    EXPECT_EQ(line.dropped, Dropped::kNo) << length;
+    EXPECT_EQ(line.text, "next") << length;
+    // A line as long as the limit is kept, in a buffer no larger than for the line dropped.
+    ASSERT_TRUE(reader.next(line)) << length;
+    EXPECT_EQ(line.text, std::string(kLimit, 'y')) << length;
+    EXPECT_LE(reader.bufferSize(), kLimit + 1 + LineReader::kPadding) << length;
+    ASSERT_TRUE(reader.next(line)) << length;
+    EXPECT_EQ(line.text, "last") << length;
+    EXPECT_FALSE(reader.next(line)) << length;
+    EXPECT_FALSE(reader.failed()) << length;
+  }
+  // A last line dropped: no line follows it.
+  LongLineSource source(kLimit + 1, "");
+  LineReader reader(source, nullptr, kLimit);
+  Line line;
+  ASSERT_TRUE(reader.next(line));
+  EXPECT_EQ(line.dropped, Dropped::kTooLong);
+  EXPECT_FALSE(reader.next(line));
+  EXPECT_FALSE(reader.failed());
+}
+
+// The tool on an endless line: line 1 is reported as too long once the limit is passed, under an
+// address space that a buffer doubled past the limit (or a line kept whole) would not fit in, and
+// the tool reads on.
+TEST(LineReader, TheToolReportsAnEndlessLineAtOnceWithinTheLimit) {
+  if (tool_test::kReservesAddressSpace) GTEST_SKIP() << "a sanitizer cannot run under RLIMIT_AS";
+  constexpr rlim_t kAddressSpace = rlim_t{2'500'000} << 10;  // ulimit -v 2500000
+  for (const char* jobs : {"-j1", "-j2"}) {
+    tool_test::Process tool({"-l", jobs, "-e", "index:x", "/dev/zero"}, tool_test::Stdout::kPipe,
+                            kAddressSpace);
+    EXPECT_EQ(tool.readErrorLine(), "/dev/zero:1: line too long (more than 1073741824 bytes)\n")
+        << jobs;
+    EXPECT_EQ(tool.readLines(1), "<nil>\n") << jobs;
+    // Still reading: the signal ends it, not the end of its input or a failure.
+    EXPECT_EQ(tool.kill().status, 128 + SIGKILL) << jobs;
+  }
 }
 
 TEST(LineReader, ReportsAReadError) {

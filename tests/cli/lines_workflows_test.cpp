@@ -206,6 +206,55 @@ TEST(Inputs, OtherCompressionsAndDirectoriesAreReportedNotRead) {
             (Outcome{1, "<nil>\n1\n", "line 1: json: invalid character 'B' at offset 0\n"}));
 }
 
+// Another compression is known by its whole signature: a text that only begins like one is text.
+TEST(Inputs, OnlyAWholeSignatureMarksAnotherCompression) {
+  const auto refused = [](std::string_view format) {
+    return Outcome{2, "",
+                   "pipette: cannot read standard input: compressed with " + std::string(format) +
+                       ", which pipette does not read; decompress it first\n"};
+  };
+  const auto text = [](char first) {
+    return Outcome{1, "<nil>\n1\n",
+                   std::string("line 1: json: invalid character '") + first + "' at offset 0\n"};
+  };
+  const std::vector<LinesCase> cases = {
+      {{"-l", "index:s"}, "BZh9\n{\"s\":1}\n", text('B')},
+      {{"-l", "index:s"}, "BZh91AY&S\n{\"s\":1}\n", text('B')},
+      {{"-l", "index:s"}, std::string("PK\x03\x04\n{\"s\":1}\n"), text('P')},
+      {{"-l", "index:s"}, std::string("PK\x03\x04\x14\0\0\0\x08\n{\"s\":1}\n", 17), text('P')},
+      {{"-l", "index:s"},
+       "BZh",
+       {1, "<nil>\n", "line 1: json: invalid character 'B' at offset 0\n"}},
+      {{"-l", "index:s"}, "BZh91AY&SY", refused("bzip2")},
+      {{"-l", "index:s"}, "BZh1\x17\x72\x45\x38\x50\x90\0\0\0\0", refused("bzip2")},
+      {{"-l", "index:s"}, std::string("PK\x03\x04\x14\0\0\0\x08\0rest", 14), refused("zip")},
+      {{"-l", "index:s"}, std::string("PK\x03\x04\x0a\0\x08\x08\0\0rest", 14), refused("zip")},
+      {{"-l", "index:s"}, "\x04\x22\x4d\x18\x64\x40\xa7", refused("lz4")},
+  };
+  expectCases(cases);
+}
+
+// Zero bytes after the last gzip member are padding, not data; anything after them is a fault.
+TEST(Inputs, ZeroPaddingAfterTheLastGzipMemberIsNoData) {
+  const std::string records = gzipped("{\"s\":\"one\"}\n") + gzipped("{\"s\":\"two\"}\n");
+  for (const std::size_t zeros : {std::size_t{1}, std::size_t{512}, std::size_t{300000}}) {
+    SCOPED_TRACE(::testing::Message() << zeros << " zero bytes");
+    const std::string padded = records + std::string(zeros, '\0');
+    const TempFile named("padded.jsonl.gz", padded);
+    EXPECT_EQ(run({"-l", "index:s", named.path()}), ok("one\ntwo\n"));
+    EXPECT_EQ(run({"-l", "index:s"}, padded), ok("one\ntwo\n"));
+    EXPECT_EQ(
+        run({"-l", "index:s"}, padded + "x"),
+        (Outcome{2, "one\ntwo\n",
+                 "pipette: cannot read standard input: gzip: data after the zero padding\n"}));
+  }
+  // Zero bytes where no member came first are not gzip.
+  const TempFile zeros("zeros.jsonl.gz", std::string(512, '\0'));
+  EXPECT_EQ(run({"-l", "index:s", zeros.path()}),
+            (Outcome{2, "",
+                     "pipette: cannot read " + zeros.path() + ": gzip: incorrect header check\n"}));
+}
+
 // An input that standard output or standard error appends to would be read back as it is
 // written, growing without end: it is refused, and the run goes on with the next.
 TEST(Inputs, AFileThatIsAnOutputTooIsNotRead) {
@@ -287,20 +336,23 @@ TEST(Compiling, EveryPipeIsCompiledAndShownAfterItsOption) {
         "                     ^~\n"
         "error: unknown command 'md55'; did you mean 'md5'?\n"
         "  --set h=index:email | md55\n"
-        "                        ^~~~\n"}},
+        "                        ^~~~\n"
+        "                        md5\n"}},
       {{"-l", "--check", "--set", "h=index:x | strtolowr"},
        "",
        {3, "",
         "error: unknown command 'strtolowr'; did you mean 'strtolower'?\n"
         "  --set h=index:x | strtolowr\n"
-        "                    ^~~~~~~~~\n"}},
+        "                    ^~~~~~~~~\n"
+        "                    strtolower\n"}},
       // A KEY's line feed is escaped on the pipe's line; it does not start a line of its own.
       {{"-l", "--check", "--set", "a\nb=md55"},
        "",
        {3, "",
         "error: unknown command 'md55'; did you mean 'md5'?\n"
         "  --set a\\nb=md55\n"
-        "             ^~~~\n"}},
+        "             ^~~~\n"
+        "             md5\n"}},
       {{"-l", "--check", "--where", "isnull", "-e", "index:a"}, "", ok("")},
       // With --lenient nothing is compiled.
       {{"-l", "--lenient", "--set", "h=static:Bob | strtolowr"}, "{}\n", ok("{\"h\":\"Bob\"}\n")},

@@ -126,6 +126,23 @@ class Process {
     return outcome_.out;
   }
 
+  // Reads standard error until it holds a line feed, or 30 seconds have passed.
+  std::string readErrorLine() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (outcome_.err.find('\n') == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+      pollfd fds[] = {{err_, POLLIN, 0}};
+      if (::poll(fds, 1, 100) > 0 && !readSome(err_, outcome_.err)) break;
+    }
+    return outcome_.err;
+  }
+
+  // Ends the program with SIGKILL, then finishes as finish() does.
+  Outcome kill() {
+    ::kill(pid_, SIGKILL);
+    return finish();
+  }
+
   // Closes standard input, reads both outputs to their end and waits for the exit.
   Outcome finish() {
     ::close(in_);

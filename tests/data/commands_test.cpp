@@ -159,6 +159,18 @@ TEST(Commands, CompilingChecksTheCallersSignaturesAndSuggestsTheirWords) {
       {"static:a | describ:1", "compile: unknown command 'describ'; did you mean 'describe'?"},
   };
   for (const auto& c : cases) EXPECT_EQ(runWith(commands, c.pipe), c.expected) << c.pipe;
+  // A caller's command gets an int64 for an integer literal of any kind of number, so one out of
+  // range is warned of, and handed over as the largest int64; its text stays text.
+  const Compilation c =
+      Compile("static:a | describe:1:99999999999999999999:99999999999999999999", commands);
+  ASSERT_TRUE(c.ok());
+  ASSERT_EQ(c.diagnostics.size(), 2u);
+  EXPECT_EQ(c.diagnostics[0].message, "integer literal out of range; read as 9223372036854775807");
+  EXPECT_EQ(c.diagnostics[0].offset, 22u);
+  EXPECT_EQ(c.diagnostics[1].offset, 43u);
+  EXPECT_EQ(describe(c.pipe->Evaluate().result),
+            "string string a [int64 1, int64 9223372036854775807, int64 9223372036854775807]");
+  EXPECT_TRUE(Compile("static:a | rest:99999999999999999999", commands).diagnostics.empty());
 }
 
 TEST(Commands, AWordThatExtendsABuiltinOneScansAsTheCallers) {
@@ -199,7 +211,24 @@ TEST(Commands, WhatAFunctionThrowsBecomesAnErrorNamingTheCommand) {
   EXPECT_EQ(runWith(commands, "static:a | boom | toupper"), "error: boom failed: no fuse");
   EXPECT_EQ(runWith(commands, "thud"), "error: thud failed");
   EXPECT_EQ(runWith(commands, "quiet"), "error: quiet failed");
+  ASSERT_TRUE(commands
+                  .Define({.words = {"oversize"},
+                           .function = [](const Value&, std::span<const Value>) -> Result {
+                             throw std::length_error("size past max_size");
+                           }})
+                  .ok());
   EXPECT_EQ(runWith(commands, "starve"), "error: out of memory");
+  // A size the function asked for is its own fault, not memory running out.
+  EXPECT_EQ(runWith(commands, "oversize"), "error: oversize failed: size past max_size");
+  // Running out of memory or not, the diagnostic names the command that failed.
+  for (const std::string_view failing : {"boom", "starve", "oversize"}) {
+    const std::string pipe = "static:abc | toupper | " + std::string(failing) + " | tolower";
+    const Evaluation e = Compile(pipe, commands).pipe->Evaluate();
+    ASSERT_FALSE(e.ok()) << failing;
+    EXPECT_EQ(e.failedCommand, 3u) << failing;
+    EXPECT_EQ(e.failedOffset, 23u) << failing;
+    EXPECT_EQ(e.failedLength, failing.size()) << failing;
+  }
   // A long explanation is cut as every message cuts a long text.
   ASSERT_TRUE(commands
                   .Define({.words = {"rant"},
@@ -221,9 +250,9 @@ TEST(Commands, WhatAFunctionThrowsBecomesAnErrorNamingTheCommand) {
                   .ok());
   EXPECT_EQ(runWith(commands, "mute"), "error: mute failed");
   const Evaluation e = Compile("static:a | boom", commands).pipe->Evaluate();
-  ASSERT_TRUE(e.error.has_value());
-  EXPECT_EQ(e.error->command, 2u);
-  EXPECT_EQ(e.error->offset, 11u);
+  ASSERT_TRUE(e.error().has_value());
+  EXPECT_EQ(e.error()->command, 2u);
+  EXPECT_EQ(e.error()->offset, 11u);
 }
 
 TEST(Commands, ACompiledPipeKeepsItsSetAndLaterDefinitionsDoNotReachIt) {

@@ -160,6 +160,63 @@ TEST(Concurrency, CallersCommandsRunOnManyThreadsAtOnce) {
   EXPECT_EQ(calls.load(), 2 * kThreads * kRounds);
 }
 
+// One thread defines commands on a set while the others compile against it, list it and copy
+// it: every reader sees the set as it stood before or after each definition, never a half-made
+// one, and the words it sees defined work.
+TEST(Concurrency, DefineWhileOtherThreadsCompileListAndCopy) {
+  constexpr int kDefinitions = 150;
+  const auto wordOf = [](int i) { return "echo" + std::to_string(i); };
+  Commands commands;
+  const std::size_t builtins = commands.List().size();
+  std::atomic<int> defined{0};
+  std::vector<int> wrong(kThreads, 0);
+  pipette::testing::onThreadsAtOnce(kThreads, [&](int thread) {
+    if (thread == 0) {
+      for (int i = 0; i < kDefinitions; ++i) {
+        const Result r = commands.Define(
+            {.words = {wordOf(i)},
+             .kinds = Kinds::String(),
+             .function = [i](const Value& current, std::span<const Value>) -> Result {
+               return Value(std::string(current.asString()) + std::to_string(i));
+             }});
+        if (!r.ok()) ++wrong[thread];
+        defined.store(i + 1, std::memory_order_release);
+      }
+      return;
+    }
+    for (int round = 0; defined.load(std::memory_order_acquire) < kDefinitions; ++round) {
+      const int before = defined.load(std::memory_order_acquire);
+      // A word defined before this round compiles; the one after the last defined may or may
+      // not, and gives its result when it does.
+      const int known = before == 0 ? 0 : (round * 7 + thread) % before;
+      for (const int i : {known, before}) {
+        const Compilation c = Compile("static:x | " + wordOf(i), commands);
+        if (!c.ok()) {
+          if (i < before) ++wrong[thread];
+          continue;
+        }
+        if (describe(c.pipe->Evaluate().result) != "string x" + std::to_string(i)) {
+          ++wrong[thread];
+        }
+      }
+      const std::vector<CommandInfo> list = commands.List();
+      if (list.size() < builtins + static_cast<std::size_t>(before) ||
+          list.size() > builtins + kDefinitions) {
+        ++wrong[thread];
+      }
+      for (std::size_t k = builtins; k < list.size(); ++k) {
+        if (list[k].words.front() != wordOf(static_cast<int>(k - builtins))) ++wrong[thread];
+      }
+      const Commands copy = commands;
+      if (copy.List().size() < list.size()) ++wrong[thread];
+    }
+  });
+  for (int thread = 0; thread < kThreads; ++thread) EXPECT_EQ(wrong[thread], 0) << thread;
+  EXPECT_EQ(commands.List().size(), builtins + kDefinitions);
+  EXPECT_EQ(describe(Compile("static:y | echo3 | echo149", commands).pipe->Evaluate().result),
+            "string y3149");
+}
+
 // The keys of every token of `pipe`, scanned with `parser`.
 std::vector<TokenKey> keysOf(tokenizer::Tokenizer& parser, std::string_view pipe) {
   std::vector<TokenKey> keys;

@@ -2,8 +2,12 @@
 // pipe gives exactly what Transform gives.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pipette/data/internal/suggest.hpp"
@@ -114,6 +118,106 @@ TEST(Compile, WarnsOfAChoiceItDoesNotKnowAndStillCompiles) {
   EXPECT_EQ(c.pipe->Evaluate().result.value(), Value("axxxx"));
 }
 
+// An integer literal past the largest int64 is read as that largest, as Transform reads it; the
+// compiled path says so where the command reads it as a number, and not where it reads its text.
+TEST(Compile, WarnsOfAnIntegerLiteralOutOfRange) {
+  const std::string warning = "integer literal out of range; read as 9223372036854775807";
+  const struct {
+    std::string_view pipe;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"static:18446744073709551616 | tostring", {"warning 7+20 #1: " + warning}},
+      {"static:1 | add:99999999999999999999", {"warning 15+20 #2: " + warning}},
+      {"static:abcdef | substr:1:9223372036854775808", {"warning 25+19 #2: " + warning}},
+      {"static:5 | equals:9223372036854775808:y:n", {"warning 18+19 #2: " + warning}},
+      // The largest itself, with leading zeros too, is in range.
+      {"static:9223372036854775807 | add:009223372036854775807", {}},
+      // Read as text: static with more than one token, a key, a prefix; round's precision is
+      // read as a float.
+      {"static:18446744073709551616 x", {}},
+      {"index:18446744073709551616", {}},
+      {"static:a | prefix:18446744073709551616", {}},
+      {"static:1.5 | round:18446744073709551616", {}},
+  };
+  for (const auto& c : cases) {
+    const Compilation compiled = Compile(c.pipe);
+    ASSERT_TRUE(compiled.ok()) << c.pipe;
+    EXPECT_EQ(diagnosticsOf(c.pipe), c.expected) << c.pipe;
+    EXPECT_EQ(compiled.pipe->warnings().size(), c.expected.size()) << c.pipe;
+    // Transform reads it so too, and says nothing.
+    Transformer t = NewTransformer();
+    EXPECT_EQ(testing::describe(compiled.pipe->Evaluate().result),
+              testing::describe(t.Transform(c.pipe)))
+        << c.pipe;
+  }
+  EXPECT_EQ(Compile("static:18446744073709551616 | tostring").pipe->Evaluate().result.value(),
+            Value("9223372036854775807"));
+}
+
+// The fixes of compiling's diagnostics, as data: each diagnostic's fix (or none), and the pipe
+// with every fix applied, which compiles without a word.
+TEST(Compile, GivesFixesThatMendThePipe) {
+  const struct {
+    std::string_view pipe;
+    std::vector<std::optional<Fix>> fixes;  // per diagnostic, in order
+    std::string_view fixed;                 // the pipe with them applied; empty: not all mend
+  } cases[] = {
+      {"static:Bob | strtolowr", {Fix{13, 9, "strtolower"}}, "static:Bob | strtolower"},
+      {"static:a | md55 | TOUPPER",
+       {Fix{11, 4, "md5"}, Fix{18, 7, "toupper"}},
+       "static:a | md5 | toupper"},
+      {"index:address", {Fix{6, 7, "\"address\""}}, "index:\"address\""},
+      {"static:a | replace:a,b:c", {Fix{19, 3, "\"a,b\""}}, "static:a | replace:\"a,b\":c"},
+      {"static:5 | add:-3", {Fix{11, 6, "subtract:3"}}, "static:5 | subtract:3"},
+      {"static:5 | subtract:-3", {Fix{11, 11, "add:3"}}, "static:5 | add:3"},
+      {"static:5 | +-3", {Fix{11, 3, "subtract:3"}}, "static:5 | subtract:3"},
+      {"static:5 | multiply:+2", {Fix{20, 2, "2"}}, "static:5 | multiply:2"},
+      {"static:5.5 | round:-1", {Fix{19, 2, "\"-1\""}}, "static:5.5 | round:\"-1\""},
+      {"static:a | strpad:3:x:lft", {Fix{22, 3, "left"}}, "static:a | strpad:3:x:left"},
+      {"static:a | strpad:3:x:sideways", {std::nullopt}, ""},
+      {"static:18446744073709551616",
+       {Fix{7, 20, "9223372036854775807"}},
+       "static:9223372036854775807"},
+      // What has no one fix.
+      {"static:a | multiply:-2", {std::nullopt}, ""},
+      {"static:a | frobnicate", {std::nullopt}, ""},
+      {"static:\"abc", {std::nullopt}, ""},
+      {"toupper:x", {std::nullopt}, ""},
+  };
+  for (const auto& c : cases) {
+    const Compilation compiled = Compile(c.pipe);
+    std::vector<std::optional<Fix>> fixes;
+    for (const Diagnostic& d : compiled.diagnostics) fixes.push_back(d.fix);
+    EXPECT_EQ(fixes, c.fixes) << c.pipe;
+    const Result fixed = ApplyFixes(c.pipe, compiled.diagnostics);
+    ASSERT_TRUE(fixed.ok()) << c.pipe;
+    if (c.fixed.empty()) continue;
+    EXPECT_EQ(fixed.value(), Value(c.fixed)) << c.pipe;
+    const Compilation again = Compile(c.fixed);
+    EXPECT_TRUE(again.ok() && again.diagnostics.empty()) << c.fixed;
+  }
+}
+
+TEST(ApplyFixes, AppliesEachFixInItsPlaceAndRefusesThoseThatOverlap) {
+  const auto fixing = [](std::vector<Fix> fixes) {
+    std::vector<Diagnostic> diagnostics;
+    for (Fix& fix : fixes) diagnostics.emplace_back().fix = std::move(fix);
+    diagnostics.emplace_back().message = "a diagnostic without a fix";
+    const Result r = ApplyFixes("abcdef", diagnostics);
+    return r.ok() ? std::string(r.value().asString()) : "error: " + std::string(r.message());
+  };
+  EXPECT_EQ(fixing({}), "abcdef");
+  // In any order of the diagnostics; an insertion just after a replacement is no overlap, one
+  // where a replacement begins is (before it or after it?).
+  EXPECT_EQ(fixing({{4, 2, "EF"}, {0, 1, "A"}, {3, 0, "+"}, {2, 1, "C"}}), "AbC+dEF");
+  EXPECT_EQ(fixing({{2, 0, "+"}, {2, 1, "C"}}), "error: fixes overlap at byte 2");
+  EXPECT_EQ(fixing({{6, 0, "!"}, {0, 6, ""}}), "!");
+  EXPECT_EQ(fixing({{1, 3, "x"}, {2, 1, "y"}}), "error: fixes overlap at byte 2");
+  EXPECT_EQ(fixing({{3, 0, "x"}, {3, 0, "y"}}), "error: fixes overlap at byte 3");
+  EXPECT_EQ(fixing({{5, 2, "x"}}), "error: fix out of the pipe at byte 5");
+  EXPECT_EQ(fixing({{7, 0, "x"}}), "error: fix out of the pipe at byte 7");
+}
+
 TEST(Compile, AcceptsPipesThatMeanWhatTheySay) {
   const std::string_view pipes[] = {
       "",
@@ -195,7 +299,7 @@ TEST(CompiledPipe, EvaluatesExactlyAsTransform) {
     std::vector<std::string> recorded;
     for (const Error& e : t.errors()) recorded.push_back(e.message);
     EXPECT_EQ(lookups, recorded);
-    EXPECT_EQ(got.error.has_value(), !got.ok());
+    EXPECT_EQ(got.error().has_value(), !got.ok());
   }
 }
 
@@ -204,8 +308,8 @@ TEST(CompiledPipe, NamesTheCommandThatFailedAndThoseThatMissed) {
   const Evaluation e = pipe.Evaluate();
   ASSERT_FALSE(e.ok());
   EXPECT_EQ(e.result.message(), "invalid index command");
-  ASSERT_TRUE(e.error.has_value());
-  EXPECT_EQ(describe(*e.error), "error 30+7 #4: invalid index command");
+  ASSERT_TRUE(e.error().has_value());
+  EXPECT_EQ(describe(*e.error()), "error 30+7 #4: invalid index command");
   ASSERT_EQ(e.warnings.size(), 1u);
   EXPECT_EQ(describe(e.warnings[0]), "warning 0+7 #1: index not found: a");
   EXPECT_EQ(pipe.commandCount(), 4u);
@@ -245,7 +349,7 @@ TEST(CompiledPipe, AMovedFromPipeIsTheEmptyPipe) {
     EXPECT_FALSE(empty->leadingIndexKey().has_value());
     const Evaluation e = empty->Evaluate(dataset);
     EXPECT_EQ(e.result.value(), dataset);
-    EXPECT_FALSE(e.error.has_value());
+    EXPECT_FALSE(e.error().has_value());
     EXPECT_EQ(empty->Evaluate().result.value(), Value(AnyMap{}));
   }
   EXPECT_EQ(fromCompilation.Evaluate(dataset).result.value(), Value("AB"));
@@ -272,8 +376,8 @@ TEST(CompiledPipe, EvaluatesOverTheMemberItsFirstLookupReads) {
     SCOPED_TRACE(text);
     const Evaluation e = Compile(text).pipe->EvaluateMember(&name);
     EXPECT_EQ(e.result.message(), "EvaluateMember of a pipe that does not begin with index");
-    ASSERT_TRUE(e.error.has_value());
-    EXPECT_EQ(e.error->message, e.result.message());
+    ASSERT_TRUE(e.error().has_value());
+    EXPECT_EQ(e.error()->message, e.result.message());
   }
 }
 
@@ -311,6 +415,61 @@ TEST(Suggest, FindsTheClosestWordOnlyWhenItIsClose) {
   EXPECT_EQ(editDistance(longWord, std::string(91, 'a') + "bcd" + std::string(19, 'e'), 3), 2u);
   EXPECT_EQ(editDistance(longWord, std::string(90, 'a') + std::string(20, 'e'), 3), 3u);
   EXPECT_EQ(editDistance(longWord, std::string(113, 'a'), 3), 4u);
+}
+
+// The index answers as the comparison with every word does, on a vocabulary of words of every
+// size up to well past the indexed ones (mixed case, near neighbours, words that repeat) and on
+// typed words made from them by up to four edits, and on others.
+TEST(Suggest, TheIndexSuggestsWhatComparingWithEveryWordSuggests) {
+  std::uint64_t state = 12345;
+  const auto next = [&state](std::uint64_t below) {
+    state = state * 6364136223846793005U + 1442695040888963407U;
+    return (state >> 33) % below;
+  };
+  const auto letter = [&next] { return static_cast<char>("abcdeABxyz_9"[next(12)]); };
+  std::deque<std::string> texts;
+  std::vector<std::string_view> words;
+  for (int i = 0; i < 900; ++i) {
+    std::string word;
+    const std::size_t size = 1 + next(i % 10 == 0 ? 30 : 12);
+    for (std::size_t j = 0; j < size; ++j) word += letter();
+    words.push_back(texts.emplace_back(std::move(word)));
+  }
+  // A word again in other case, as far from every typed word as the first: the first wins.
+  std::string again(words[5]);
+  for (char& c : again) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  words.push_back(texts.emplace_back(std::move(again)));
+  std::vector<std::string> typed = {"", "a", "ab", std::string(40, 'a'), "zzzzzzzz"};
+  for (int i = 0; i < 3000; ++i) {
+    std::string t(words[next(words.size())]);
+    for (std::uint64_t edits = next(5); edits > 0; --edits) {
+      const std::size_t at = t.empty() ? 0 : next(t.size());
+      switch (next(4)) {
+        case 0:
+          t.insert(at, 1, letter());
+          break;
+        case 1:
+          if (!t.empty()) t.erase(at, 1);
+          break;
+        case 2:
+          if (!t.empty()) t[at] = letter();
+          break;
+        default:
+          if (at + 1 < t.size()) std::swap(t[at], t[at + 1]);
+      }
+    }
+    typed.push_back(std::move(t));
+  }
+  const WordSuggester indexed(words, 0);
+  const WordSuggester unindexed(words, words.size() + 1);
+  std::size_t suggested = 0;
+  for (const std::string& t : typed) {
+    const std::string_view expected = closestWord(t, words);
+    EXPECT_EQ(indexed.closest(t).data(), expected.data()) << t;
+    EXPECT_EQ(unindexed.closest(t).data(), expected.data()) << t;
+    if (!expected.empty()) ++suggested;
+  }
+  EXPECT_GT(suggested, typed.size() / 2);  // the cases do reach the index's answers
 }
 
 TEST(Signature, WritesOptionalAndFreeArguments) {

@@ -2,10 +2,11 @@
 // the tokens the evaluator expects.
 #include <gtest/gtest.h>
 
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "pipette/data/internal/command_table.hpp"
 #include "pipette/data/vocabulary.hpp"
 
 namespace pipette::data {
@@ -34,15 +35,43 @@ std::vector<Scanned> scan(std::string_view text) {
   return out;
 }
 
-TEST(Vocabulary, KeysRunFromOneTo54WithoutGapsAndOnlyTheQuoteHasNoWords) {
-  std::set<TokenKey> keys;
+// Every key from 1 to the last built-in one has one group of words, but 3: the quoted string has
+// a key and no words.
+TEST(Vocabulary, KeysRunFromOneWithoutGapsAndOnlyTheQuoteHasNoWords) {
+  std::map<TokenKey, int> groupsOfKey;
   for (const CommandGroup& g : commandGroups()) {
     EXPECT_FALSE(g.words.empty()) << g.name;
-    keys.insert(g.key);
+    ++groupsOfKey[g.key];
   }
-  EXPECT_EQ(commandGroups().size(), 53u);
-  EXPECT_EQ(keys.size(), 53u);
-  for (TokenKey k = 1; k <= 54; ++k) EXPECT_EQ(keys.count(k), k == PipeQuote ? 0u : 1u) << k;
+  ASSERT_FALSE(groupsOfKey.empty());
+  EXPECT_EQ(groupsOfKey.rbegin()->first, kLastBuiltinKey);
+  EXPECT_EQ(groupsOfKey.begin()->first, PipeSymbol);
+  for (TokenKey k = 1; k <= kLastBuiltinKey; ++k) {
+    EXPECT_EQ(groupsOfKey[k], k == PipeQuote ? 0 : 1) << k;
+  }
+}
+
+// initTokenizer defines the groups in this order, which decides the word that wins where two
+// groups would define one word. Commands added later are defined after these.
+TEST(Vocabulary, GroupsAreDefinedInTheirFixedOrder) {
+  // clang-format off
+  const std::vector<TokenKey> fixed = {
+      PipeSymbol, PipeCmdDelimiter, PipeCmdStatic, PipeCmdIndex, PipeReflectionIsNil, PipeCmdNop,
+      PipeCmdEquals, PipeCmdEmpty, PipeCmdNot, PipeCmdToInteger, PipeCmdToString, PipeCmdToFloat,
+      PipeCmdToBoolean, PipeCmdToNumber, PipeCmdToJSON, PipeCmdFromJSON, PipeCmdToUpper,
+      PipeCmdToLower, PipeCmdChar, PipeCmdFloor, PipeCmdCeil, PipeCmdRound, PipeCmdAdd,
+      PipeCmdSubtract, PipeCmdMultiply, PipeCmdDivide, PipeCmdModulo, PipeCmdUrlEncode,
+      PipeCmdUrlDecode, PipeCmdRawUrlEncode, PipeCmdUCFirst, PipeCmdUCWords, PipeCmdLength,
+      PipeCmdBase64Encode, PipeCmdBase64Decode, PipeCmdHTMLSpecialChars, PipeCmdHTMLEntityEncode,
+      PipeCmdHTMLEntityDecode, PipeCmdPlaintext, PipeCmdTrim, PipeCmdMD5, PipeCmdSHA1,
+      PipeCmdSHA256, PipeCmdStringPad, PipeCmdStringRepeat, PipeCmdReverse, PipeCmdSubstring,
+      PipeCmdWordwrap, PipeCmdPrefix, PipeCmdSuffix, PipeCmdSplit, PipeCmdReplace, PipeCmdJoin};
+  // clang-format on
+  std::vector<TokenKey> defined;
+  for (const CommandGroup& g : commandGroups()) defined.push_back(g.key);
+  ASSERT_GE(defined.size(), fixed.size());
+  defined.resize(fixed.size());
+  EXPECT_EQ(defined, fixed);
 }
 
 TEST(Vocabulary, EveryWordScansAsItsOwnKey) {

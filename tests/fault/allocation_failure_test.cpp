@@ -133,6 +133,7 @@ std::string runRecord(const cli::LinesProgram& program, const Arm& arm) {
   evaluator.run({{}, 7}, line, out, messages, counts);
   testing::disarm();
   if (evaluator.lost()) return "out of memory: nothing could be reported";
+  if (evaluator.lineUnchanged()) out.append(line.text).push_back('\n');
   for (const cli::RecordMessage& m : messages) out += m.text;
   return out;
 }
@@ -227,6 +228,22 @@ std::vector<Operation> operations() {
            return p;
          }();
          return runRecord(program, arm);
+       }},
+      // With --set alone a record always keeps its line: set, or unchanged when the --set fails.
+      {"a record of the lines mode with --set",
+       [](const Arm& arm) {
+         static const cli::LinesProgram program = [] {
+           cli::LinesProgram p;
+           p.set.push_back(
+               cli::SetField{cli::LinesPipe{&driver, std::string(kDriverPipe), "--set h"}, "h",
+                             "\"h\"", "\"h\""});
+           return p;
+         }();
+         const std::string got = runRecord(program, arm);
+         const bool kept = got.starts_with(R"({"name":"AtEst"}
+)") || got.starts_with(R"({"name":"AtEst","h":")") ||
+                           got == "out of memory: nothing could be reported";
+         return kept ? got : "the record's line was lost";
        }},
   };
   // Each command family on a short input, through Transform.

@@ -8,9 +8,9 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-mkdir -p "$work/pipette/data/cmd"
-printf '#!/bin/sh\nprintf "one\\ntwo\\nthree\\n"\n' > "$work/pipette/data/cmd/pipette-driver"
-chmod +x "$work/pipette/data/cmd/pipette-driver"
+mkdir -p "$work/tools/driver"
+printf '#!/bin/sh\nprintf "one\\ntwo\\nthree\\n"\n' > "$work/tools/driver/pipette-driver"
+chmod +x "$work/tools/driver/pipette-driver"
 
 # shellcheck source=../../build.sh
 source "$root/build.sh"

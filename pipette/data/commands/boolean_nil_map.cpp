@@ -1,4 +1,5 @@
-// The boolean, nil and map commands.
+// The boolean, nil and map commands: not, which this family defines, and the boolean, nil and map
+// functions of equals, the conversions and tojson.
 //
 // Arguments are read unescaped (Token::ValueUnescaped). The kinds differ where like commands
 // meet: tonumber gives the platform integer on a boolean (a float on an integer); tointeger on a
@@ -6,11 +7,11 @@
 // carry no value in parentheses, where the boolean one does.
 #include <string_view>
 
-#include "pipette/data/commands/commands.hpp"
+#include "pipette/data/commands/command_rows.hpp"
 #include "pipette/data/commands/scalar_commands.hpp"
 #include "pipette/data/text/json_writer.hpp"
 
-namespace pipette::data {
+namespace pipette::data::boolean_nil_map_family {
 namespace {
 
 std::string_view booleanText(bool value) {
@@ -73,4 +74,16 @@ Result mapToJSONCommand(TokenList /*tokens*/, const AnyMap& value) {
   return mapToJSON(value);
 }
 
-}  // namespace pipette::data
+constexpr BuiltinCommand kRows[] = {
+    command(PIPETTE_COMMAND_KEY(PipeCmdNot), 9, {"not", "!"}, {}, {.boolean = booleanNot}),
+    alsoServes(PipeCmdEquals, {.boolean = booleanEquals, .nil = nilEquals}),
+    alsoServes(PipeCmdToInteger, {.boolean = booleanToInteger}),
+    alsoServes(PipeCmdToString, {.boolean = booleanToString}),
+    alsoServes(PipeCmdToFloat, {.boolean = booleanToFloat}),
+    alsoServes(PipeCmdToBoolean, {.boolean = booleanToBoolean}),
+    alsoServes(PipeCmdToNumber, {.boolean = booleanToInteger}),
+    alsoServes(PipeCmdToJSON,
+               {.boolean = booleanToString, .nil = nilToJSON, .map = mapToJSONCommand}),
+};
+
+}  // namespace pipette::data::boolean_nil_map_family

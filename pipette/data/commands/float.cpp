@@ -1,5 +1,5 @@
-// The float commands: round, comparison, conversions to the other kinds, floor, ceil and the
-// arithmetic.
+// The float commands: round, floor and ceil, which this family defines, and the float functions of
+// comparison, the conversions and the arithmetic.
 //
 // The value arrives as a double (a float32 widened exactly). Numeric arguments are read with
 // Token::ValueFloat, so a keyword, a quoted string or a command word reads as 0. Arithmetic is
@@ -12,13 +12,13 @@
 #include <string>
 #include <string_view>
 
-#include "pipette/data/commands/commands.hpp"
+#include "pipette/data/commands/command_rows.hpp"
 #include "pipette/data/commands/scalar_commands.hpp"
 #include "pipette/data/text/json_writer.hpp"
 #include "pipette/data/text/number_format.hpp"
 #include "pipette/data/text/number_parse.hpp"
 
-namespace pipette::data {
+namespace pipette::data::float_family {
 namespace {
 
 // The int64 range as doubles: from -2^63 (the smallest int64) up to, not including, 2^63 (one
@@ -77,7 +77,7 @@ Result compare(TokenList tokens, double value) {
 // values outside the int64 range have no integer and fail.
 Result toInteger(double value) {
   if (!(value >= kInt64Lower && value < kInt64UpperExclusive)) {
-    return Error{"value out of range for integer conversion"};
+    return Error{"value out of range for integer conversion", ErrorCode::InvalidNumber};
   }
   return Value::Int(static_cast<std::int64_t>(value));
 }
@@ -94,7 +94,7 @@ Result divide(TokenList tokens, double value) {
   const TokenList args = arguments(tokens);
   if (args.empty()) return missingArgument("divide");
   const double divisor = args[0]->ValueFloat();
-  if (divisor == 0) return Error{"divide by zero"};
+  if (divisor == 0) return Error{"divide by zero", ErrorCode::DivideByZero};
   return Value(value / divisor);
 }
 
@@ -153,4 +153,23 @@ Result floatDivide(TokenList tokens, double value) {
   return divide(tokens, value);
 }
 
-}  // namespace pipette::data
+constexpr BuiltinCommand kRows[] = {
+    command(PIPETTE_COMMAND_KEY(PipeCmdFloor), 20, {"floor", "rounddown"}, {},
+            {.floating = floatFloor}),
+    command(PIPETTE_COMMAND_KEY(PipeCmdCeil), 21, {"ceil", "roundup"}, {}, {.floating = floatCeil}),
+    command(PIPETTE_COMMAND_KEY(PipeCmdRound), 22, {"round"},
+            {{"PRECISION", ArgKind::NumberText, true, "0"}}, {.floating = floatRound}),
+    alsoServes(PipeCmdEquals, {.floating = floatEquals}),
+    alsoServes(PipeCmdToInteger, {.floating = floatToInteger}),
+    alsoServes(PipeCmdToString, {.floating = floatToString}),
+    alsoServes(PipeCmdToFloat, {.floating = floatToFloat}),
+    alsoServes(PipeCmdToBoolean, {.floating = floatToBoolean}),
+    alsoServes(PipeCmdToNumber, {.floating = floatToFloat}),
+    alsoServes(PipeCmdToJSON, {.floating = floatToJSON}),
+    alsoServes(PipeCmdAdd, {.floating = floatAdd}),
+    alsoServes(PipeCmdSubtract, {.floating = floatSubtract}),
+    alsoServes(PipeCmdMultiply, {.floating = floatMultiply}),
+    alsoServes(PipeCmdDivide, {.floating = floatDivide}),
+};
+
+}  // namespace pipette::data::float_family

@@ -1,4 +1,5 @@
-// The integer commands: comparison, conversions to the other kinds, char, and the arithmetic.
+// The integer commands: char and the arithmetic, which this family defines (the float family adds
+// its functions to the arithmetic), and the integer functions of comparison and the conversions.
 //
 // The value arrives as a 64-bit signed integer whatever width it had; numeric arguments are read
 // with Token::ValueInt, so a float argument is truncated toward zero and a keyword, a quoted
@@ -10,20 +11,20 @@
 #include <string>
 #include <string_view>
 
-#include "pipette/data/commands/commands.hpp"
+#include "pipette/base/utf8.hpp"
+#include "pipette/data/commands/command_rows.hpp"
 #include "pipette/data/commands/scalar_commands.hpp"
 #include "pipette/data/text/number_format.hpp"
-#include "pipette/tokenizer/utf8.hpp"
 
-namespace pipette::data {
+namespace pipette::data::integer_family {
 namespace {
 
 // The string of the one character with code point `value` in UTF-8. A negative value, one above
 // U+10FFFF or a surrogate gives U+FFFD; 0 gives one zero byte.
 Value character(std::int64_t value) {
   std::string out;
-  const bool inRange = value >= 0 && value <= std::int64_t{tokenizer::kMaxCodePoint};
-  tokenizer::appendUtf8(out, inRange ? static_cast<char32_t>(value) : tokenizer::kReplacementChar);
+  const bool inRange = value >= 0 && value <= std::int64_t{base::kMaxCodePoint};
+  base::appendUtf8(out, inRange ? static_cast<char32_t>(value) : base::kReplacementChar);
   return Value(std::move(out));
 }
 
@@ -73,7 +74,7 @@ Result division(TokenList tokens, std::int64_t value, std::string_view command,
   const TokenList args = arguments(tokens);
   if (args.empty()) return missingArgument(command);
   const std::int64_t divisor = args[0]->ValueInt();
-  if (divisor == 0) return Error{"divide by zero"};
+  if (divisor == 0) return Error{"divide by zero", ErrorCode::DivideByZero};
   return Value::Int64(operation(value, divisor));
 }
 
@@ -125,4 +126,25 @@ Result integerModulo(TokenList tokens, std::int64_t value) {
   return division(tokens, value, "modulo", truncatedRemainder);
 }
 
-}  // namespace pipette::data
+constexpr BuiltinCommand kRows[] = {
+    command(PIPETTE_COMMAND_KEY(PipeCmdChar), 19, {"char", "chr"}, {}, {.integer = integerChar}),
+    command(PIPETTE_COMMAND_KEY(PipeCmdAdd), 23, {"add", "+"}, {{"ADDEND", ArgKind::Number}},
+            {.integer = integerAdd}),
+    command(PIPETTE_COMMAND_KEY(PipeCmdSubtract), 24, {"subtract", "sub", "-"},
+            {{"SUBTRAHEND", ArgKind::Number}}, {.integer = integerSubtract}),
+    command(PIPETTE_COMMAND_KEY(PipeCmdMultiply), 25, {"multiply", "mul", "*"},
+            {{"FACTOR", ArgKind::Number}}, {.integer = integerMultiply}),
+    command(PIPETTE_COMMAND_KEY(PipeCmdDivide), 26, {"divide", "div", "/"},
+            {{"DIVISOR", ArgKind::Number}}, {.integer = integerDivide}),
+    command(PIPETTE_COMMAND_KEY(PipeCmdModulo), 27, {"modulo", "mod", "%"},
+            {{"DIVISOR", ArgKind::Number}}, {.integer = integerModulo}),
+    alsoServes(PipeCmdEquals, {.integer = integerEquals}),
+    alsoServes(PipeCmdToInteger, {.integer = integerToInteger}),
+    alsoServes(PipeCmdToString, {.integer = integerToString}),
+    alsoServes(PipeCmdToFloat, {.integer = integerToFloat}),
+    alsoServes(PipeCmdToBoolean, {.integer = integerToBoolean}),
+    alsoServes(PipeCmdToNumber, {.integer = integerToFloat}),
+    alsoServes(PipeCmdToJSON, {.integer = integerToString}),
+};
+
+}  // namespace pipette::data::integer_family

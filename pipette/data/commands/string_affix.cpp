@@ -9,16 +9,16 @@
 #include <string>
 #include <string_view>
 
-#include "pipette/data/commands/commands.hpp"
+#include "pipette/base/utf8.hpp"
+#include "pipette/data/commands/command_rows.hpp"
 #include "pipette/data/limits.hpp"
 #include "pipette/data/text/unicode.hpp"
-#include "pipette/tokenizer/utf8.hpp"
 
-namespace pipette::data {
+namespace pipette::data::string_affix_family {
 namespace {
 
-using tokenizer::decodeUtf8;
-using tokenizer::Utf8Char;
+using base::decodeUtf8;
+using base::Utf8Char;
 
 [[nodiscard]] bool isContinuationByte(char b) noexcept {
   return (static_cast<unsigned char>(b) & 0xC0) == 0x80;
@@ -84,4 +84,12 @@ Result stringSuffix(TokenList tokens, std::string_view value) {
   return joinAffix(tokens, value, false);
 }
 
-}  // namespace pipette::data
+constexpr BuiltinCommand kRows[] = {
+    command(PIPETTE_COMMAND_KEY(PipeCmdTrim), 40, {"trim"}, {}, {.string = stringTrim}),
+    command(PIPETTE_COMMAND_KEY(PipeCmdPrefix), 49, {"prefix"}, {{"TEXT", ArgKind::Text}},
+            {.string = stringPrefix}),
+    command(PIPETTE_COMMAND_KEY(PipeCmdSuffix), 50, {"suffix"}, {{"TEXT", ArgKind::Text}},
+            {.string = stringSuffix}),
+};
+
+}  // namespace pipette::data::string_affix_family

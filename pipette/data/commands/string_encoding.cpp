@@ -1,45 +1,36 @@
 // The encoding commands of strings: URL, Base64 and HTML escaping and unescaping, and the
-// removal of markup. None reads an argument; surplus arguments are ignored.
-#include "pipette/data/commands/commands.hpp"
+// removal of markup, each the codec of text/ applied to the value. None reads an argument;
+// surplus arguments are ignored.
+//
+// htmlentities and html_entity_encode unescape, exactly as html_entity_decode does, although
+// their names suggest the opposite.
+#include "pipette/data/commands/command_rows.hpp"
 #include "pipette/data/text/base64.hpp"
 #include "pipette/data/text/html.hpp"
 #include "pipette/data/text/markup.hpp"
 #include "pipette/data/text/url.hpp"
 
-namespace pipette::data {
+namespace pipette::data::string_encoding_family {
 
-Result stringUrlEncode(TokenList /*tokens*/, std::string_view value) {
-  return urlEncode(value);
-}
+constexpr BuiltinCommand kRows[] = {
+    command(PIPETTE_COMMAND_KEY(PipeCmdUrlEncode), 28, {"urlencoded", "urlencode", "url_encode"},
+            {}, {.string = codec<urlEncode>}),
+    command(PIPETTE_COMMAND_KEY(PipeCmdUrlDecode), 29, {"urldecoded", "urldecoded", "url_decode"},
+            {}, {.string = codec<urlDecode>}),
+    command(PIPETTE_COMMAND_KEY(PipeCmdRawUrlEncode), 30, {"rawurlencode", "rawurlencoded"}, {},
+            {.string = codec<rawUrlEncode>}),
+    command(PIPETTE_COMMAND_KEY(PipeCmdBase64Encode), 34,
+            {"base64encode", "base64_encode", "base64"}, {}, {.string = codec<base64Encode>}),
+    command(PIPETTE_COMMAND_KEY(PipeCmdBase64Decode), 35, {"base64decode", "base64_decode"}, {},
+            {.string = codec<base64Decode>}),
+    command(PIPETTE_COMMAND_KEY(PipeCmdHTMLSpecialChars), 36,
+            {"htmlspecialchars", "html_special_chars"}, {}, {.string = codec<htmlSpecialChars>}),
+    command(PIPETTE_COMMAND_KEY(PipeCmdHTMLEntityEncode), 37,
+            {"htmlentities", "html_entity_encode"}, {}, {.string = codec<htmlUnescape>}),
+    command(PIPETTE_COMMAND_KEY(PipeCmdHTMLEntityDecode), 38,
+            {"html_entity_decode", "html_entity_decode"}, {}, {.string = codec<htmlUnescape>}),
+    command(PIPETTE_COMMAND_KEY(PipeCmdPlaintext), 39, {"plaintext", "text", "plain", "strip_tags"},
+            {}, {.string = codec<removeMarkup>}),
+};
 
-Result stringRawUrlEncode(TokenList /*tokens*/, std::string_view value) {
-  return rawUrlEncode(value);
-}
-
-Result stringUrlDecode(TokenList /*tokens*/, std::string_view value) {
-  return urlDecode(value);
-}
-
-Result stringBase64Encode(TokenList /*tokens*/, std::string_view value) {
-  return base64Encode(value);
-}
-
-Result stringBase64Decode(TokenList /*tokens*/, std::string_view value) {
-  return base64Decode(value);
-}
-
-Result stringHTMLSpecialChars(TokenList /*tokens*/, std::string_view value) {
-  return htmlSpecialChars(value);
-}
-
-// htmlentities and html_entity_encode unescape, exactly as html_entity_decode does, although
-// their names suggest the opposite.
-Result stringHTMLUnescape(TokenList /*tokens*/, std::string_view value) {
-  return htmlUnescape(value);
-}
-
-Result stringPlaintext(TokenList /*tokens*/, std::string_view value) {
-  return Value(removeMarkup(value));
-}
-
-}  // namespace pipette::data
+}  // namespace pipette::data::string_encoding_family

@@ -1,12 +1,12 @@
 // The string commands that measure or test the value, or pass it on: length, empty, equals, nop
-// and tostring.
+// and tostring. equals and tostring serve more kinds, whose functions are their families'.
 #include <cstdint>
 #include <string_view>
 
-#include "pipette/data/commands/commands.hpp"
+#include "pipette/data/commands/command_rows.hpp"
 #include "pipette/data/commands/scalar_commands.hpp"
 
-namespace pipette::data {
+namespace pipette::data::string_value_family {
 
 Result stringLength(TokenList /*tokens*/, std::string_view value) {
   return Value::Int(static_cast<std::int64_t>(value.size()));
@@ -37,4 +37,20 @@ Result stringUnchanged(TokenList /*tokens*/, std::string_view value) {
   return Value(value);
 }
 
-}  // namespace pipette::data
+constexpr BuiltinCommand kRows[] = {
+    command(PIPETTE_COMMAND_KEY(PipeCmdNop), 6, {"nop"}, {}, {.string = stringUnchanged}),
+    command(PIPETTE_COMMAND_KEY(PipeCmdEquals), 7, {"eq", "equals", "equal", "?"},
+            {{"VALUE", ArgKind::Literal},
+             {"IF_EQUAL", ArgKind::Text, true},
+             {"IF_DIFFERENT", ArgKind::Text, true}},
+            {.string = stringEquals}),
+    command(PIPETTE_COMMAND_KEY(PipeCmdEmpty), 8, {"empty"},
+            {{"IF_EMPTY", ArgKind::Text, true}, {"IF_NOT_EMPTY", ArgKind::Text, true}},
+            {.string = stringEmpty}),
+    command(PIPETTE_COMMAND_KEY(PipeCmdToString), 11, {"tostring", "str"}, {},
+            {.string = stringUnchanged}),
+    command(PIPETTE_COMMAND_KEY(PipeCmdLength), 33, {"length", "len"}, {},
+            {.string = stringLength}),
+};
+
+}  // namespace pipette::data::string_value_family

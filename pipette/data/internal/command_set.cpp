@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pipette/data/internal/suggest.hpp"
 #include "pipette/data/internal/user_command.hpp"
 #include "pipette/data/vocabulary.hpp"
 
@@ -20,25 +21,23 @@ const std::shared_ptr<const CommandSet>& CommandSet::builtin() {
       if (command.role == CommandRole::Structure) continue;
       made->entries_.push_back(Entry{command.key, command.words, command.arguments, &command});
     }
-    made->entryOfKey_.assign(static_cast<std::size_t>(kLastBuiltinKey) + 1, 0);
-    for (std::size_t i = 0; i < made->entries_.size(); ++i) {
-      made->entryOfKey_[static_cast<std::size_t>(made->entries_[i].key)] = i + 1;
-    }
+    made->indexEntries(static_cast<std::size_t>(kLastBuiltinKey) + 1);
     return new std::shared_ptr<const CommandSet>(std::move(made));
   }();
   return *set;
 }
 
-std::shared_ptr<const CommandSet> CommandSet::extend(const CommandSet& base,
-                                                     std::shared_ptr<const UserCommand> user) {
+std::shared_ptr<const CommandSet> CommandSet::extend(
+    const CommandSet& base, std::span<const std::shared_ptr<const UserCommand>> users) {
   std::shared_ptr<CommandSet> made(new CommandSet());
+  made->users_.reserve(base.users_.size() + users.size());
   made->users_ = base.users_;
-  made->users_.push_back(std::move(user));
+  made->users_.insert(made->users_.end(), users.begin(), users.end());
   made->scanner_ = initTokenizer();
   for (const auto& defined : made->users_) {
     made->scanner_->DefineTokens(defined->key(), defined->words());
   }
-  made->entries_.reserve(base.entries_.size() + 1);
+  made->entries_.reserve(base.entries_.size() + users.size());
   for (const Entry& entry : base.entries_) {
     if (entry.builtin != nullptr) made->entries_.push_back(entry);
   }
@@ -46,11 +45,19 @@ std::shared_ptr<const CommandSet> CommandSet::extend(const CommandSet& base,
     made->entries_.push_back(
         Entry{defined->key(), defined->words(), defined->arguments(), nullptr, defined.get()});
   }
-  made->entryOfKey_.assign(static_cast<std::size_t>(made->users_.back()->key()) + 1, 0);
-  for (std::size_t i = 0; i < made->entries_.size(); ++i) {
-    made->entryOfKey_[static_cast<std::size_t>(made->entries_[i].key)] = i + 1;
-  }
+  made->indexEntries(static_cast<std::size_t>(made->nextKey()));
   return made;
+}
+
+void CommandSet::indexEntries(std::size_t keys) {
+  entryOfKey_.assign(keys, 0);
+  std::size_t wordCount = 0;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    entryOfKey_[static_cast<std::size_t>(entries_[i].key)] = i + 1;
+    wordCount += entries_[i].words.size();
+  }
+  words_.reserve(wordCount);
+  for (const Entry& entry : entries_) words_.insert(entry.words.begin(), entry.words.end());
 }
 
 tokenizer::TokenKey CommandSet::nextKey() const noexcept {
@@ -58,9 +65,18 @@ tokenizer::TokenKey CommandSet::nextKey() const noexcept {
 }
 
 bool CommandSet::hasWord(std::string_view word) const noexcept {
-  return std::any_of(entries_.begin(), entries_.end(), [word](const Entry& entry) {
-    return std::find(entry.words.begin(), entry.words.end(), word) != entry.words.end();
+  return words_.find(word) != words_.end();
+}
+
+std::string_view CommandSet::closestWord(std::string_view typed) const {
+  std::call_once(suggesterMade_, [this] {
+    std::vector<std::string_view> words;
+    for (const Entry& entry : entries_) {
+      words.insert(words.end(), entry.words.begin(), entry.words.end());
+    }
+    suggester_ = std::make_unique<const WordSuggester>(std::move(words));
   });
+  return suggester_->closest(typed);
 }
 
 const CommandSet::Entry* CommandSet::find(tokenizer::TokenKey key) const noexcept {

@@ -10,8 +10,10 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "pipette/data/internal/command_table.hpp"
@@ -21,6 +23,7 @@
 namespace pipette::data {
 
 class UserCommand;
+class WordSuggester;
 
 class CommandSet {
  public:
@@ -37,16 +40,23 @@ class CommandSet {
   // (a later call tries again).
   [[nodiscard]] static const std::shared_ptr<const CommandSet>& builtin();
 
-  // A new set: `base` and `user` after its commands, with a configuration of its own. Throws
-  // std::bad_alloc (and std::length_error) only. REQUIRES: no word of `user` is one of `base`.
+  // A new set: `base` and `users` after its commands, in order, with a configuration of its own
+  // built once: the cost is that of the words of the new set, however many `users` are. Throws
+  // std::bad_alloc (and std::length_error) only. REQUIRES: no two words of `base` and `users`
+  // are the same, and the keys of `users` follow base.nextKey() one by one.
   [[nodiscard]] static std::shared_ptr<const CommandSet> extend(
-      const CommandSet& base, std::shared_ptr<const UserCommand> user);
+      const CommandSet& base, std::span<const std::shared_ptr<const UserCommand>> users);
 
   // The key a new command of this set gets: one above every key it has.
   [[nodiscard]] tokenizer::TokenKey nextKey() const noexcept;
 
   // Whether `word` is a word of a command of the set.
   [[nodiscard]] bool hasWord(std::string_view word) const noexcept;
+
+  // The word of the set closest to `typed`, for a "did you mean" hint: closestWord (suggest.hpp)
+  // over every command's words in the order of entries(). The first call on a large set indexes
+  // its words (once, for every thread). Throws std::bad_alloc (and std::length_error) only.
+  [[nodiscard]] std::string_view closestWord(std::string_view typed) const;
 
   CommandSet(const CommandSet&) = delete;
   CommandSet& operator=(const CommandSet&) = delete;
@@ -66,11 +76,16 @@ class CommandSet {
  private:
   friend class Commands;
   CommandSet();
+  // Fills entryOfKey_ and words_ from entries_.
+  void indexEntries(std::size_t keys);
 
   std::unique_ptr<tokenizer::Tokenizer> scanner_;
   std::vector<std::shared_ptr<const UserCommand>> users_;  // in the order of definition
   std::vector<Entry> entries_;
-  std::vector<std::size_t> entryOfKey_;  // index into entries_ + 1, 0 for none
+  std::vector<std::size_t> entryOfKey_;         // index into entries_ + 1, 0 for none
+  std::unordered_set<std::string_view> words_;  // every word of entries_
+  mutable std::once_flag suggesterMade_;
+  mutable std::unique_ptr<const WordSuggester> suggester_;
 };
 
 }  // namespace pipette::data

@@ -4,13 +4,15 @@
 // for the built-in commands: for each key its words (in the order the vocabulary defines them),
 // its arguments, and the function that serves it for each kind of current value. Dispatch,
 // compiling, commandGroups() (and so `pipette --commands`, the documentation check and the fuzz
-// dictionary) all read it. Adding a built-in command means: its key (vocabulary.hpp), one row
-// (vocabulary.cpp), its functions (commands/), its documentation section and its tests.
+// dictionary) all read it. Each family of commands writes its rows beside its functions, in its
+// file under commands/ (command_rows.hpp says how, and how to add a command); vocabulary.cpp
+// gathers them when the program is compiled.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string_view>
 
@@ -32,17 +34,32 @@ using BooleanCommand = Result (*)(TokenList tokens, bool value);
 using NilCommand = Result (*)(TokenList tokens);
 using MapCommand = Result (*)(TokenList tokens, const AnyMap& value);
 
-// The functions of one command, by kind of current value; null where the kind does not serve it.
+// One kind's function of a command, or none. Whether there is one is kept beside the pointer:
+// a build with the null-pointer checks of UBSan does not take the comparison of a function's
+// address with null for a constant, and the table is checked when the program is compiled.
+// Converts to the plain function pointer (null when none), so it is called and tested as one.
+template <class Function>
+struct KindFunction {
+  Function function = nullptr;
+  bool served = false;
+
+  constexpr KindFunction() noexcept = default;
+  constexpr KindFunction(Function f) noexcept : function(f), served(true) {}  // NOLINT: converts
+  constexpr operator Function() const noexcept { return function; }           // NOLINT: converts
+};
+
+// The functions of one command, by kind of current value; none where the kind does not serve it.
 struct KindFunctions {
-  StringCommand string = nullptr;
-  IntegerCommand integer = nullptr;
-  FloatCommand floating = nullptr;
-  BooleanCommand boolean = nullptr;
-  NilCommand nil = nullptr;
-  MapCommand map = nullptr;
+  KindFunction<StringCommand> string = {};
+  KindFunction<IntegerCommand> integer = {};
+  KindFunction<FloatCommand> floating = {};
+  KindFunction<BooleanCommand> boolean = {};
+  KindFunction<NilCommand> nil = {};
+  KindFunction<MapCommand> map = {};
 
   [[nodiscard]] constexpr bool any() const noexcept {
-    return string || integer || floating || boolean || nil || map;
+    return string.served || integer.served || floating.served || boolean.served || nil.served ||
+           map.served;
   }
 };
 
@@ -53,28 +70,65 @@ enum class CommandRole : std::uint8_t {
   Functions,  // the kind's function in `serve`, or the kind's rejection
 };
 
+// A list of at most Capacity items held inside its row, so that a row is written in one place,
+// its words and arguments included. Made from a braced list when the program is compiled; more
+// items than Capacity is a compile error.
+template <class T, std::size_t Capacity>
+class RowList {
+ public:
+  constexpr RowList() = default;
+  consteval RowList(std::initializer_list<T> items) {  // NOLINT: a braced list converts
+    if (items.size() > Capacity) throw "RowList: more items than a row holds";
+    for (const T& item : items) items_[size_++] = item;
+  }
+
+  [[nodiscard]] constexpr const T* begin() const noexcept { return items_.data(); }
+  [[nodiscard]] constexpr const T* end() const noexcept { return items_.data() + size_; }
+  [[nodiscard]] constexpr std::size_t size() const noexcept { return size_; }
+  [[nodiscard]] constexpr bool empty() const noexcept { return size_ == 0; }
+  [[nodiscard]] constexpr const T& front() const noexcept { return items_[0]; }
+  [[nodiscard]] constexpr const T& operator[](std::size_t i) const noexcept { return items_[i]; }
+  // The items in place: valid as long as the row is, which for the table is the program.
+  constexpr operator std::span<const T>() const noexcept {  // NOLINT: a view converts
+    return {items_.data(), size_};
+  }
+
+ private:
+  std::array<T, Capacity> items_{};
+  std::size_t size_ = 0;
+};
+
+// The most words and arguments one row holds.
+inline constexpr std::size_t kMaxRowWords = 6;
+inline constexpr std::size_t kMaxRowArguments = 4;
+
 struct BuiltinCommand {
-  tokenizer::TokenKey key;
+  tokenizer::TokenKey key = 0;
   std::string_view constant;  // the key's constant, e.g. "PipeCmdToUpper"
-  std::span<const std::string_view> words;
-  std::span<const Argument> arguments;
+  // The row's place among the word groups initTokenizer defines, from 1. In a family's file, 0
+  // marks a row that only adds the functions of its kinds to the command another row defines.
+  int order = 0;
+  RowList<std::string_view, kMaxRowWords> words;
+  RowList<Argument, kMaxRowArguments> arguments;
   KindFunctions serve;
   CommandRole role = CommandRole::Functions;
 };
 
-// The built-in commands in the order the vocabulary defines their words (53 rows, keys 1 to 54
-// but 3, the quoted string, which has no words).
+// The built-in commands in the order the vocabulary defines their words (keys 1 to
+// kLastBuiltinKey, all but 3, the quoted string, which has no words).
 [[nodiscard]] std::span<const BuiltinCommand> builtinCommands() noexcept;
 
-// The largest key of a built-in command, and each key's row (null for 0 and for 3, the quoted
-// string, which has none).
-inline constexpr tokenizer::TokenKey kLastBuiltinKey = 54;
-extern const std::array<const BuiltinCommand*, kLastBuiltinKey + 1> kBuiltinCommandOfKey;
+// The largest key of a built-in command, and each key's row by key (null for 0 and for 3, the
+// quoted string, which has none). Both are constants of the program, derived from the rows.
+extern const tokenizer::TokenKey kLastBuiltinKey;
+extern const std::span<const BuiltinCommand* const> kBuiltinCommandOfKey;
 
-// The row of `key`, or null when no built-in command has that key (keys below 1, 3, above 54).
+// The row of `key`, or null when no built-in command has that key (keys below 1, 3, above
+// kLastBuiltinKey).
 [[nodiscard]] inline const BuiltinCommand* findBuiltinCommand(tokenizer::TokenKey key) noexcept {
-  if (key < 1 || key > kLastBuiltinKey) return nullptr;
-  return kBuiltinCommandOfKey[static_cast<std::size_t>(key)];
+  // A negative key converts to a number above every index.
+  const auto index = static_cast<std::uint64_t>(key);
+  return index < kBuiltinCommandOfKey.size() ? kBuiltinCommandOfKey[index] : nullptr;
 }
 
 // The kinds of current value whose function serves the command, as documentation names them:

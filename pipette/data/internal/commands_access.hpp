@@ -11,8 +11,9 @@
 namespace pipette::data {
 
 struct CommandsAccess {
-  [[nodiscard]] static const std::shared_ptr<const CommandSet>& set(
-      const Commands& commands) noexcept;
+  // The set with every definition made so far. Throws std::bad_alloc (and std::length_error)
+  // when the set of waiting definitions cannot be built.
+  [[nodiscard]] static std::shared_ptr<const CommandSet> set(const Commands& commands);
 };
 
 }  // namespace pipette::data

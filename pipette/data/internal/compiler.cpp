@@ -12,10 +12,13 @@
 //      together (`index:address` = `add` + `ress`) are refused with a hint to quote them, and a
 //      `-` or `+` before a number where a number is expected says that numbers carry no sign;
 //   5. the arguments' count and literal kinds match the command's signature.
+// An integer literal above the largest int64, where the command reads it as one, is read as that
+// largest value: the pipe compiles, with a warning.
 // A zero byte ends the scan, so a pipe that holds one is refused too.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +69,33 @@ constexpr std::size_t kMaxQuoted = 48;
     return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_' ||
            b >= 0x80;
   });
+}
+
+// An integer literal whose value passes the largest int64 (ValueInt reads it as that largest).
+[[nodiscard]] bool isOutOfRange(const Token& t) noexcept {
+  if (t.key != TokenInteger || t.ValueInt() != INT64_MAX) return false;
+  std::string_view digits = t.value;
+  while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+  return digits != "9223372036854775807";
+}
+
+// Whether an argument of `kind` reads an integer literal as an int64, rather than as its text
+// or as a float: a caller's command gets an int64 for every kind of number, and the built-in
+// round parses its precision as a float.
+[[nodiscard]] bool readsAsInt64(const CommandSet::Entry& entry, ArgKind kind) noexcept {
+  switch (kind) {
+    case ArgKind::Integer:
+    case ArgKind::Number:
+    case ArgKind::Literal:
+      return true;
+    case ArgKind::NumberText:
+      return entry.user != nullptr;
+    case ArgKind::Text:
+    case ArgKind::Word:
+    case ArgKind::FreeText:
+      return false;
+  }
+  return false;
 }
 
 // Whether a quoted string token ends with its closing quote (the scanner runs an unterminated
@@ -129,17 +159,27 @@ class CommandChecker {
     const CommandSet::Entry* entry = checkWord();
     if (entry == nullptr || !checkServed(*entry)) return nullptr;
     if (!checkUnits(*entry) || !checkCount(*entry) || !checkKinds(*entry)) return nullptr;
+    checkStaticNumber(*entry);
     return quotesOk ? entry : nullptr;
   }
 
  private:
-  void report(Severity severity, std::string message, std::size_t first, std::size_t last) {
+  void report(Severity severity, ErrorCode code, std::string message, std::size_t first,
+              std::size_t last, std::optional<Fix> fix = std::nullopt) {
     const std::size_t begin = startOf(*tokens_[first]);
-    diagnostics_.push_back(
-        Diagnostic{severity, std::move(message), begin, endOf(*tokens_[last]) - begin, number_});
+    diagnostics_.push_back(Diagnostic{severity, std::move(message), begin,
+                                      endOf(*tokens_[last]) - begin, number_, code,
+                                      std::move(fix)});
   }
-  void error(std::string message, std::size_t first, std::size_t last) {
-    report(Severity::Error, std::move(message), first, last);
+  void error(ErrorCode code, std::string message, std::size_t first, std::size_t last,
+             std::optional<Fix> fix = std::nullopt) {
+    report(Severity::Error, code, std::move(message), first, last, std::move(fix));
+  }
+
+  // The fix that puts `replacement` in the place of tokens first to last.
+  [[nodiscard]] Fix replacing(std::size_t first, std::size_t last, std::string replacement) const {
+    const std::size_t begin = startOf(*tokens_[first]);
+    return Fix{begin, endOf(*tokens_[last]) - begin, std::move(replacement)};
   }
 
   // The pipe text of tokens first to last.
@@ -174,7 +214,7 @@ class CommandChecker {
     bool ok = true;
     for (std::size_t i = 0; i < tokens_.size(); ++i) {
       if (tokens_[i]->key == TokenString && !isTerminated(*tokens_[i])) {
-        error("unterminated quoted string", i, i);
+        error(ErrorCode::PipeSyntax, "unterminated quoted string", i, i);
         ok = false;
       }
     }
@@ -192,20 +232,16 @@ class CommandChecker {
     }
     const std::string_view typed = textOf(0, last);
     std::string message = "unknown command " + quoted(typed);
+    std::optional<Fix> fix;
     if (first.key != TokenString) {
-      const std::string_view hint = closestKnownWord(typed);
-      if (!hint.empty()) message += "; did you mean " + quoted(hint) + "?";
+      const std::string_view hint = set_.closestWord(typed);
+      if (!hint.empty()) {
+        message += "; did you mean " + quoted(hint) + "?";
+        fix = replacing(0, last, std::string(hint));
+      }
     }
-    error(std::move(message), 0, last);
+    error(ErrorCode::UnknownCommand, std::move(message), 0, last, std::move(fix));
     return nullptr;
-  }
-
-  [[nodiscard]] std::string_view closestKnownWord(std::string_view typed) const {
-    std::vector<std::string_view> words;
-    for (const CommandSet::Entry& entry : set_.entries()) {
-      words.insert(words.end(), entry.words.begin(), entry.words.end());
-    }
-    return closestWord(typed, words);
   }
 
   bool checkServed(const CommandSet::Entry& entry) {
@@ -213,7 +249,7 @@ class CommandChecker {
         entry.builtin->serve.any()) {
       return true;
     }
-    error(quoted(word()) + " is served by no kind of value", 0, 0);
+    error(ErrorCode::InvalidCommand, quoted(word()) + " is served by no kind of value", 0, 0);
     return false;
   }
 
@@ -229,7 +265,9 @@ class CommandChecker {
       }
       const std::size_t last = runEnd(first);
       if (last != first) {
-        error(runTogether(entry, first, last), first, last);
+        std::optional<Fix> fix;
+        std::string message = runTogether(entry, first, last, fix);
+        error(ErrorCode::PipeSyntax, std::move(message), first, last, std::move(fix));
         ok = false;
       }
       units_.push_back(first);
@@ -238,8 +276,10 @@ class CommandChecker {
     return ok;
   }
 
-  // The message for the tokens first to last, which touch one another.
-  std::string runTogether(const CommandSet::Entry& entry, std::size_t first, std::size_t last) {
+  // The message for the tokens first to last, which touch one another, and its fix when there is
+  // one.
+  std::string runTogether(const CommandSet::Entry& entry, std::size_t first, std::size_t last,
+                          std::optional<Fix>& fix) {
     const Token& sign = *tokens_[first];
     const std::size_t place = units_.size();
     const bool numberExpected =
@@ -253,15 +293,20 @@ class CommandChecker {
                             " reads as the word " + quoted(sign.value) + " and the number " +
                             std::string(number);
       const bool negative = sign.value == "-";
-      if (entry.key == PipeCmdAdd && negative) {
-        message += "; to subtract " + std::string(number) +
-                   ", write 'subtract:" + std::string(number) + "'";
-      } else if (entry.key == PipeCmdSubtract && negative) {
-        message += "; to add " + std::string(number) + ", write 'add:" + std::string(number) + "'";
+      if ((entry.key == PipeCmdAdd || entry.key == PipeCmdSubtract) && negative) {
+        // The other command with the number, in the place of the command and its argument.
+        const bool add = entry.key == PipeCmdAdd;
+        const std::string written = (add ? "subtract:" : "add:") + std::string(number);
+        message += (add ? "; to subtract " : "; to add ") + std::string(number) + ", write '" +
+                   written + "'";
+        fix = replacing(0, last, written);
       } else if (entry.arguments[place].kind == ArgKind::NumberText) {
-        message += "; quote it: " + asQuotedArgument(textOf(first, last));
+        const std::string written = asQuotedArgument(textOf(first, last));
+        message += "; quote it: " + written;
+        fix = replacing(first, last, written);
       } else if (!negative) {
         message += "; write " + quoted(number);
+        fix = replacing(first, last, std::string(number));
       } else {
         message += "; a negative number cannot be written as an argument";
       }
@@ -275,6 +320,7 @@ class CommandChecker {
     const std::string_view text = textOf(first, last);
     std::string message = quoted(text) + " is not one argument: it reads as " + pieces;
     if (text.size() <= kMaxQuoted) message += "; quote it: " + asQuotedArgument(text);
+    fix = replacing(first, last, asQuotedArgument(text));
     return message;
   }
 
@@ -285,7 +331,8 @@ class CommandChecker {
     const std::string signature = signatureText(word(), entry.arguments);
     if (given < required) {
       const Argument& missing = entry.arguments[given];
-      error("missing argument " + std::string(missing.name) + " for " + quoted(word()) + " (" +
+      error(ErrorCode::MissingArgument,
+            "missing argument " + std::string(missing.name) + " for " + quoted(word()) + " (" +
                 signature + ")",
             0, tokens_.size() - 1);
       return false;
@@ -293,7 +340,7 @@ class CommandChecker {
     if (given > most) {
       std::string message = "too many arguments for " + quoted(word());
       message += most == 0 ? " (it takes none)" : " (" + signature + ")";
-      error(std::move(message), units_[most], tokens_.size() - 1);
+      error(ErrorCode::InvalidArgument, std::move(message), units_[most], tokens_.size() - 1);
       return false;
     }
     return true;
@@ -310,16 +357,33 @@ class CommandChecker {
                         : argument.kind == ArgKind::NumberText ? holdsNumber(token)
                                                                : true;
       if (!fits) {
-        error(std::string(argument.name) + " of " + quoted(word()) + " must be " +
+        error(ErrorCode::InvalidArgument,
+              std::string(argument.name) + " of " + quoted(word()) + " must be " +
                   (argument.kind == ArgKind::Integer ? "an integer" : "a number") + ", not " +
                   quoted(token.value),
               at, at);
         ok = false;
       } else if (argument.kind == ArgKind::Word && !argument.choices.empty()) {
         checkChoice(argument, at);
+      } else if (readsAsInt64(entry, argument.kind) && isOutOfRange(token)) {
+        warnOutOfRange(at);
       }
     }
     return ok;
+  }
+
+  // static reads a single number as a number, more tokens as their text joined.
+  void checkStaticNumber(const CommandSet::Entry& entry) {
+    if (entry.builtin != nullptr && entry.builtin->key == PipeCmdStatic &&
+        tokens_.size() == words_ + 1 && isOutOfRange(*tokens_[words_])) {
+      warnOutOfRange(words_);
+    }
+  }
+
+  void warnOutOfRange(std::size_t at) {
+    report(Severity::Warning, ErrorCode::InvalidNumber,
+           "integer literal out of range; read as 9223372036854775807", at, at,
+           replacing(at, at, "9223372036854775807"));
   }
 
   void checkChoice(const Argument& argument, std::size_t at) {
@@ -336,7 +400,12 @@ class CommandChecker {
     if (!argument.defaultText.empty()) {
       message += "; it reads as " + std::string(argument.defaultText);
     }
-    report(Severity::Warning, std::move(message), at, at);
+    // The choice meant, when one is close to what was written.
+    std::optional<Fix> fix;
+    const std::string_view meant = closestWord(text, choices);
+    if (!meant.empty()) fix = replacing(at, at, std::string(meant));
+    report(Severity::Warning, ErrorCode::InvalidArgument, std::move(message), at, at,
+           std::move(fix));
   }
 
   const CommandSet& set_;
@@ -433,8 +502,9 @@ Compilation compilePipe(std::string_view text, const std::shared_ptr<const Comma
     const auto parsed = static_cast<std::size_t>(stream.Parsed());
     if (parsed < pipe->text.size()) {
       Compilation failed;
-      failed.diagnostics.push_back(Diagnostic{
-          Severity::Error, "zero byte in the pipe: nothing after it is read", parsed, 1, 0});
+      failed.diagnostics.push_back(Diagnostic{Severity::Error,
+                                              "zero byte in the pipe: nothing after it is read",
+                                              parsed, 1, 0, ErrorCode::PipeSyntax});
       return failed;
     }
   }

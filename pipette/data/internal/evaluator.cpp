@@ -24,14 +24,14 @@ using tokenizer::TokenString;
 
 // The index text of an index command: its one argument, unescaped.
 Result indexText(TokenList tokens) {
-  if (tokens.size() != 2) return Error{"invalid index command"};
+  if (tokens.size() != 2) return Error{"invalid index command", ErrorCode::InvalidArgument};
   return Value(tokens[1]->ValueUnescapedString());
 }
 
 Error indexNotFound(std::string_view index) {
   std::string message = "index not found: ";
   appendShown(message, index);
-  return Error{std::move(message)};
+  return Error{std::move(message), ErrorCode::IndexNotFound};
 }
 
 // The position `index` names in a list of `size` elements, or an error when `index` is no
@@ -52,7 +52,7 @@ std::optional<Error> applyIndex(const Step& step, CurrentValue& current,
   Result computed;
   if (step.constant == nullptr) {
     computed = indexText(step.tokens);
-    if (!computed.ok()) return computed.error();
+    if (!computed.ok()) return *computed.error();
   }
   const std::string_view key = (step.constant ? *step.constant : computed.value()).asString();
   const Value& in = current.get();
@@ -67,7 +67,7 @@ std::optional<Error> applyIndex(const Step& step, CurrentValue& current,
     const Strings& list = in.asStrings();
     bool inside = false;
     Result position = listPosition(key, list.size(), inside);
-    if (!position.ok()) return position.error();
+    if (!position.ok()) return *position.error();
     if (inside) {
       current.set(Value(list[static_cast<std::size_t>(position.value().asInt64())]));
       return std::nullopt;
@@ -76,13 +76,13 @@ std::optional<Error> applyIndex(const Step& step, CurrentValue& current,
     const List& list = in.asList();
     bool inside = false;
     Result position = listPosition(key, list.size(), inside);
-    if (!position.ok()) return position.error();
+    if (!position.ok()) return *position.error();
     if (inside) {
       const Value& element = list[static_cast<std::size_t>(position.value().asInt64())];
       if (!element.isNil()) found = &element;
     }
   } else {
-    return Error{"invalid index command"};
+    return Error{"invalid index command", ErrorCode::InvalidArgument};
   }
   if (found != nullptr) {
     current.borrow(*found);
@@ -144,7 +144,8 @@ Result runFunction(const KindFunctions& serve, TokenList tokens, const Value& in
 
 // A caller's command: its function on the kinds it serves, the kind's rejection on the others.
 // Whatever the function throws ends the evaluation with an error naming the command, but for
-// running out of memory, which the evaluation reports as it does everywhere.
+// running out of memory, which is "out of memory" as everywhere, at this command. A length_error
+// is the function's own fault (a size it asked for), not memory running out.
 Result runUserCommand(const UserCommand& command, TokenList tokens, const Value& in,
                       std::span<const Value> arguments) {
   if (!command.kinds().contains(in.kind())) return rejection(tokens, in);
@@ -155,16 +156,15 @@ Result runUserCommand(const UserCommand& command, TokenList tokens, const Value&
       message += ": ";
       appendShown(message, what);
     }
-    return Error{std::move(message)};
+    return Error{std::move(message), ErrorCode::CommandFailed};
   };
   try {
     Result result = command.function()(in, arguments);
     if (!result.ok() && result.message().empty()) return failed({});
     return result;
   } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::length_error&) {
-    throw;
+    // The message fits the string's own buffer: reporting it allocates nothing.
+    return Error{"out of memory"};
   } catch (const std::exception& e) {
     // A what() of the caller's own may give a null pointer, which says nothing.
     const char* const what = e.what();
@@ -231,7 +231,7 @@ Error rejection(TokenList tokens, const Value& value) {
       return invalidListCommand(tokens);
     case Kind::Strings:
     case Kind::Other:
-      return Error{"invalid type"};
+      return Error{"invalid type", ErrorCode::InvalidCommand};
     default:
       return invalidCommand(tokens, "integer", formatInteger(value.asInt64()));
   }

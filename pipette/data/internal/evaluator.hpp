@@ -16,11 +16,11 @@
 #include <span>
 #include <vector>
 
+#include "pipette/base/inline_buffer.hpp"
 #include "pipette/data/internal/command.hpp"
 #include "pipette/data/internal/command_table.hpp"
 #include "pipette/data/result.hpp"
 #include "pipette/data/value.hpp"
-#include "pipette/tokenizer/internal/inline_buffer.hpp"
 #include "pipette/tokenizer/stream.hpp"
 
 namespace pipette::data {
@@ -51,8 +51,8 @@ struct CommandRange {
 // is dropped, and each command's tokens are kept in pipe order. The buffers keep a short pipe's
 // commands in place, so that Transform allocates nothing for them.
 struct GroupedCommands {
-  tokenizer::internal::InlineBuffer<const tokenizer::Token*, 32> tokens;
-  tokenizer::internal::InlineBuffer<CommandRange, 16> commands;
+  base::InlineBuffer<const tokenizer::Token*, 32> tokens;
+  base::InlineBuffer<CommandRange, 16> commands;
 
   [[nodiscard]] TokenList tokensOf(const CommandRange& range) const noexcept {
     return {tokens.data() + range.begin, range.end - range.begin};

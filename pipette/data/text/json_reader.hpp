@@ -66,6 +66,10 @@
 // '\xef\xbb\xbf' for the byte order mark.
 //
 // Thread safety: the functions keep no state and may run on any number of threads at once.
+//
+// An interface for pipette's own programs as well: the tool streams a dataset file through a
+// JSONSource under the dataset limit. cli/README.md lists what the tool uses of the libraries; a
+// change here is a change to the tool.
 #pragma once
 
 #include <cstddef>

@@ -1,11 +1,17 @@
 // static_vocabulary.hpp: a vocabulary laid out and filed when the program is compiled.
 //
-// Internal to pipette, not part of the public interface: the pipe vocabulary (vocabulary.cpp)
-// is its one user outside the lexer. A vocabulary that is rebuilt for every evaluation pays for
-// defining its words each time: copying their records and filing each in its list. Laid out by
-// makeStaticVocabulary, its records, group ranges and filed lists are constants of the program,
-// and defineStaticVocabulary makes a configuration refer to them, copying nothing as long as no
-// other word is defined before them.
+// Internal to pipette and not installed, but the one header of this folder that another of
+// pipette's libraries includes: the lexer's interface for laying out a vocabulary in another
+// library's code (pipette::data lays out its commands' words with it, vocabulary.cpp). That
+// interface is this header and defineStaticVocabulary, which the lexer exports (PIPETTE_API) for
+// it; a change to either changes both libraries, which are built and installed together. Nothing
+// else of internal/ is for use outside the lexer.
+//
+// A vocabulary that is rebuilt for every evaluation pays for defining its words each time:
+// copying their records and filing each in its list. Laid out by makeStaticVocabulary, its
+// records, group ranges and filed lists are constants of the program, and defineStaticVocabulary
+// makes a configuration refer to them, copying nothing as long as no other word is defined
+// before them.
 //
 //   constexpr auto kVocabulary = makeStaticVocabulary<staticWordCount(kGroups),
 //                                                     staticGroupCount(kGroups)>(kGroups);
@@ -22,6 +28,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "pipette/tokenizer/export.hpp"
 #include "pipette/tokenizer/internal/word_layout.hpp"
 #include "pipette/tokenizer/tokenizer.hpp"
 
@@ -104,7 +111,9 @@ consteval StaticVocabulary<Words, Groups> makeStaticVocabulary(const GroupTable&
 
 // Defines the vocabulary in `t`, as DefineStaticTokens(group.key, group's words) for each of its
 // groups in order would. REQUIRES: the vocabulary and its words outlive the configuration.
-void defineStaticVocabulary(Tokenizer& t, const StaticVocabularyView& vocabulary);
+// Exported by a shared lexer for the pipe transformer's library, the one interface between the
+// two that is not public: the layout check above keeps it safe across their versions.
+PIPETTE_API void defineStaticVocabulary(Tokenizer& t, const StaticVocabularyView& vocabulary);
 template <std::size_t Words, std::size_t Groups>
 void defineStaticVocabulary(Tokenizer& t, const StaticVocabulary<Words, Groups>& vocabulary) {
   defineStaticVocabulary(t, vocabulary.view());

@@ -26,7 +26,7 @@
 
 #include <atomic>
 
-namespace pipette::tokenizer {
+namespace pipette::base {
 
 class ThreadExitKey {
  public:
@@ -64,4 +64,4 @@ class ThreadExitKey {
   std::atomic<bool> made_{false};
 };
 
-}  // namespace pipette::tokenizer
+}  // namespace pipette::base

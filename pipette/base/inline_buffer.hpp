@@ -15,7 +15,7 @@
 #include <memory>
 #include <type_traits>
 
-namespace pipette::tokenizer::internal {
+namespace pipette::base {
 
 template <class T, std::size_t N>
 class InlineBuffer {
@@ -116,4 +116,4 @@ class BorrowingBuffer {
   InlineBuffer<T, N> own_;
 };
 
-}  // namespace pipette::tokenizer::internal
+}  // namespace pipette::base

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "pipette/data/cmd/write_line.hpp"
 #include "pipette/data/transformer.hpp"
+#include "tools/driver/write_line.hpp"
 
 namespace {
 

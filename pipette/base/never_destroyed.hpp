@@ -18,7 +18,7 @@
 #include <new>
 #include <utility>
 
-namespace pipette::tokenizer {
+namespace pipette::base {
 
 template <class T>
 class NeverDestroyed {
@@ -45,4 +45,4 @@ class NeverDestroyed {
   alignas(T) unsigned char storage_[sizeof(T)];
 };
 
-}  // namespace pipette::tokenizer
+}  // namespace pipette::base

@@ -1,9 +1,9 @@
-#include "pipette/tokenizer/float_text.hpp"
+#include "pipette/base/float_text.hpp"
 
 #include <cstdint>
 #include <limits>
 
-namespace pipette::tokenizer {
+namespace pipette::base {
 namespace {
 
 bool isDigitOf(char c, bool hex) noexcept {
@@ -72,4 +72,4 @@ FloatText readFloatText(std::string_view text, std::chars_format format) noexcep
   return {negative ? -0.0 : 0.0, FloatStatus::kUnderflow, consumed};
 }
 
-}  // namespace pipette::tokenizer
+}  // namespace pipette::base

@@ -5,6 +5,10 @@
 // all agree on the recovery rule: a byte that does not begin a valid UTF-8 sequence is one
 // character of one byte, read as U+FFFD. Valid means the shortest form, no surrogates
 // (U+D800..U+DFFF) and nothing above U+10FFFF.
+//
+// An interface for pipette's own programs as well: the tool steps through UTF-8 as the library
+// does. cli/README.md lists what the tool uses of the libraries; a change here is a change to the
+// tool.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-namespace pipette::tokenizer {
+namespace pipette::base {
 
 inline constexpr char32_t kReplacementChar = 0xFFFD;
 inline constexpr char32_t kMaxCodePoint = 0x10FFFF;
@@ -118,4 +122,4 @@ inline void appendUtf8(std::string& out, char32_t c) {
   return (acc & 0x8080808080808080ULL) == 0;
 }
 
-}  // namespace pipette::tokenizer
+}  // namespace pipette::base

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace pipette::tokenizer {
+namespace pipette::base {
 
 enum class FloatStatus {
   kOk,         // `value` is the nearest double
@@ -32,4 +32,4 @@ struct FloatText {
 [[nodiscard]] FloatText readFloatText(
     std::string_view text, std::chars_format format = std::chars_format::general) noexcept;
 
-}  // namespace pipette::tokenizer
+}  // namespace pipette::base
