@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "pipette/base/out_of_memory.hpp"
 #include "pipette/data/text/json_reader.hpp"
 #include "pipette/data/text/quote.hpp"
 
@@ -119,7 +120,7 @@ std::string Input::readError(int errnum) const {
 data::Result loadDataset(std::string_view path, std::size_t maxSize) {
   const Input input(path);
   if (input.fd() < 0) return data::Error{input.error()};
-  try {
+  const auto read = [&]() -> data::Result {
     InputSource source(input, maxSize);
     if (std::optional<data::Error> refused = source.refusedBeforeReading()) {
       return *std::move(refused);
@@ -130,11 +131,10 @@ data::Result loadDataset(std::string_view path, std::size_t maxSize) {
       return data::Error{input.name() + ": " + std::string(dataset.message())};
     }
     return dataset;
-  } catch (const std::bad_alloc&) {
-    return data::Error{input.name() + ": out of memory"};
-  } catch (const std::length_error&) {
-    return data::Error{input.name() + ": out of memory"};
-  }
+  };
+  return base::onOutOfMemory(read, [&]() -> data::Result {
+    return data::Error{input.name() + ": out of memory", data::ErrorCode::OutOfMemory};
+  });
 }
 
 }  // namespace pipette::cli

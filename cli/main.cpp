@@ -33,6 +33,7 @@
 #include "cli/standard_streams.hpp"
 #include "cli/style.hpp"
 #include "cli/writer.hpp"
+#include "pipette/base/out_of_memory.hpp"
 #include "pipette/data/pipe.hpp"
 #include "pipette/data/transformer.hpp"
 
@@ -127,14 +128,11 @@ int evaluate(const Options& options, Writer& out, Writer& err) {
 }
 
 int evaluateOnce(const Options& options, Writer& out, Writer& err) {
-  try {
-    return evaluate(options, out, err);
-  } catch (const std::bad_alloc&) {
-    reportProblem(err, options, data::Severity::Error, "out of memory");
-  } catch (const std::length_error&) {
-    reportProblem(err, options, data::Severity::Error, "out of memory");
-  }
-  return kExitFailed;
+  return base::onOutOfMemory([&] { return evaluate(options, out, err); },
+                             [&] {
+                               reportProblem(err, options, data::Severity::Error, "out of memory");
+                               return kExitFailed;
+                             });
 }
 
 // The threads of the lines mode without -j: the cores this process may run on, at most 16 (past
