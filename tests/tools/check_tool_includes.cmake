@@ -3,6 +3,7 @@
 # for pipette's programs, which cli/README.md lists with the reason for each.
 #   cmake -DROOT=<source tree> -P check_tool_includes.cmake
 set(interface
+  pipette/base/out_of_memory.hpp
   pipette/base/utf8.hpp
   pipette/data/text/json_key.hpp
   pipette/data/text/json_reader.hpp

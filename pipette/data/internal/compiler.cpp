@@ -26,6 +26,7 @@
 #include "pipette/data/internal/compiled_pipe.hpp"
 #include "pipette/data/internal/suggest.hpp"
 #include "pipette/data/text/number_parse.hpp"
+#include "pipette/data/text/quote.hpp"
 #include "pipette/data/vocabulary.hpp"
 #include "pipette/tokenizer/stream.hpp"
 
@@ -119,20 +120,9 @@ constexpr std::size_t kMaxQuoted = 48;
   return false;
 }
 
-// `text` in single quotes for a message; a long text is cut (at a character boundary) and
-// marked with "...".
+// `text` in single quotes for a message, escaped and cut as every message shows text (quote.hpp).
 std::string quoted(std::string_view text) {
-  std::string out = "'";
-  if (text.size() <= kMaxQuoted) {
-    out += text;
-  } else {
-    std::size_t cut = kMaxQuoted;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    out += text.substr(0, cut);
-    out += "...";
-  }
-  out += '\'';
-  return out;
+  return quote(text, '\'', kMaxQuoted);
 }
 
 // `text` as a quoted string argument: in double quotes, `"` and `\` escaped.

@@ -31,13 +31,14 @@ constexpr std::size_t kFastDepth = kMaxNestingDepth - 1;
 
 static_assert(kRecordPadding >= simdjson::SIMDJSON_PADDING);
 
-// The parser picks its implementation for this processor when the first parser is set up, and
-// allocates as it does where an exception cannot pass (running out of memory there ends the
-// process). It is made to pick while the program starts, before any record is read.
-[[maybe_unused]] const bool kImplementationPicked = [] {
-  dom::parser first;
-  return first.allocate(64) == simdjson::SUCCESS;
-}();
+// The parser picks its implementation for this processor when the first parser is set up, on
+// the first record read (not while the program starts, where running out of memory would end a
+// program before its main could handle it, one that reads no record included). The library's
+// record of the implementation in use is made here first, where its bad_alloc can be caught;
+// what the choice allocates after that (a few short names) happens where no exception can pass.
+void prepareImplementation() {
+  (void)simdjson::get_active_implementation();
+}
 
 // What a record holds, counted by a walk of the parsed text, for an upper bound of the memory
 // the dataset reader would count for it.
@@ -295,7 +296,10 @@ RecordReader& RecordReader::operator=(RecordReader&&) noexcept = default;
 RecordReader::~RecordReader() = default;
 
 bool RecordReader::ready() {
-  if (parser_ == nullptr) parser_ = std::make_unique<Parser>();
+  if (parser_ == nullptr) {
+    prepareImplementation();
+    parser_ = std::make_unique<Parser>();
+  }
   return true;
 }
 
