@@ -2,7 +2,7 @@
 // checked against its command set, and the steps that evaluation runs made once.
 //
 // The checks, per command:
-//   1. every quoted string is terminated;
+//   1. every quoted string is terminated (the scan says which are not);
 //   2. the command word is a word of the set, standing alone: a word run together with a
 //      following keyword or number (`md55`, `strtolowr` = `str` + `tolowr`) is one unknown word,
 //      with the closest known word as a hint. A word of symbols only (`+`, `-`, `?`) may be
@@ -94,27 +94,6 @@ constexpr std::size_t kMaxQuoted = 48;
     case ArgKind::Word:
     case ArgKind::FreeText:
       return false;
-  }
-  return false;
-}
-
-// Whether a quoted string token ends with its closing quote (the scanner runs an unterminated
-// one to the end of the input).
-[[nodiscard]] bool isTerminated(const Token& t) noexcept {
-  const std::string_view v = t.value;
-  const tokenizer::StringSettings* kind = t.string;
-  if (kind == nullptr) return true;
-  const std::string_view start = kind->StartToken;
-  const std::string_view end = kind->EndToken;
-  if (v.size() < start.size() + end.size()) return false;
-  std::size_t pos = start.size();
-  while (pos < v.size()) {
-    if (kind->EscapeSymbol != 0 && v[pos] == kind->EscapeSymbol) {
-      pos += 2;
-      continue;
-    }
-    if (v.substr(pos, end.size()) == end) return pos + end.size() == v.size();
-    ++pos;
   }
   return false;
 }
@@ -212,7 +191,7 @@ class CommandChecker {
   bool checkQuotes() {
     bool ok = true;
     for (std::size_t i = 0; i < tokens_.size(); ++i) {
-      if (tokens_[i]->key == TokenString && !isTerminated(*tokens_[i])) {
+      if (tokens_[i]->key == TokenString && !tokens_[i]->terminated) {
         error("unterminated quoted string", i, i);
         ok = false;
       }
