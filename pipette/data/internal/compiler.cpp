@@ -444,23 +444,19 @@ void copyTokens(CompiledPipe& pipe, tokenizer::Stream& stream) {
   }
 }
 
-// The commands of the copied tokens, grouped as Transform groups them: each command's tokens
-// (without `|` and `:`) one after another in `pipe.lists`, and the range of each non-empty one.
-std::vector<CommandRange> groupTokens(CompiledPipe& pipe) {
-  std::vector<CommandRange> commands;
-  pipe.lists.reserve(pipe.tokens.size());
-  std::uint32_t begin = 0;
-  for (const Token& token : pipe.tokens) {
-    if (token.key == PipeSymbol) {
-      const auto end = static_cast<std::uint32_t>(pipe.lists.size());
-      if (end > begin) commands.push_back(CommandRange{begin, end});
-      begin = end;
-    } else if (token.key != PipeCmdDelimiter) {
-      pipe.lists.push_back(&token);
-    }
-  }
-  const auto end = static_cast<std::uint32_t>(pipe.lists.size());
-  if (end > begin) commands.push_back(CommandRange{begin, end});
+// The commands of the copied tokens, grouped as Transform groups them: each command's tokens one
+// after another in `pipe.lists`, and the range of each.
+std::vector<CommandRange> groupCopiedTokens(CompiledPipe& pipe) {
+  std::vector<CommandRange> commands(pipe.tokens.size() + 1);
+  pipe.lists.resize(pipe.tokens.size());
+  std::size_t next = 0;
+  const auto [kept, count] = groupTokens(
+      [&pipe, &next]() -> const Token* {
+        return next < pipe.tokens.size() ? &pipe.tokens[next++] : nullptr;
+      },
+      pipe.lists.data(), commands.data());
+  pipe.lists.resize(kept);
+  commands.resize(count);
   return commands;
 }
 
@@ -481,7 +477,7 @@ Compilation compilePipe(std::string_view text, const std::shared_ptr<const Comma
       return failed;
     }
   }
-  const std::vector<CommandRange> ranges = groupTokens(*pipe);
+  const std::vector<CommandRange> ranges = groupCopiedTokens(*pipe);
   std::vector<Diagnostic> diagnostics;
   std::vector<const CommandSet::Entry*> entries;
   bool failed = false;
