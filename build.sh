@@ -20,6 +20,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libutf8proc-dev nlohmann-json3-dev libssl-dev libsimdjson-dev zlib1g-dev
   clang libclang-rt-14-dev clang-format python3 time
+  pybind11-dev python3-dev python3-pytest python3-dask python3-distributed python3-mypy
 )
 
 missing_packages() {
@@ -70,7 +71,7 @@ case "${1:-}" in
     configure_and_build
     # The driver's lines go to standard output as they are; a summary follows on standard error.
     start=$(date +%s%N)
-    { lines=$("$BUILD_DIR/pipette/data/cmd/pipette-driver" | tee /dev/fd/3 | wc -l); } 3>&1
+    { lines=$("$BUILD_DIR/tools/driver/pipette-driver" | tee /dev/fd/3 | wc -l); } 3>&1
     end=$(date +%s%N)
     awk -v n="$lines" -v ns="$((end - start))" \
       'BEGIN { printf "build.sh: the driver printed %d lines in %.2f s\n", n, ns / 1e9 }' >&2

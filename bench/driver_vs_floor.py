@@ -33,7 +33,7 @@ def run_into_pipe(program):
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build/release"
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 11
-    driver = os.path.join(build, "pipette/data/cmd/pipette-driver")
+    driver = os.path.join(build, "tools/driver/pipette-driver")
     floor = os.path.join(build, "bench/pipette-floor")
     for program in (driver, floor):
         if not os.access(program, os.X_OK):

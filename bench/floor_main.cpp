@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "pipette/data/cmd/write_line.hpp"
 #include "pipette/data/text/digest.hpp"
 #include "pipette/data/text/unicode.hpp"
+#include "tools/driver/write_line.hpp"
 
 namespace {
 

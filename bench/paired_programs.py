@@ -9,8 +9,8 @@ times. It prints the median time of each and the median over rounds of NEW/OLD: 
 machine the ratio within a round varies much less than the times themselves. Defaults: 21
 rounds, core 1. For example, the driver of two build trees, then their lines mode:
 
-    python3 bench/paired_programs.py build/a/pipette/data/cmd/pipette-driver \\
-        build/b/pipette/data/cmd/pipette-driver
+    python3 bench/paired_programs.py build/a/tools/driver/pipette-driver \\
+        build/b/tools/driver/pipette-driver
     python3 bench/paired_programs.py --stdin /tmp/records.jsonl build/a/cli/pipette \\
         build/b/cli/pipette -- -l -j 1 'index:name | strtolower | md5'
 """

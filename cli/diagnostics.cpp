@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/output.hpp"
-#include "pipette/tokenizer/utf8.hpp"
+#include "pipette/base/utf8.hpp"
 
 namespace pipette::cli {
 namespace {
@@ -26,7 +26,7 @@ struct Cell {
 std::vector<Cell> cellsOf(std::string_view text, std::size_t begin, std::size_t end) {
   std::vector<Cell> cells;
   for (std::size_t pos = begin; pos < end;) {
-    const tokenizer::Utf8Char c = tokenizer::decodeUtf8(text.substr(0, end), pos);
+    const base::Utf8Char c = base::decodeUtf8(text.substr(0, end), pos);
     Cell cell{pos, {}, text[pos] == '\t'};
     if (cell.tab) {
       cell.shown = "\t";
@@ -42,7 +42,7 @@ std::vector<Cell> cellsOf(std::string_view text, std::size_t begin, std::size_t 
 // The columns a cell takes: one for a character, those of its escape otherwise.
 std::size_t columnsOf(const Cell& cell) {
   if (cell.tab) return 1;
-  const tokenizer::Utf8Char c = tokenizer::decodeUtf8(cell.shown, 0);
+  const base::Utf8Char c = base::decodeUtf8(cell.shown, 0);
   return c.size == cell.shown.size() ? 1 : cell.shown.size();
 }
 

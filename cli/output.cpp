@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include "pipette/base/utf8.hpp"
 #include "pipette/data/json.hpp"
 #include "pipette/data/text/quote.hpp"
-#include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::cli {
 namespace {
@@ -28,7 +28,7 @@ bool isControl(char32_t code) noexcept {
 std::optional<data::Error> appendResultLine(std::string& out, const Value& value, OutputForm form) {
   if (form.json) {
     const data::Result json = toJsonText(value);
-    if (!json.ok()) return json.error();
+    if (!json.ok()) return *json.error();
     if (form.kind) out.append(to_string(value.kind())).push_back('\t');
     out.append(json.value().asString());
   } else {
@@ -58,7 +58,7 @@ std::optional<data::Error> appendResult(std::string& out, const Value& value, Ou
 void appendMessageText(std::string& out, std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
-    const tokenizer::Utf8Char c = tokenizer::decodeUtf8(text, pos);
+    const base::Utf8Char c = base::decodeUtf8(text, pos);
     if (!c.valid || isControl(c.code)) {
       for (std::uint32_t i = 0; i < c.size; ++i) {
         data::appendByteEscape(out, static_cast<unsigned char>(text[pos + i]));
@@ -68,6 +68,12 @@ void appendMessageText(std::string& out, std::string_view text) {
     }
     pos += c.size;
   }
+}
+
+void appendToolMessage(std::string& out, std::string_view message) {
+  out.append("pipette: ");
+  appendMessageText(out, message);
+  out.push_back('\n');
 }
 
 }  // namespace pipette::cli

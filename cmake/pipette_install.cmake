@@ -1,5 +1,6 @@
-# Install rules: the public headers, the two libraries, the programs, the CMake package
-# (pipetteConfig.cmake with its version file and exported targets) and the pkg-config file.
+# Install rules: the public headers, the three libraries (the lexer, the transformer and the C
+# interface), the programs, the CMake package (pipetteConfig.cmake with its version file and
+# exported targets) and the pkg-config file.
 #
 # Included from the root CMakeLists.txt when PIPETTE_INSTALL is on (by default only when pipette is
 # the top-level project). A consumer then writes
@@ -14,6 +15,7 @@ set(PIPETTE_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/pipette")
 # that say they are internal) stay out. CI compiles each installed header on its own against the
 # install tree, so a public header that includes one left out here fails there.
 set(PIPETTE_INSTALLED_HEADERS
+  pipette/capi/pipette.h
   pipette/data/commands.hpp
   pipette/data/json.hpp
   pipette/data/limits.hpp
@@ -36,11 +38,11 @@ foreach(header IN LISTS PIPETTE_INSTALLED_HEADERS)
 endforeach()
 
 if(BUILD_SHARED_LIBS)
-  # The transformer finds the lexer beside it.
-  set_target_properties(pipette_data PROPERTIES INSTALL_RPATH "$ORIGIN")
+  # The transformer finds the lexer beside it, and the C interface both.
+  set_target_properties(pipette_data pipette_c PROPERTIES INSTALL_RPATH "$ORIGIN")
 endif()
 
-install(TARGETS pipette_tokenizer pipette_data EXPORT pipetteTargets
+install(TARGETS pipette_tokenizer pipette_data pipette_c EXPORT pipetteTargets
   ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT pipette_development
   LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT pipette_runtime
     NAMELINK_COMPONENT pipette_development

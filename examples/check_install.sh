@@ -17,7 +17,9 @@
 #      pkg-config, and a program that loads it with dlopen prints
 #      examples/module/expected_output.txt; linked with the static libraries, the module exports
 #      none of pipette's symbols;
-#   7. (shared) the installed libraries export what tools/exports.txt lists and nothing else.
+#   7. (shared) the installed libraries export what tools/exports.txt lists and nothing else;
+#   8. examples/c, a C program on the C interface (pipette/capi/pipette.h, which compiles as C
+#      too), builds with find_package and prints examples/c/expected_output.txt.
 #
 #   bash examples/check_install.sh [BUILD_DIR] [WORK_DIR]
 #
@@ -41,12 +43,12 @@ shared=0
 grep -qx 'BUILD_SHARED_LIBS:BOOL=ON' "$build_dir/CMakeCache.txt" && shared=1
 if [ "$shared" = 1 ]; then
   libraries="lib/libpipette-data.so lib/libpipette-data.so.0.1 lib/libpipette-tokenizer.so \
-    lib/libpipette-tokenizer.so.0.1"
+    lib/libpipette-tokenizer.so.0.1 lib/libpipette-c.so lib/libpipette-c.so.0.1"
   static_flag=()
   # The examples built with pkg-config find the libraries of the prefix when they run.
   run_env=(env "LD_LIBRARY_PATH=$prefix/lib")
 else
-  libraries="lib/libpipette-data.a lib/libpipette-tokenizer.a"
+  libraries="lib/libpipette-data.a lib/libpipette-tokenizer.a lib/libpipette-c.a"
   static_flag=(--static)
   run_env=()
 fi
@@ -70,7 +72,10 @@ while IFS= read -r header; do
   printf '#include "%s"\n' "$header" |
     "$cxx" -std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror -I"$prefix/include" -x c++ - ||
     { echo "check_install: $header does not compile on its own" >&2; exit 1; }
-done < <(cd "$prefix/include" && find pipette -name '*.hpp' | sort)
+done < <(cd "$prefix/include" && find pipette -name '*.hpp' -o -name '*.h' | sort)
+printf '#include "pipette/capi/pipette.h"\n' |
+  "${CC:-cc}" -std=c11 -fsyntax-only -Wall -Wextra -Wpedantic -Werror -I"$prefix/include" -x c - ||
+  { echo "check_install: pipette/capi/pipette.h does not compile as C" >&2; exit 1; }
 
 echo "-- examples/embed with find_package(pipette)"
 cmake -S examples/embed -B "$work_dir/find_package" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -129,5 +134,11 @@ else
     fi
   done
 fi
+
+echo "-- examples/c (the C interface) with find_package(pipette)"
+cmake -S examples/c -B "$work_dir/c" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$prefix" >"$work_dir/c.log"
+cmake --build "$work_dir/c" >>"$work_dir/c.log"
+"$work_dir/c/c_example" | diff -u examples/c/expected_output.txt -
 
 echo "-- the installed package and the examples work"

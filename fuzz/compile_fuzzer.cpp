@@ -70,12 +70,12 @@ void compareWithTransform(const Pipe& pipe, std::string_view text,
     check(got.warnings[i].command >= 1 && got.warnings[i].command <= pipe.commandCount(),
           "a failed lookup names a command of the pipe");
   }
-  check(got.error.has_value() == !got.ok(), "a failed evaluation, and only one, has its error");
-  if (got.error) {
-    checkEqual(got.error->message, got.result.message(), "the error repeats the message");
-    check(got.error->command >= 1 && got.error->command <= pipe.commandCount(),
+  check(got.error().has_value() == !got.ok(), "a failed evaluation, and only one, has its error");
+  if (got.error()) {
+    checkEqual(got.error()->message, got.result.message(), "the error repeats the message");
+    check(got.error()->command >= 1 && got.error()->command <= pipe.commandCount(),
           "the error names a command of the pipe");
-    check(got.error->offset + got.error->length <= text.size(), "the error's span lies inside");
+    check(got.error()->offset + got.error()->length <= text.size(), "the error's span lies inside");
   }
   const Evaluation again = pipe.Evaluate(data);
   checkEqual(describe(again.result), describe(got.result), "a second evaluation, the same result");

@@ -26,12 +26,12 @@
 #include <vector>
 
 #include "fuzz/check.hpp"
+#include "pipette/base/utf8.hpp"
 #include "pipette/data/result.hpp"
 #include "pipette/data/text/json_reader.hpp"
 #include "pipette/data/text/json_records.hpp"
 #include "pipette/data/text/json_writer.hpp"
 #include "pipette/data/value.hpp"
-#include "pipette/tokenizer/utf8.hpp"
 
 namespace {
 
@@ -42,7 +42,7 @@ using namespace pipette::data;
 
 bool isValidUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
-    const pipette::tokenizer::Utf8Char c = pipette::tokenizer::decodeUtf8(text, i);
+    const pipette::base::Utf8Char c = pipette::base::decodeUtf8(text, i);
     if (!c.valid) return false;
     i += c.size;
   }

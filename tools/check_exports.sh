@@ -7,8 +7,9 @@
 #   bash tools/check_exports.sh LIBDIR --write  rewrite tools/exports.txt from them
 #
 # The list holds, per library, the demangled names of what `nm -D --defined-only` shows, sorted.
-# Only pipette's own namespace may be there: never an instance of a std:: or nlohmann template
-# (cmake/pipette_exports.map keeps those local), which the check refuses outright.
+# Only pipette's own namespace (and the C interface's pipette_ functions) may be there: never an
+# instance of a std:: or nlohmann template (cmake/pipette_exports.map keeps those local), which
+# the check refuses outright.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 list=$here/exports.txt
@@ -22,9 +23,9 @@ exports_of() {
   nm -D --defined-only -C "$file" | sed -E 's/^[0-9a-f]+ [A-Za-z] //' | LC_ALL=C sort -u
 }
 
-actual=$(for lib in libpipette-tokenizer.so libpipette-data.so; do exports_of "$lib"; done)
+actual=$(for lib in libpipette-tokenizer.so libpipette-data.so libpipette-c.so; do exports_of "$lib"; done)
 
-if foreign=$(grep -vE '^\[|^(typeinfo|typeinfo name|vtable) for pipette::|^pipette::' <<<"$actual"); then
+if foreign=$(grep -vE '^\[|^(typeinfo|typeinfo name|vtable) for pipette::|^pipette::|^pipette_[a-z0-9_]+$' <<<"$actual"); then
   echo "check_exports: symbols outside pipette's namespace are exported:" >&2
   echo "$foreign" >&2
   exit 1

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Checks that the C++ sources are in the format that .clang-format describes, with the machine's
-# clang-format (Debian's, installed by `bash build.sh setup`). Lists every file that is not and
-# exits non-zero if there is one; changes nothing.
+# Checks that the C++ and C sources are in the format that .clang-format describes, with the
+# machine's clang-format (Debian's, installed by `bash build.sh setup`). Lists every file that is
+# not and exits non-zero if there is one; changes nothing.
 #
-#   bash tools/check_format.sh            every *.cpp and *.hpp of the repository
+#   bash tools/check_format.sh            every *.cpp, *.hpp, *.c and *.h of the repository
 #   bash tools/check_format.sh FILE...    only those files
 #
 # To format a listed file: clang-format -i FILE. CLANG_FORMAT chooses the program (default
@@ -20,10 +20,10 @@ fi
 files=("$@")
 if [ ${#files[@]} -eq 0 ]; then
   if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    mapfile -t files < <(git ls-files '*.cpp' '*.hpp')
+    mapfile -t files < <(git ls-files '*.cpp' '*.hpp' '*.c' '*.h')
   else
-    mapfile -t files < <(find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.hpp' \) \
-      -type f -print | sed 's|^\./||' | sort)
+    mapfile -t files < <(find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.hpp' \
+      -o -name '*.c' -o -name '*.h' \) -type f -print | sed 's|^\./||' | sort)
   fi
 fi
 

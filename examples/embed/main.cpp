@@ -22,7 +22,7 @@ int main() {
     const pd::Evaluation e = compiled.pipe->Evaluate(dataset);  // any thread, any number of times
     for (const pd::Diagnostic& w : e.warnings) std::cout << "warning: " << w.message << "\n";
     if (!e.ok())
-      std::cout << "error in command " << e.error->command << ": " << e.result.message() << "\n";
+      std::cout << "error in command " << e.failedCommand << ": " << e.result.message() << "\n";
     else
       std::cout << pd::to_string(e.result.value().kind()) << " " << e.result.value() << "\n";
   }

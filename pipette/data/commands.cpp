@@ -121,23 +121,29 @@ std::string signatureFault(const std::vector<Argument>& arguments) {
 
 Result check(const CommandSet& set, const PendingCommands* pending,
              const CommandDefinition& definition) {
-  if (definition.words.empty()) return Error{"a command needs at least one word"};
+  if (definition.words.empty())
+    return Error{"a command needs at least one word", ErrorCode::InvalidDefinition};
   std::set<std::string_view> seen;
   for (const std::string& word : definition.words) {
-    if (std::string fault = wordFault(word); !fault.empty()) return Error{std::move(fault)};
+    if (std::string fault = wordFault(word); !fault.empty())
+      return Error{std::move(fault), ErrorCode::InvalidDefinition};
     if (!seen.insert(word).second) {
-      return Error{"command word " + named(word) + " is given twice"};
+      return Error{"command word " + named(word) + " is given twice", ErrorCode::InvalidDefinition};
     }
     if (set.hasWord(word) || (pending != nullptr && pending->hasWord(word)))
-      return Error{"command word " + named(word) + " is already defined"};
+      return Error{"command word " + named(word) + " is already defined",
+                   ErrorCode::InvalidDefinition};
   }
   if (!definition.function)
-    return Error{"command '" + definition.words.front() + "' has no function"};
+    return Error{"command '" + definition.words.front() + "' has no function",
+                 ErrorCode::InvalidDefinition};
   if (!servesAKind(definition.kinds)) {
-    return Error{"command '" + definition.words.front() + "' serves no kind of value"};
+    return Error{"command '" + definition.words.front() + "' serves no kind of value",
+                 ErrorCode::InvalidDefinition};
   }
   if (std::string fault = signatureFault(definition.arguments); !fault.empty()) {
-    return Error{"command '" + definition.words.front() + "': " + fault};
+    return Error{"command '" + definition.words.front() + "': " + fault,
+                 ErrorCode::InvalidDefinition};
   }
   return Value();
 }
@@ -227,9 +233,9 @@ Result Commands::Define(CommandDefinition definition) noexcept {
     if (made != nullptr) pending_ = std::move(made);
     return Value();
   } catch (const std::bad_alloc&) {
-    return Error{"out of memory"};
+    return Error{"out of memory", ErrorCode::OutOfMemory};
   } catch (const std::length_error&) {
-    return Error{"out of memory"};
+    return Error{"out of memory", ErrorCode::OutOfMemory};
   }
 }
 

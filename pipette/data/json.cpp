@@ -21,9 +21,9 @@ Result WriteJSON(const Value& value) noexcept {
     if (value.isAnyMap()) return mapToJSON(value.asAnyMap());
     return toJSON(value);
   } catch (const std::bad_alloc&) {
-    return Error{"out of memory"};
+    return Error{"out of memory", ErrorCode::OutOfMemory};
   } catch (const std::length_error&) {
-    return Error{"out of memory"};
+    return Error{"out of memory", ErrorCode::OutOfMemory};
   }
 }
 

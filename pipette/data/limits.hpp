@@ -13,14 +13,14 @@
 
 namespace pipette::data {
 
-// The largest string a command may build (strrepeat, strpad, replace, wordwrap and the
-// encodings): 1 GiB. A command whose result would be larger fails with "result too large"
-// before it allocates anything. split counts the memory of the parts it would make: more parts
-// than this many bytes of them hold fail the same way. fromjson, and the command-line tool's
-// datasets and records, count what decoding allocates as it goes (the values, and the parser's
-// copies of the longest token) and fail once the next step would pass this limit, so that it
-// bounds the memory they really hold at their peak, however many values each byte of the text
-// makes (up to some 40 bytes of memory for a byte of "[{},{},...]" or of objects of short
+// The largest string a command may build (strrepeat, strpad, replace, wordwrap, prefix, suffix,
+// the case commands and the encodings): 1 GiB. A command whose result would be larger fails with
+// "result too large" before it allocates anything. split counts the memory of the parts it would
+// make: more parts than this many bytes of them hold fail the same way. fromjson, and the
+// command-line tool's datasets and records, count what decoding allocates as it goes (the values,
+// and the parser's copies of the longest token) and fail once the next step would pass this limit,
+// so that it bounds the memory they really hold at their peak, however many values each byte of the
+// text makes (up to some 40 bytes of memory for a byte of "[{},{},...]" or of objects of short
 // members); the allocator's rounding and the blocks it keeps for reuse add up to a quarter more.
 #ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
 inline constexpr std::size_t kMaxResultSize = std::size_t{1} << 30;
@@ -31,9 +31,16 @@ inline constexpr std::size_t kMaxResultSize = std::size_t{1} << 30;
 inline constexpr std::size_t kMaxResultSize = std::size_t{1} << 16;
 #endif
 
+// Whether a string of `size` bytes that grows by `added` more would pass kMaxResultSize; the sum
+// is never computed, so no sizes overflow. Example: EXPECT_FALSE(passesResultLimit(kMaxResultSize
+// - 1, 1)); EXPECT_TRUE(passesResultLimit(kMaxResultSize, 1)).
+[[nodiscard]] constexpr bool passesResultLimit(std::size_t size, std::size_t added = 0) noexcept {
+  return size > kMaxResultSize || added > kMaxResultSize - size;
+}
+
 // The error of a command whose result would pass kMaxResultSize.
 [[nodiscard]] inline Error resultTooLarge() {
-  return Error{"result too large"};
+  return Error{"result too large", ErrorCode::ResultTooLarge};
 }
 
 // The deepest nesting of lists and maps that fromjson builds and that tojson and the text form

@@ -5,10 +5,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "pipette/base/never_destroyed.hpp"
+#include "pipette/base/utf8.hpp"
 #include "pipette/data/internal/commands_access.hpp"
 #include "pipette/data/internal/compiled_pipe.hpp"
 #include "pipette/data/vocabulary.hpp"
-#include "pipette/tokenizer/never_destroyed.hpp"
 
 namespace pipette::data {
 namespace {
@@ -20,22 +21,23 @@ const Value& emptyDataset() {
   return *empty;
 }
 
-Diagnostic located(const CompiledPipe& pipe, Severity severity, std::string message,
-                   std::size_t step) {
+Diagnostic located(const CompiledPipe& pipe, Severity severity, Error&& error, std::size_t step) {
   const CompiledPipe::Span& span = pipe.spans[step];
-  return Diagnostic{severity, std::move(message), span.offset, span.length, step + 1};
+  return Diagnostic{severity,  std::move(error.message), span.offset, span.length, step + 1,
+                    error.code};
 }
 
 // What a moved-from pipe, which has no compiled form, reads as: the empty pipe.
 const CompiledPipe& emptyPipe() noexcept {
-  static const tokenizer::NeverDestroyed<CompiledPipe> empty;
+  static const base::NeverDestroyed<CompiledPipe> empty;
   return *empty;
 }
 
 Compilation outOfMemory() {
   Compilation failed;
   try {
-    failed.diagnostics.push_back(Diagnostic{Severity::Error, "out of memory", 0, 0, 0});
+    failed.diagnostics.push_back(
+        Diagnostic{Severity::Error, "out of memory", 0, 0, 0, ErrorCode::OutOfMemory});
   } catch (const std::bad_alloc&) {
     // Not even the message fits: an empty list of diagnostics without a pipe still says that
     // compiling failed.
@@ -83,6 +85,22 @@ std::string_view to_string(Severity severity) noexcept {
   return severity == Severity::Error ? "error" : "warning";
 }
 
+std::optional<Diagnostic> Evaluation::error() const noexcept {
+  if (result.ok()) return std::nullopt;
+  Diagnostic diagnostic{Severity::Error, {}, failedOffset, failedLength, failedCommand, code()};
+  try {
+    diagnostic.message = message();
+  } catch (const std::bad_alloc&) {
+    // The message fits the string's own small buffer: it allocates nothing.
+    diagnostic.message = "out of memory";
+    diagnostic.code = ErrorCode::OutOfMemory;
+  } catch (const std::length_error&) {
+    diagnostic.message = "out of memory";
+    diagnostic.code = ErrorCode::OutOfMemory;
+  }
+  return diagnostic;
+}
+
 const CompiledPipe& Pipe::compiled() const noexcept {
   return compiled_ != nullptr ? *compiled_ : emptyPipe();
 }
@@ -100,12 +118,14 @@ Evaluation Pipe::evaluateWith(Run run) const noexcept {
       evaluation.warnings.reserve(warnings.size());
       for (std::size_t i = 0; i < warnings.size(); ++i) {
         evaluation.warnings.push_back(
-            located(pipe, Severity::Warning, std::move(warnings[i].message), warningSteps[i]));
+            located(pipe, Severity::Warning, std::move(warnings[i]), warningSteps[i]));
       }
     }
     if (!evaluation.result.ok()) {
-      evaluation.error =
-          located(pipe, Severity::Error, std::string(evaluation.result.message()), failedStep);
+      const CompiledPipe::Span& span = pipe.spans[failedStep];
+      evaluation.failedCommand = failedStep + 1;
+      evaluation.failedOffset = span.offset;
+      evaluation.failedLength = span.length;
     }
     return evaluation;
   } catch (const std::bad_alloc&) {
@@ -114,8 +134,8 @@ Evaluation Pipe::evaluateWith(Run run) const noexcept {
   // Out of memory. The message fits the strings' own small buffer, so reporting it allocates
   // nothing.
   evaluation.warnings.clear();
-  evaluation.result = Error{"out of memory"};
-  evaluation.error = Diagnostic{Severity::Error, "out of memory", 0, 0, 0};
+  evaluation.result = Error{"out of memory", ErrorCode::OutOfMemory};
+  evaluation.failedCommand = evaluation.failedOffset = evaluation.failedLength = 0;
   return evaluation;
 }
 
@@ -132,11 +152,10 @@ Evaluation Pipe::EvaluateMember(const Value* member) const noexcept {
     // A caller's mistake, reported rather than run: the first step is no lookup to skip.
     Evaluation misused;
     try {
-      misused.result = Error{"EvaluateMember of a pipe that does not begin with index"};
-      misused.error = Diagnostic{Severity::Error, std::string(misused.result.message()), 0, 0, 0};
+      misused.result = Error{"EvaluateMember of a pipe that does not begin with index",
+                             ErrorCode::InvalidArgument};
     } catch (const std::bad_alloc&) {
-      misused.result = Error{"out of memory"};
-      misused.error = Diagnostic{Severity::Error, "out of memory", 0, 0, 0};
+      misused.result = Error{"out of memory", ErrorCode::OutOfMemory};
     }
     return misused;
   }
@@ -196,6 +215,16 @@ Compilation Compile(std::string_view pipe, const Commands& commands) noexcept {
   } catch (const std::length_error&) {
     return outOfMemory();
   }
+}
+
+std::size_t characterOffset(std::string_view text, std::size_t offset) noexcept {
+  const std::size_t end = offset < text.size() ? offset : text.size();
+  std::size_t characters = 0;
+  for (std::size_t at = 0; at < end; ++characters) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    at += byte < 0x80 ? 1 : base::decodeUtf8(text, at).size;
+  }
+  return characters;
 }
 
 }  // namespace pipette::data

@@ -77,6 +77,7 @@ struct PIPETTE_API Diagnostic {
   std::size_t length = 0;   // the part's bytes; 0 for a place between bytes
   std::size_t command = 0;  // the command it is about, counted from 1 (empty commands are not
                             // counted); 0 when it is about no one command
+  ErrorCode code = ErrorCode::Other;  // its kind (result.hpp); a warning's kind of trouble too
   // How to mend it, when the message names one way: the word meant ("did you mean"), the
   // argument quoted ("quote it"), the command that takes the number without its sign, the choice
   // meant, the number as it is read. Compiling gives fixes; evaluating gives none.
@@ -97,15 +98,28 @@ struct PIPETTE_API Diagnostic {
 
 // The outcome of one evaluation of a compiled pipe.
 struct PIPETTE_API Evaluation {
-  // The result, exactly as Transform returns it: the value, or the error with a nil value.
+  // The result, exactly as Transform returns it: the value, or the error (message and code) with
+  // a nil value. The message is held here only.
   Result result;
-  // When the evaluation failed: the error again, with the command that failed and its span.
-  std::optional<Diagnostic> error;
+  // When the evaluation failed: the command that failed, counted from 1, and the byte offset and
+  // length of its text in the pipe; all 0 when it failed in no one command (memory ran out
+  // around it, or the call itself was refused).
+  std::size_t failedCommand = 0;
+  std::size_t failedOffset = 0;
+  std::size_t failedLength = 0;
   // This evaluation's failed index lookups ("index not found: KEY"), in order, each with the
   // command that recorded it.
   std::vector<Diagnostic> warnings;
 
   [[nodiscard]] bool ok() const noexcept { return result.ok(); }
+  // The error's message, or "" on success.
+  [[nodiscard]] std::string_view message() const noexcept { return result.message(); }
+  // The error's code, or ErrorCode::None on success.
+  [[nodiscard]] ErrorCode code() const noexcept { return result.code(); }
+  // When the evaluation failed, its error as a diagnostic: severity Error, a copy of the
+  // message, the code, and the failed command with its span; nothing on success. Should the copy
+  // find no memory, the diagnostic says "out of memory" instead.
+  [[nodiscard]] std::optional<Diagnostic> error() const noexcept;
 };
 
 class PIPETTE_API Pipe {
@@ -161,5 +175,16 @@ struct PIPETTE_API Compilation {
 // pipe keeps the command set alive, as it was at this call.
 [[nodiscard]] PIPETTE_API Compilation Compile(std::string_view pipe,
                                               const Commands& commands) noexcept;
+
+// The character offset of byte `offset` of `text`, for callers that count characters rather
+// than bytes (a diagnostic's offset and length are bytes of the pipe text): the number of
+// characters that begin before that byte, a character being a UTF-8 sequence or one byte that
+// begins none (as the commands read text). An offset inside a character counts that character;
+// one past the end gives the number of characters of the whole text.
+//
+// Example:
+//   EXPECT_EQ(characterOffset("static:é | nop", 12), 11);  // the "n" of nop
+[[nodiscard]] PIPETTE_API std::size_t characterOffset(std::string_view text,
+                                                      std::size_t offset) noexcept;
 
 }  // namespace pipette::data

@@ -52,9 +52,9 @@ Result Transformer::Transform(std::string_view pipe) {
   try {
     return tokenize(pipe);
   } catch (const std::bad_alloc&) {
-    return Error{"out of memory"};
+    return Error{"out of memory", ErrorCode::OutOfMemory};
   } catch (const std::length_error&) {
-    return Error{"out of memory"};
+    return Error{"out of memory", ErrorCode::OutOfMemory};
   }
 }
 

@@ -4,9 +4,9 @@
 #include <cassert>
 #include <cmath>
 
+#include "pipette/base/never_destroyed.hpp"
 #include "pipette/data/limits.hpp"
 #include "pipette/data/text/number_format.hpp"
-#include "pipette/tokenizer/never_destroyed.hpp"
 
 namespace pipette::data {
 namespace {
@@ -21,7 +21,7 @@ constexpr std::array<std::string_view, 20> kKindNames = {
 // destructors that run at exit find them.
 template <class T>
 const T& emptyContainer() noexcept {
-  static const tokenizer::NeverDestroyed<T> empty;
+  static const base::NeverDestroyed<T> empty;
   return *empty;
 }
 

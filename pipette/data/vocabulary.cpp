@@ -52,9 +52,9 @@ consteval std::size_t groupCount() {
 
 // Adds the functions of `more` to `serve`; a kind served twice is a compile error.
 consteval void addFunctions(F& serve, const F& more) {
-  const auto add = [](auto& slot, auto function) {
-    if (function == nullptr) return;
-    if (slot != nullptr) throw "command table: two rows serve one kind of one command";
+  const auto add = [](auto& slot, const auto& function) {
+    if (!function.served) return;
+    if (slot.served) throw "command table: two rows serve one kind of one command";
     slot = function;
   };
   add(serve.string, more.string);
@@ -149,12 +149,12 @@ constexpr ServedBy servedBy(const C& command) {
     return text;
   }
   const F& f = command.serve;
-  if (f.string) text.append("string");
-  if (f.integer) text.append("integer");
-  if (f.floating) text.append("float");
-  if (f.boolean) text.append("boolean");
-  if (f.nil) text.append("nil");
-  if (f.map) text.append("map");
+  if (f.string.served) text.append("string");
+  if (f.integer.served) text.append("integer");
+  if (f.floating.served) text.append("float");
+  if (f.boolean.served) text.append("boolean");
+  if (f.nil.served) text.append("nil");
+  if (f.map.served) text.append("map");
   if (!f.any()) text.append("none");
   return text;
 }

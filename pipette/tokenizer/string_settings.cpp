@@ -1,12 +1,12 @@
 #include "pipette/tokenizer/string_settings.hpp"
 
-#include "pipette/tokenizer/never_destroyed.hpp"
+#include "pipette/base/never_destroyed.hpp"
 
 namespace pipette::tokenizer {
 
 const SpecSymbolMap& DefaultStringEscapes() {
   // Never destroyed: a configuration may be built in a destructor that runs at exit.
-  static const NeverDestroyed<SpecSymbolMap> table(
+  static const base::NeverDestroyed<SpecSymbolMap> table(
       SpecSymbolMap{{'n', '\n'}, {'r', '\r'}, {'t', '\t'}, {'\\', '\\'}});
   return *table;
 }

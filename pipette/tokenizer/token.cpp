@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "pipette/tokenizer/float_text.hpp"
+#include "pipette/base/float_text.hpp"
 #include "pipette/tokenizer/string_settings.hpp"
 
 namespace pipette::tokenizer {
@@ -44,8 +44,8 @@ std::int64_t Token::ValueInt() const noexcept {
 double Token::ValueFloat() const noexcept {
   if (key == TokenInteger) return static_cast<double>(ValueInt());
   if (key != TokenFloat || holdsUnderscore(value)) return 0;
-  const FloatText read = readFloatText(value);
-  if (read.status == FloatStatus::kInvalid) return 0;
+  const base::FloatText read = base::readFloatText(value);
+  if (read.status == base::FloatStatus::kInvalid) return 0;
   return read.value;
 }
 

@@ -224,10 +224,10 @@ TEST(Commands, WhatAFunctionThrowsBecomesAnErrorNamingTheCommand) {
   for (const std::string_view failing : {"boom", "starve", "oversize"}) {
     const std::string pipe = "static:abc | toupper | " + std::string(failing) + " | tolower";
     const Evaluation e = Compile(pipe, commands).pipe->Evaluate();
-    ASSERT_TRUE(e.error.has_value()) << failing;
-    EXPECT_EQ(e.error->command, 3u) << failing;
-    EXPECT_EQ(e.error->offset, 23u) << failing;
-    EXPECT_EQ(e.error->length, failing.size()) << failing;
+    ASSERT_FALSE(e.ok()) << failing;
+    EXPECT_EQ(e.failedCommand, 3u) << failing;
+    EXPECT_EQ(e.failedOffset, 23u) << failing;
+    EXPECT_EQ(e.failedLength, failing.size()) << failing;
   }
   // A long explanation is cut as every message cuts a long text.
   ASSERT_TRUE(commands
@@ -250,9 +250,9 @@ TEST(Commands, WhatAFunctionThrowsBecomesAnErrorNamingTheCommand) {
                   .ok());
   EXPECT_EQ(runWith(commands, "mute"), "error: mute failed");
   const Evaluation e = Compile("static:a | boom", commands).pipe->Evaluate();
-  ASSERT_TRUE(e.error.has_value());
-  EXPECT_EQ(e.error->command, 2u);
-  EXPECT_EQ(e.error->offset, 11u);
+  ASSERT_TRUE(e.error().has_value());
+  EXPECT_EQ(e.error()->command, 2u);
+  EXPECT_EQ(e.error()->offset, 11u);
 }
 
 TEST(Commands, ACompiledPipeKeepsItsSetAndLaterDefinitionsDoNotReachIt) {

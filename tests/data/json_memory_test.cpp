@@ -165,6 +165,12 @@ TEST(JSONMemoryLimit, RefusesOnlyWhatPassesIt) {
   // The parser keeps the bytes from one string or number to the next, and copies them into its
   // message when it fails there: a long string, a long number, a long stretch of structure.
   EXPECT_TRUE(parseJSON('"' + std::string(kLimit / 12, 'x') + '"', kLimit).ok());
+  // So one string counts some seven times its length, as README states: one of a seventh of the
+  // limit (less its key and braces) always fits.
+  const std::string seventh(kLimit / 7 - 64, 'x');
+  EXPECT_TRUE(parseJSON('"' + seventh + '"', kLimit).ok());
+  EXPECT_TRUE(parseJSONDataset("{\"s\":\"" + seventh + "\"}", kLimit).ok());
+  EXPECT_TRUE(parseJSONDataset("{\"s\":\"" + seventh + "\"} ", kLimit).ok());
   EXPECT_EQ(parseJSON('"' + std::string(kLimit / 3, 'x') + '"', kLimit).message(),
             "result too large");
   EXPECT_EQ(parseJSON(std::string(kLimit / 3, '1'), kLimit).message(), "result too large");

@@ -79,6 +79,67 @@ TEST(RecordReader, FindsTheMemberALeadingIndexFinds) {
   }
 }
 
+// Long records, of shapes whose decoding takes from about twice to some 45 times their text,
+// under a memory limit lowered to 64 KiB so that they reach it within a few kilobytes: the short
+// ones, those the fast path reads and counts (and hands on when the count might pass the limit),
+// those the dataset reader decodes and those it refuses as too large, all read as the dataset
+// reader reads them. At the tool's own limit, records of 20 MiB do likewise.
+std::string longRecord(int shape, std::size_t size) {
+  const auto repeat = [size](std::string_view head, std::string_view unit, std::string_view tail) {
+    std::string text(head);
+    while (text.size() + unit.size() + tail.size() <= size) text += unit;
+    return text + std::string(tail);
+  };
+  switch (shape) {
+    case 0:
+      return repeat("{\"s\":\"", "x", "\",\"n\":1}");
+    case 1:
+      return repeat("{\"items\":[{}", ",{\"id\":12345,\"name\":\"abcdef\",\"ok\":true}", "]}");
+    case 2:
+      return repeat("{\"a\":[[1]", ",[1]", "]}");
+    case 3:
+      return repeat("{\"a\":[1", ",1", "]}");
+    case 4:
+      return repeat("{\"k\":0", ",\"member_with_a_long_key_of_its_own\":\"and a value\"", "}");
+    case 5:
+      return repeat("{\"w\":", "\n\t\r ", "[]}");
+    default:
+      return repeat("{\"e\":\"", "\\u00e9\\n", "\"}");
+  }
+}
+
+TEST(RecordReader, ReadsLongRecordsAsTheDatasetReaderDoesUnderItsMemoryLimit) {
+  constexpr std::size_t kLimit = 64 << 10;
+  RecordReader reader(kLimit);
+  for (int shape = 0; shape <= 6; ++shape) {
+    for (std::size_t size = 600; size < 60000; size += size / 8) {
+      const std::string text = longRecord(shape, size);
+      SCOPED_TRACE(::testing::Message() << "shape " << shape << ", " << text.size() << " bytes");
+      const Result whole = parseJSONDataset(text, kLimit);
+      ASSERT_EQ(describe(reader.Read(text)), describe(whole));
+      for (const std::string_view key : {"s", "items", "a", "missing"}) {
+        bool found = false;
+        const Result member = reader.Member(text, key, found);
+        if (!whole.ok()) {
+          ASSERT_EQ(describe(member), describe(whole)) << key;
+          continue;
+        }
+        const AnyMap& map = whole.value().asAnyMap();
+        const auto it = map.find(key);
+        ASSERT_EQ(found, it != map.end()) << key;
+        ASSERT_EQ(describe(member),
+                  describe(it == map.end() ? Result(Value()) : Result(it->second)))
+            << key;
+      }
+    }
+  }
+  RecordReader atTheToolsLimit;
+  for (const int shape : {0, 1}) {
+    const std::string text = longRecord(shape, 20 << 20);
+    EXPECT_EQ(describe(atTheToolsLimit.Read(text)), describe(parseJSONDataset(text))) << shape;
+  }
+}
+
 // Random small records, valid and broken alike, from a few pieces: the readers never differ.
 TEST(RecordReader, AgreesOnManyRandomTexts) {
   const std::string_view pieces[] = {

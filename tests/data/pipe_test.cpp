@@ -299,7 +299,7 @@ TEST(CompiledPipe, EvaluatesExactlyAsTransform) {
     std::vector<std::string> recorded;
     for (const Error& e : t.errors()) recorded.push_back(e.message);
     EXPECT_EQ(lookups, recorded);
-    EXPECT_EQ(got.error.has_value(), !got.ok());
+    EXPECT_EQ(got.error().has_value(), !got.ok());
   }
 }
 
@@ -308,8 +308,8 @@ TEST(CompiledPipe, NamesTheCommandThatFailedAndThoseThatMissed) {
   const Evaluation e = pipe.Evaluate();
   ASSERT_FALSE(e.ok());
   EXPECT_EQ(e.result.message(), "invalid index command");
-  ASSERT_TRUE(e.error.has_value());
-  EXPECT_EQ(describe(*e.error), "error 30+7 #4: invalid index command");
+  ASSERT_TRUE(e.error().has_value());
+  EXPECT_EQ(describe(*e.error()), "error 30+7 #4: invalid index command");
   ASSERT_EQ(e.warnings.size(), 1u);
   EXPECT_EQ(describe(e.warnings[0]), "warning 0+7 #1: index not found: a");
   EXPECT_EQ(pipe.commandCount(), 4u);
@@ -349,7 +349,7 @@ TEST(CompiledPipe, AMovedFromPipeIsTheEmptyPipe) {
     EXPECT_FALSE(empty->leadingIndexKey().has_value());
     const Evaluation e = empty->Evaluate(dataset);
     EXPECT_EQ(e.result.value(), dataset);
-    EXPECT_FALSE(e.error.has_value());
+    EXPECT_FALSE(e.error().has_value());
     EXPECT_EQ(empty->Evaluate().result.value(), Value(AnyMap{}));
   }
   EXPECT_EQ(fromCompilation.Evaluate(dataset).result.value(), Value("AB"));
@@ -376,8 +376,8 @@ TEST(CompiledPipe, EvaluatesOverTheMemberItsFirstLookupReads) {
     SCOPED_TRACE(text);
     const Evaluation e = Compile(text).pipe->EvaluateMember(&name);
     EXPECT_EQ(e.result.message(), "EvaluateMember of a pipe that does not begin with index");
-    ASSERT_TRUE(e.error.has_value());
-    EXPECT_EQ(e.error->message, e.result.message());
+    ASSERT_TRUE(e.error().has_value());
+    EXPECT_EQ(e.error()->message, e.result.message());
   }
 }
 

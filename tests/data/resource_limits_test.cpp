@@ -85,5 +85,36 @@ TEST(ResultSizeLimit, HoldsForProductsOfValueAndArgument) {
             "result too large");
 }
 
+// prefix, suffix and ucfirst make a string a little longer than their value: at the limit, they
+// refuse. Each value is made alone, a gigabyte at a time.
+TEST(ResultSizeLimit, HoldsForCommandsThatLengthenTheValue) {
+  static_assert(!passesResultLimit(kMaxResultSize - 1, 1) && passesResultLimit(kMaxResultSize, 1));
+  static_assert(passesResultLimit(kMaxResultSize + 1) && !passesResultLimit(0, kMaxResultSize));
+  static_assert(passesResultLimit(1, static_cast<std::size_t>(-1)));
+  struct Row {
+    std::string_view first;  // the value's first bytes, then 'a' up to kMaxResultSize bytes
+    std::string_view pipe;
+  };
+  for (const Row& row : {
+           Row{"", "index:v | prefix:x"}, Row{"", "index:v | suffix:\"\\u00e9\""},
+           Row{"\xc9\x90", "index:v | ucfirst"},  // U+0250 upper-cases to U+2C6F, a byte longer
+           Row{"\xff", "index:v | ucfirst"},      // an invalid byte becomes U+FFFD
+       }) {
+    std::string value(kMaxResultSize, 'a');
+    value.replace(0, row.first.size(), row.first);
+    AnyMap dataset;
+    dataset.emplace("v", std::move(value));  // not copied, as from a list of entries
+    Transformer t = NewTransformer(std::move(dataset));
+    const Result r = t.Transform(row.pipe);
+    // A failure names the size of what was made, not its gigabyte of text.
+    EXPECT_EQ(
+        r.ok() ? std::to_string(r.value().asString().size()) + " bytes" : std::string(r.message()),
+        "result too large")
+        << row.pipe;
+  }
+  // Within the limit they give what they always gave.
+  EXPECT_EQ(run("static:\"\xc9\x90\" | ucfirst | prefix:x | suffix:y"), "string x\xe2\xb1\xafy");
+}
+
 }  // namespace
 }  // namespace pipette::data

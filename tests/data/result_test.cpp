@@ -28,5 +28,47 @@ TEST(Result, AValueBoundFromATemporaryResultLivesWithItsReference) {
   EXPECT_EQ(direct, Value(text));
 }
 
+// A result holds a value or an error, never both: every copy and move, between results of either
+// state, gives the state and the contents of its source (the long texts live on the heap, so that
+// a double free or a leak shows under AddressSanitizer).
+TEST(Result, CopiesAndMovesKeepTheStateOfTheirSource) {
+  const std::string longText(100, 'v');
+  const Error longError{std::string(100, 'e'), ErrorCode::JsonSyntax, 7};
+  const auto describe = [](const Result& r) {
+    if (!r.ok())
+      return "error " + std::string(to_string(r.code())) + " " + std::string(r.message());
+    return "value " + to_string(r.value());
+  };
+  const Result sources[] = {Result(Value(longText)), Result(longError), Result()};
+  for (const Result& source : sources) {
+    for (const Result& target : sources) {
+      SCOPED_TRACE(describe(source) + " into " + describe(target));
+      Result copied = target;
+      copied = source;
+      EXPECT_EQ(describe(copied), describe(source));
+      Result moved = target;
+      Result from = source;
+      moved = std::move(from);
+      EXPECT_EQ(describe(moved), describe(source));
+      Result constructed(std::move(moved));
+      EXPECT_EQ(describe(constructed), describe(source));
+      const Result& same = constructed;
+      constructed = same;  // assigning a result to itself leaves it as it is
+      EXPECT_EQ(describe(constructed), describe(source));
+    }
+  }
+  const Result failed(longError);
+  EXPECT_TRUE(failed.value().isNil());
+  EXPECT_TRUE(Result(longError).value().isNil());
+  ASSERT_NE(failed.error(), nullptr);
+  EXPECT_EQ(*failed.error(), longError);
+  EXPECT_EQ(Result(Value(1)).error(), nullptr);
+  EXPECT_EQ(Result(Value(1)).code(), ErrorCode::None);
+  EXPECT_EQ(Result(Error{"x"}).code(), ErrorCode::Other);
+}
+
+// A result takes no room beside its value for an error it does not have.
+static_assert(sizeof(Result) <= sizeof(Error) + alignof(Error));
+
 }  // namespace
 }  // namespace pipette::data

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "pipette/base/utf8.hpp"
 #include "pipette/data/text/unicode.hpp"
-#include "pipette/tokenizer/utf8.hpp"
 #include "tests/data/pipe_helpers.hpp"
 
 namespace pipette::data {
@@ -245,11 +245,11 @@ TEST(CaseMapping, StringsMapEachCharacterAsTheCharacterFunctions) {
   for (char32_t c = 0x80; c < 0x30000; ++c) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;
     std::string encoded;
-    tokenizer::appendUtf8(encoded, c);
+    base::appendUtf8(encoded, c);
     std::string upper;
-    tokenizer::appendUtf8(upper, simpleUpper(c));
+    base::appendUtf8(upper, simpleUpper(c));
     std::string lower;
-    tokenizer::appendUtf8(lower, simpleLower(c));
+    base::appendUtf8(lower, simpleLower(c));
     ASSERT_EQ(toUpper(encoded), upper) << std::hex << static_cast<std::uint32_t>(c);
     ASSERT_EQ(toLower(encoded), lower) << std::hex << static_cast<std::uint32_t>(c);
   }

@@ -77,7 +77,7 @@ Result compare(TokenList tokens, double value) {
 // values outside the int64 range have no integer and fail.
 Result toInteger(double value) {
   if (!(value >= kInt64Lower && value < kInt64UpperExclusive)) {
-    return Error{"value out of range for integer conversion"};
+    return Error{"value out of range for integer conversion", ErrorCode::InvalidNumber};
   }
   return Value::Int(static_cast<std::int64_t>(value));
 }
@@ -94,7 +94,7 @@ Result divide(TokenList tokens, double value) {
   const TokenList args = arguments(tokens);
   if (args.empty()) return missingArgument("divide");
   const double divisor = args[0]->ValueFloat();
-  if (divisor == 0) return Error{"divide by zero"};
+  if (divisor == 0) return Error{"divide by zero", ErrorCode::DivideByZero};
   return Value(value / divisor);
 }
 

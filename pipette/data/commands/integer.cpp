@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "pipette/base/utf8.hpp"
 #include "pipette/data/commands/command_rows.hpp"
 #include "pipette/data/commands/scalar_commands.hpp"
 #include "pipette/data/text/number_format.hpp"
-#include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::data::integer_family {
 namespace {
@@ -23,8 +23,8 @@ namespace {
 // U+10FFFF or a surrogate gives U+FFFD; 0 gives one zero byte.
 Value character(std::int64_t value) {
   std::string out;
-  const bool inRange = value >= 0 && value <= std::int64_t{tokenizer::kMaxCodePoint};
-  tokenizer::appendUtf8(out, inRange ? static_cast<char32_t>(value) : tokenizer::kReplacementChar);
+  const bool inRange = value >= 0 && value <= std::int64_t{base::kMaxCodePoint};
+  base::appendUtf8(out, inRange ? static_cast<char32_t>(value) : base::kReplacementChar);
   return Value(std::move(out));
 }
 
@@ -74,7 +74,7 @@ Result division(TokenList tokens, std::int64_t value, std::string_view command,
   const TokenList args = arguments(tokens);
   if (args.empty()) return missingArgument(command);
   const std::int64_t divisor = args[0]->ValueInt();
-  if (divisor == 0) return Error{"divide by zero"};
+  if (divisor == 0) return Error{"divide by zero", ErrorCode::DivideByZero};
   return Value::Int64(operation(value, divisor));
 }
 

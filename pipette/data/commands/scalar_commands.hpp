@@ -14,7 +14,7 @@ namespace pipette::data {
 
 // The error of an equals command without any argument.
 [[nodiscard]] inline Error missingComparisonValue() {
-  return Error{"missing value for equals command"};
+  return Error{"missing value for equals command", ErrorCode::MissingArgument};
 }
 
 // The result of an equals command whose comparison gave `equal`, with `args` the command's

@@ -1,20 +1,24 @@
 // The string commands that add to the value or trim it: prefix, suffix and trim.
 //
+// prefix and suffix fail with "result too large" when the joined string would pass kMaxResultSize
+// (limits.hpp), before anything is allocated.
+//
 // trim removes the White_Space characters (unicode.hpp) at both ends; a byte that begins no
 // valid UTF-8 sequence is no white space and stops the trimming there.
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "pipette/base/utf8.hpp"
 #include "pipette/data/commands/command_rows.hpp"
+#include "pipette/data/limits.hpp"
 #include "pipette/data/text/unicode.hpp"
-#include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::data::string_affix_family {
 namespace {
 
-using tokenizer::decodeUtf8;
-using tokenizer::Utf8Char;
+using base::decodeUtf8;
+using base::Utf8Char;
 
 [[nodiscard]] bool isContinuationByte(char b) noexcept {
   return (static_cast<unsigned char>(b) & 0xC0) == 0x80;
@@ -58,6 +62,7 @@ Result joinAffix(TokenList tokens, std::string_view value, bool before) {
     return missingArgument(before ? "prefix" : "suffix");
   }
   const tokenizer::UnescapedValue affix = args[0]->ValueUnescaped();
+  if (passesResultLimit(value.size(), affix.size())) return resultTooLarge();
   std::string out;
   out.reserve(value.size() + affix.size());
   out.append(before ? affix.view() : value);

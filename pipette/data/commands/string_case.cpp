@@ -1,28 +1,28 @@
 // The string commands that change the case of characters or their order: toupper, tolower,
 // ucfirst, ucwords and reverse.
 //
-// Character-wise commands decode with tokenizer::decodeUtf8: a byte that begins no valid UTF-8
+// Character-wise commands decode with base::decodeUtf8: a byte that begins no valid UTF-8
 // sequence is one character, U+FFFD. ucfirst and ucwords write U+FFFD only where they map a
 // character (the first one, or a word start) and copy every other byte unchanged; toupper,
 // tolower and reverse write every invalid byte as U+FFFD. So toupper, tolower, reverse and
-// ucwords may make a string up to three times as long, and fail with "result too large" when
-// the result would pass kMaxResultSize (limits.hpp).
+// ucwords may make a string up to three times as long (ucfirst two bytes longer), and each fails
+// with "result too large" when the result would pass kMaxResultSize (limits.hpp).
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "pipette/base/utf8.hpp"
 #include "pipette/data/commands/command_rows.hpp"
 #include "pipette/data/limits.hpp"
 #include "pipette/data/text/unicode.hpp"
-#include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::data::string_case_family {
 namespace {
 
-using tokenizer::appendUtf8;
-using tokenizer::decodeUtf8;
-using tokenizer::Utf8Char;
+using base::appendUtf8;
+using base::decodeUtf8;
+using base::Utf8Char;
 
 // Appends the upper-case form of the character at `pos` and returns the position after it.
 std::size_t appendUpperCharacter(std::string& out, std::string_view value, std::size_t pos) {
@@ -74,7 +74,7 @@ std::string_view characterBytes(std::string_view value, std::size_t pos, const U
 // The characters in reverse order. The result's length is known up front (an invalid byte
 // becomes the three bytes of U+FFFD), so each character is copied straight to its place.
 std::string reverseCharacters(std::string_view value) {
-  if (tokenizer::isAscii(value)) return std::string(value.rbegin(), value.rend());
+  if (base::isAscii(value)) return std::string(value.rbegin(), value.rend());
   std::size_t size = 0;
   for (std::size_t pos = 0; pos < value.size();) {
     const Utf8Char ch = decodeUtf8(value, pos);
@@ -107,7 +107,7 @@ std::uint64_t mappedSize(std::string_view value, MapsAt mapsAt, Map map) noexcep
       continue;
     }
     const Utf8Char ch = decodeUtf8(value, pos);
-    size += ch.valid ? tokenizer::utf8Size(map(ch.code)) : 3;  // U+FFFD has no other case
+    size += ch.valid ? base::utf8Size(map(ch.code)) : 3;  // U+FFFD has no other case
     pos += ch.size;
   }
   return size;
@@ -135,6 +135,12 @@ Result stringToLower(TokenList /*tokens*/, std::string_view value) {
 }
 
 Result stringUpperFirst(TokenList /*tokens*/, std::string_view value) {
+  // Only the first character changes, by two bytes at most (an invalid byte becomes U+FFFD).
+  if (!value.empty() && passesResultLimit(value.size(), 2)) {
+    const Utf8Char ch = decodeUtf8(value, 0);
+    const std::size_t mapped = ch.valid ? base::utf8Size(simpleUpper(ch.code)) : 3;
+    if (passesResultLimit(value.size() - ch.size, mapped)) return resultTooLarge();
+  }
   return Result(upperFirst(value));
 }
 

@@ -21,16 +21,16 @@
 #include <string>
 #include <string_view>
 
+#include "pipette/base/utf8.hpp"
 #include "pipette/data/commands/command_rows.hpp"
 #include "pipette/data/limits.hpp"
 #include "pipette/data/text/substring_search.hpp"
 #include "pipette/data/text/word_wrap.hpp"
-#include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::data::string_layout_family {
 namespace {
 
-using tokenizer::decodeUtf8;
+using base::decodeUtf8;
 using tokenizer::UnescapedValue;
 
 constexpr std::uint64_t kUint64Max = std::numeric_limits<std::uint64_t>::max();
@@ -53,7 +53,7 @@ constexpr std::string_view kDefaultBreak = "\n";
 
 // The number of characters (UTF-8 sequences; an invalid byte is one) of `value`.
 std::size_t countCharacters(std::string_view value) noexcept {
-  if (tokenizer::isAscii(value)) return value.size();
+  if (base::isAscii(value)) return value.size();
   std::size_t count = 0;
   for (std::size_t pos = 0; pos < value.size(); ++count) pos += decodeUtf8(value, pos).size;
   return count;
@@ -194,7 +194,7 @@ Result stringPad(TokenList tokens, std::string_view value) {
   const TokenList args = arguments(tokens);
   if (args.empty()) return missingArgument("pad");
   const std::int64_t length = args[0]->ValueInt();
-  if (length < 0) return Error{"pad length must be greater than 0"};
+  if (length < 0) return Error{"pad length must be greater than 0", ErrorCode::InvalidArgument};
   if (static_cast<std::uint64_t>(length) <= value.size()) return Value(value);
   const std::uint64_t count = static_cast<std::uint64_t>(length) - value.size();
   const UnescapedValue padText =
@@ -221,7 +221,7 @@ Result stringRepeat(TokenList tokens, std::string_view value) {
   const TokenList args = arguments(tokens);
   if (args.empty()) return missingArgument("repeat");
   const std::int64_t count = args[0]->ValueInt();
-  if (count < 0) return Error{"repeat count must not be negative"};
+  if (count < 0) return Error{"repeat count must not be negative", ErrorCode::InvalidArgument};
   const std::uint64_t size = saturatingMultiply(static_cast<std::uint64_t>(count), value.size());
   if (tooLarge(size)) return resultTooLarge();
   std::string out;
@@ -251,7 +251,8 @@ Result stringSubstring(TokenList tokens, std::string_view value) {
 // wordwrap: a negative width reads as a width beyond any line.
 Result stringWordWrap(TokenList tokens, std::string_view value) {
   const TokenList args = arguments(tokens);
-  if (args.empty()) return Error{"missing arguments for wordwrap command"};
+  if (args.empty())
+    return Error{"missing arguments for wordwrap command", ErrorCode::MissingArgument};
   const auto width = static_cast<std::uint64_t>(args[0]->ValueInt());
   const UnescapedValue br =
       args.size() >= 2 ? args[1]->ValueUnescaped() : UnescapedValue(kDefaultBreak);

@@ -9,7 +9,7 @@ Error invalidCommand(TokenList tokens, std::string_view kindName) {
   appendShown(message, tokens[0]->ValueString());
   message += " is not a valid command for value of type ";
   message += kindName;
-  return Error{std::move(message)};
+  return Error{std::move(message), ErrorCode::InvalidCommand};
 }
 
 Error invalidCommand(TokenList tokens, std::string_view kindName, std::string_view value) {
@@ -24,7 +24,7 @@ Error invalidListCommand(TokenList tokens) {
   std::string message;
   appendShown(message, tokens[0]->ValueString());
   message += " is not a valid command for string";
-  return Error{std::move(message)};
+  return Error{std::move(message), ErrorCode::InvalidCommand};
 }
 
 }  // namespace pipette::data

@@ -47,7 +47,7 @@ using TokenList = std::span<const tokenizer::Token* const>;
   std::string message = "missing argument for ";
   message += command;
   message += " command";
-  return Error{std::move(message)};
+  return Error{std::move(message), ErrorCode::MissingArgument};
 }
 
 }  // namespace pipette::data

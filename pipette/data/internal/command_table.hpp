@@ -34,17 +34,32 @@ using BooleanCommand = Result (*)(TokenList tokens, bool value);
 using NilCommand = Result (*)(TokenList tokens);
 using MapCommand = Result (*)(TokenList tokens, const AnyMap& value);
 
-// The functions of one command, by kind of current value; null where the kind does not serve it.
+// One kind's function of a command, or none. Whether there is one is kept beside the pointer:
+// a build with the null-pointer checks of UBSan does not take the comparison of a function's
+// address with null for a constant, and the table is checked when the program is compiled.
+// Converts to the plain function pointer (null when none), so it is called and tested as one.
+template <class Function>
+struct KindFunction {
+  Function function = nullptr;
+  bool served = false;
+
+  constexpr KindFunction() noexcept = default;
+  constexpr KindFunction(Function f) noexcept : function(f), served(true) {}  // NOLINT: converts
+  constexpr operator Function() const noexcept { return function; }           // NOLINT: converts
+};
+
+// The functions of one command, by kind of current value; none where the kind does not serve it.
 struct KindFunctions {
-  StringCommand string = nullptr;
-  IntegerCommand integer = nullptr;
-  FloatCommand floating = nullptr;
-  BooleanCommand boolean = nullptr;
-  NilCommand nil = nullptr;
-  MapCommand map = nullptr;
+  KindFunction<StringCommand> string = {};
+  KindFunction<IntegerCommand> integer = {};
+  KindFunction<FloatCommand> floating = {};
+  KindFunction<BooleanCommand> boolean = {};
+  KindFunction<NilCommand> nil = {};
+  KindFunction<MapCommand> map = {};
 
   [[nodiscard]] constexpr bool any() const noexcept {
-    return string || integer || floating || boolean || nil || map;
+    return string.served || integer.served || floating.served || boolean.served || nil.served ||
+           map.served;
   }
 };
 

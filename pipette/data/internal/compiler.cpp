@@ -143,15 +143,16 @@ class CommandChecker {
   }
 
  private:
-  void report(Severity severity, std::string message, std::size_t first, std::size_t last,
-              std::optional<Fix> fix = std::nullopt) {
+  void report(Severity severity, ErrorCode code, std::string message, std::size_t first,
+              std::size_t last, std::optional<Fix> fix = std::nullopt) {
     const std::size_t begin = startOf(*tokens_[first]);
     diagnostics_.push_back(Diagnostic{severity, std::move(message), begin,
-                                      endOf(*tokens_[last]) - begin, number_, std::move(fix)});
+                                      endOf(*tokens_[last]) - begin, number_, code,
+                                      std::move(fix)});
   }
-  void error(std::string message, std::size_t first, std::size_t last,
+  void error(ErrorCode code, std::string message, std::size_t first, std::size_t last,
              std::optional<Fix> fix = std::nullopt) {
-    report(Severity::Error, std::move(message), first, last, std::move(fix));
+    report(Severity::Error, code, std::move(message), first, last, std::move(fix));
   }
 
   // The fix that puts `replacement` in the place of tokens first to last.
@@ -192,7 +193,7 @@ class CommandChecker {
     bool ok = true;
     for (std::size_t i = 0; i < tokens_.size(); ++i) {
       if (tokens_[i]->key == TokenString && !tokens_[i]->terminated) {
-        error("unterminated quoted string", i, i);
+        error(ErrorCode::PipeSyntax, "unterminated quoted string", i, i);
         ok = false;
       }
     }
@@ -218,7 +219,7 @@ class CommandChecker {
         fix = replacing(0, last, std::string(hint));
       }
     }
-    error(std::move(message), 0, last, std::move(fix));
+    error(ErrorCode::UnknownCommand, std::move(message), 0, last, std::move(fix));
     return nullptr;
   }
 
@@ -227,7 +228,7 @@ class CommandChecker {
         entry.builtin->serve.any()) {
       return true;
     }
-    error(quoted(word()) + " is served by no kind of value", 0, 0);
+    error(ErrorCode::InvalidCommand, quoted(word()) + " is served by no kind of value", 0, 0);
     return false;
   }
 
@@ -245,7 +246,7 @@ class CommandChecker {
       if (last != first) {
         std::optional<Fix> fix;
         std::string message = runTogether(entry, first, last, fix);
-        error(std::move(message), first, last, std::move(fix));
+        error(ErrorCode::PipeSyntax, std::move(message), first, last, std::move(fix));
         ok = false;
       }
       units_.push_back(first);
@@ -309,7 +310,8 @@ class CommandChecker {
     const std::string signature = signatureText(word(), entry.arguments);
     if (given < required) {
       const Argument& missing = entry.arguments[given];
-      error("missing argument " + std::string(missing.name) + " for " + quoted(word()) + " (" +
+      error(ErrorCode::MissingArgument,
+            "missing argument " + std::string(missing.name) + " for " + quoted(word()) + " (" +
                 signature + ")",
             0, tokens_.size() - 1);
       return false;
@@ -317,7 +319,7 @@ class CommandChecker {
     if (given > most) {
       std::string message = "too many arguments for " + quoted(word());
       message += most == 0 ? " (it takes none)" : " (" + signature + ")";
-      error(std::move(message), units_[most], tokens_.size() - 1);
+      error(ErrorCode::InvalidArgument, std::move(message), units_[most], tokens_.size() - 1);
       return false;
     }
     return true;
@@ -334,7 +336,8 @@ class CommandChecker {
                         : argument.kind == ArgKind::NumberText ? holdsNumber(token)
                                                                : true;
       if (!fits) {
-        error(std::string(argument.name) + " of " + quoted(word()) + " must be " +
+        error(ErrorCode::InvalidArgument,
+              std::string(argument.name) + " of " + quoted(word()) + " must be " +
                   (argument.kind == ArgKind::Integer ? "an integer" : "a number") + ", not " +
                   quoted(token.value),
               at, at);
@@ -357,7 +360,8 @@ class CommandChecker {
   }
 
   void warnOutOfRange(std::size_t at) {
-    report(Severity::Warning, "integer literal out of range; read as 9223372036854775807", at, at,
+    report(Severity::Warning, ErrorCode::InvalidNumber,
+           "integer literal out of range; read as 9223372036854775807", at, at,
            replacing(at, at, "9223372036854775807"));
   }
 
@@ -379,7 +383,8 @@ class CommandChecker {
     std::optional<Fix> fix;
     const std::string_view meant = closestWord(text, choices);
     if (!meant.empty()) fix = replacing(at, at, std::string(meant));
-    report(Severity::Warning, std::move(message), at, at, std::move(fix));
+    report(Severity::Warning, ErrorCode::InvalidArgument, std::move(message), at, at,
+           std::move(fix));
   }
 
   const CommandSet& set_;
@@ -472,8 +477,9 @@ Compilation compilePipe(std::string_view text, const std::shared_ptr<const Comma
     const auto parsed = static_cast<std::size_t>(stream.Parsed());
     if (parsed < pipe->text.size()) {
       Compilation failed;
-      failed.diagnostics.push_back(Diagnostic{
-          Severity::Error, "zero byte in the pipe: nothing after it is read", parsed, 1, 0});
+      failed.diagnostics.push_back(Diagnostic{Severity::Error,
+                                              "zero byte in the pipe: nothing after it is read",
+                                              parsed, 1, 0, ErrorCode::PipeSyntax});
       return failed;
     }
   }

@@ -24,14 +24,14 @@ using tokenizer::TokenString;
 
 // The index text of an index command: its one argument, unescaped.
 Result indexText(TokenList tokens) {
-  if (tokens.size() != 2) return Error{"invalid index command"};
+  if (tokens.size() != 2) return Error{"invalid index command", ErrorCode::InvalidArgument};
   return Value(tokens[1]->ValueUnescapedString());
 }
 
 Error indexNotFound(std::string_view index) {
   std::string message = "index not found: ";
   appendShown(message, index);
-  return Error{std::move(message)};
+  return Error{std::move(message), ErrorCode::IndexNotFound};
 }
 
 // The position `index` names in a list of `size` elements, or an error when `index` is no
@@ -52,7 +52,7 @@ std::optional<Error> applyIndex(const Step& step, CurrentValue& current,
   Result computed;
   if (step.constant == nullptr) {
     computed = indexText(step.tokens);
-    if (!computed.ok()) return computed.error();
+    if (!computed.ok()) return *computed.error();
   }
   const std::string_view key = (step.constant ? *step.constant : computed.value()).asString();
   const Value& in = current.get();
@@ -67,7 +67,7 @@ std::optional<Error> applyIndex(const Step& step, CurrentValue& current,
     const Strings& list = in.asStrings();
     bool inside = false;
     Result position = listPosition(key, list.size(), inside);
-    if (!position.ok()) return position.error();
+    if (!position.ok()) return *position.error();
     if (inside) {
       current.set(Value(list[static_cast<std::size_t>(position.value().asInt64())]));
       return std::nullopt;
@@ -76,13 +76,13 @@ std::optional<Error> applyIndex(const Step& step, CurrentValue& current,
     const List& list = in.asList();
     bool inside = false;
     Result position = listPosition(key, list.size(), inside);
-    if (!position.ok()) return position.error();
+    if (!position.ok()) return *position.error();
     if (inside) {
       const Value& element = list[static_cast<std::size_t>(position.value().asInt64())];
       if (!element.isNil()) found = &element;
     }
   } else {
-    return Error{"invalid index command"};
+    return Error{"invalid index command", ErrorCode::InvalidArgument};
   }
   if (found != nullptr) {
     current.borrow(*found);
@@ -156,7 +156,7 @@ Result runUserCommand(const UserCommand& command, TokenList tokens, const Value&
       message += ": ";
       appendShown(message, what);
     }
-    return Error{std::move(message)};
+    return Error{std::move(message), ErrorCode::CommandFailed};
   };
   try {
     Result result = command.function()(in, arguments);
@@ -223,7 +223,7 @@ Error rejection(TokenList tokens, const Value& value) {
       return invalidListCommand(tokens);
     case Kind::Strings:
     case Kind::Other:
-      return Error{"invalid type"};
+      return Error{"invalid type", ErrorCode::InvalidCommand};
     default:
       return invalidCommand(tokens, "integer", formatInteger(value.asInt64()));
   }

@@ -17,12 +17,12 @@
 #include <utility>
 #include <vector>
 
+#include "pipette/base/inline_buffer.hpp"
 #include "pipette/data/internal/command.hpp"
 #include "pipette/data/internal/command_table.hpp"
 #include "pipette/data/result.hpp"
 #include "pipette/data/value.hpp"
 #include "pipette/data/vocabulary.hpp"
-#include "pipette/tokenizer/internal/inline_buffer.hpp"
 #include "pipette/tokenizer/stream.hpp"
 
 namespace pipette::data {
@@ -75,8 +75,8 @@ template <class NextToken>
 // The commands of a scanned pipe, as groupTokens makes them. The buffers keep a short pipe's
 // commands in place, so that Transform allocates nothing for them.
 struct GroupedCommands {
-  tokenizer::internal::InlineBuffer<const tokenizer::Token*, 32> tokens;
-  tokenizer::internal::InlineBuffer<CommandRange, 16> commands;
+  base::InlineBuffer<const tokenizer::Token*, 32> tokens;
+  base::InlineBuffer<CommandRange, 16> commands;
 
   [[nodiscard]] TokenList tokensOf(const CommandRange& range) const noexcept {
     return {tokens.data() + range.begin, range.end - range.begin};

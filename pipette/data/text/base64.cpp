@@ -26,7 +26,8 @@ constexpr bool isLineBreak(char c) noexcept {
 }
 
 Error illegalData(std::size_t pos) {
-  return Error{"illegal base64 data at input byte " + std::to_string(pos)};
+  return Error{"illegal base64 data at input byte " + std::to_string(pos),
+               ErrorCode::InvalidEncoding};
 }
 
 // Walks Base64 text one byte at a time, skipping line breaks, and remembers where the last byte

@@ -14,8 +14,8 @@
 #include <mutex>
 #include <string>
 
-#include "pipette/tokenizer/never_destroyed.hpp"
-#include "pipette/tokenizer/thread_exit.hpp"
+#include "pipette/base/never_destroyed.hpp"
+#include "pipette/base/thread_exit.hpp"
 
 namespace pipette::data {
 namespace {
@@ -114,7 +114,7 @@ Outcome clearErrors(Outcome otherwise) noexcept {
 
 // Serialises the set-ups; never destroyed, as a hash may come from a destructor at exit.
 std::mutex& setUpLock() {
-  static tokenizer::NeverDestroyed<std::mutex> lock;
+  static base::NeverDestroyed<std::mutex> lock;
   return *lock;
 }
 
@@ -241,8 +241,9 @@ std::string_view commandName(DigestAlgorithm algorithm) {
 }
 
 Error failure(Outcome outcome, DigestAlgorithm algorithm) {
-  if (outcome == Outcome::OutOfMemory) return Error{"out of memory"};
-  return Error{std::string(commandName(algorithm)) + " digest is not available"};
+  if (outcome == Outcome::OutOfMemory) return Error{"out of memory", ErrorCode::OutOfMemory};
+  return Error{std::string(commandName(algorithm)) + " digest is not available",
+               ErrorCode::Unavailable};
 }
 
 // One digest context per thread and algorithm, made on first use and reused by every later call
@@ -261,10 +262,10 @@ void freeThreadContext(void* context) noexcept {
   threadEnded = true;
 }
 
-constinit std::array<tokenizer::ThreadExitKey, kAlgorithms> contextKeys;
-const tokenizer::ThreadExitKey::Owner md5KeyOwner(contextKeys[0], freeThreadContext<0>);
-const tokenizer::ThreadExitKey::Owner sha1KeyOwner(contextKeys[1], freeThreadContext<1>);
-const tokenizer::ThreadExitKey::Owner sha256KeyOwner(contextKeys[2], freeThreadContext<2>);
+constinit std::array<base::ThreadExitKey, kAlgorithms> contextKeys;
+const base::ThreadExitKey::Owner md5KeyOwner(contextKeys[0], freeThreadContext<0>);
+const base::ThreadExitKey::Owner sha1KeyOwner(contextKeys[1], freeThreadContext<1>);
+const base::ThreadExitKey::Owner sha256KeyOwner(contextKeys[2], freeThreadContext<2>);
 
 // The context of one call: the thread's own, or one made for the call alone (null when no memory
 // is left for it).
@@ -304,7 +305,7 @@ Result hexDigest(DigestAlgorithm algorithm, std::string_view bytes) {
   const CallContext context(a.functions, index);
   if (context.get() == nullptr) {
     ERR_clear_error();
-    return Error{"out of memory"};
+    return Error{"out of memory", ErrorCode::OutOfMemory};
   }
   unsigned char digest[EVP_MAX_MD_SIZE];
   std::size_t size = 0;

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "pipette/base/utf8.hpp"
 #include "pipette/data/text/html_entities.hpp"
-#include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::data {
 namespace {
@@ -50,7 +50,7 @@ class StringSink {
   explicit StringSink(std::string& out) : out_(out) {}
   void append(std::string_view bytes) { out_.append(bytes); }
   void push(char byte) { out_.push_back(byte); }
-  void appendChar(char32_t code) { tokenizer::appendUtf8(out_, code); }
+  void appendChar(char32_t code) { base::appendUtf8(out_, code); }
 
  private:
   std::string& out_;
@@ -60,7 +60,7 @@ class CountingSink {
  public:
   void append(std::string_view bytes) noexcept { size_ += bytes.size(); }
   void push(char) noexcept { ++size_; }
-  void appendChar(char32_t code) noexcept { size_ += tokenizer::utf8Size(code); }
+  void appendChar(char32_t code) noexcept { size_ += base::utf8Size(code); }
   [[nodiscard]] std::size_t size() const noexcept { return size_; }
 
  private:
@@ -77,12 +77,12 @@ constexpr std::array<char32_t, 32> kWindows1252 = {
 
 // Numbers above the last code point are all the same to a reference; keeping them at this value
 // lets the digits go on without overflow.
-constexpr std::uint32_t kBeyondCodePoints = tokenizer::kMaxCodePoint + 1;
+constexpr std::uint32_t kBeyondCodePoints = base::kMaxCodePoint + 1;
 
 // The character a numeric reference stands for.
 constexpr char32_t numericReferenceChar(std::uint32_t number) noexcept {
-  if (number == 0 || number > tokenizer::kMaxCodePoint) return tokenizer::kReplacementChar;
-  if (number >= 0xD800 && number <= 0xDFFF) return tokenizer::kReplacementChar;
+  if (number == 0 || number > base::kMaxCodePoint) return base::kReplacementChar;
+  if (number >= 0xD800 && number <= 0xDFFF) return base::kReplacementChar;
   if (number >= 0x80 && number <= 0x9F) return kWindows1252[number - 0x80];
   return number;
 }

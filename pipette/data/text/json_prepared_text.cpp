@@ -6,9 +6,9 @@
 #include <limits>
 #include <utility>
 
+#include "pipette/base/utf8.hpp"
 #include "pipette/data/text/number_format.hpp"
 #include "pipette/data/text/quote.hpp"
-#include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::data::json {
 namespace {
@@ -69,7 +69,7 @@ Error errorAt(std::string_view fault, std::size_t offset) {
   message.append(fault);
   message.append(" at offset ");
   appendUnsigned(message, offset);
-  return Error{std::move(message)};
+  return Error{std::move(message), ErrorCode::JsonSyntax, offset};
 }
 
 bool PreparedText::readMore() {
@@ -246,7 +246,7 @@ std::size_t PreparedText::scanBytes(std::size_t i, std::size_t limit) {
       faultInString();
       return i;
     } else {
-      const tokenizer::Utf8Char character = tokenizer::decodeUtf8(text, i);
+      const base::Utf8Char character = base::decodeUtf8(text, i);
       if (!character.valid) {
         pending_ = Replacement::kInvalidByte;
         return leave(i);

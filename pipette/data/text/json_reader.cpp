@@ -442,7 +442,8 @@ Error textAfterValue(const PreparedText& prepared) {
 
 // The error of a text whose decoding would pass its memory limit.
 Error tooLarge(bool datasetObject) {
-  return datasetObject ? Error{"json: dataset too large"} : resultTooLarge();
+  return datasetObject ? Error{"json: dataset too large", ErrorCode::ResultTooLarge}
+                       : resultTooLarge();
 }
 
 // The error of the place where the text handed to the parser ended, if it was not its end.
@@ -520,13 +521,13 @@ Result guarded(Decoding decoding) noexcept {
   try {
     return decoding();
   } catch (const std::bad_alloc&) {
-    return Error{"out of memory"};
+    return Error{"out of memory", ErrorCode::OutOfMemory};
   } catch (const std::length_error&) {
-    return Error{"out of memory"};
+    return Error{"out of memory", ErrorCode::OutOfMemory};
   } catch (const std::exception& e) {
-    return Error{std::string("json: ") + e.what()};
+    return Error{std::string("json: ") + e.what(), ErrorCode::JsonSyntax};
   } catch (...) {
-    return Error{"json: decoder failure"};
+    return Error{"json: decoder failure", ErrorCode::JsonSyntax};
   }
 }
 

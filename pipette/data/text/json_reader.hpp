@@ -23,7 +23,10 @@
 // one-letter strings, 4 for strings of 30 bytes (bench/json_memory.sh). The reader counts what it
 // and the parser allocate as it goes (json_memory.hpp) against `memoryLimit`, by default
 // kMaxResultSize, and fails once the next step would pass it, so that the limit bounds the memory
-// the value and the parser hold at their peak, whatever the shape of the text.
+// the value and the parser hold at their peak, whatever the shape of the text. One long string
+// counts up to seven times its length (the parser's copy of its bytes as written, its decoded
+// bytes, and the copies the parser would make for its message should the text fail after it):
+// a string of up to a seventh of `memoryLimit` always decodes.
 //
 // Errors. Nothing is thrown (an allocation failure included); every failure is an Error whose
 // message names the fault and the byte offset, counted from 0 in the text exactly as the caller
@@ -63,6 +66,10 @@
 // '\xef\xbb\xbf' for the byte order mark.
 //
 // Thread safety: the functions keep no state and may run on any number of threads at once.
+//
+// An interface for pipette's own programs as well: the tool streams a dataset file through a
+// JSONSource under the dataset limit. cli/README.md lists what the tool uses of the libraries; a
+// change here is a change to the tool.
 #pragma once
 
 #include <cstddef>

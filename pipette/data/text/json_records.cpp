@@ -6,6 +6,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "pipette/data/text/json_memory.hpp"
 #include "pipette/data/text/json_reader.hpp"
 
 namespace pipette::data {
@@ -33,6 +35,64 @@ static_assert(kRecordPadding >= simdjson::SIMDJSON_PADDING);
   dom::parser first;
   return first.allocate(64) == simdjson::SUCCESS;
 }();
+
+// What a record holds, counted by a walk of the parsed text, for an upper bound of the memory
+// the dataset reader would count for it.
+struct Tally {
+  std::size_t elements = 0;    // of arrays
+  std::size_t containers = 0;  // arrays and objects
+  std::size_t members = 0;     // of objects
+  std::size_t strings = 0;     // strings and keys
+  std::size_t stringBytes = 0;
+
+  void addString(std::size_t length) noexcept {
+    ++strings;
+    stringBytes += length;
+  }
+};
+
+// At least what the dataset reader counts at its peak (json_memory.hpp) for a text of `length`
+// bytes, `controls` of them control characters, that holds what `tally` counts. Each part is
+// bounded on its own and the parts are added, as though everything were held at once:
+//   - an element of an array: its Value in its list, and among the pending values of the open
+//     arrays, whose blocks (those in use, and one spare) hold at most four times the values
+//     pending and 192 more, with a rounding for each block;
+//   - each list's buffer rounded, each container's shared block;
+//   - a member: its tree node; a string or key: a buffer of at most twice its length and 64
+//     bytes (the parser's token buffer grows by doubling, and the string takes it over);
+//   - the parser's copies of its longest segment, which is at most the whole text.
+std::size_t memoryBound(std::size_t length, std::size_t controls, const Tally& tally) noexcept {
+  constexpr std::size_t kElement = 5 * sizeof(Value) + 8;
+  constexpr std::size_t kPendingFixed = 192 * sizeof(Value) + 32 * 16;
+  constexpr std::size_t kContainer =
+      32 +
+      std::max({json::kSharedBlock<List>, json::kSharedBlock<Map>, json::kSharedBlock<AnyMap>});
+  constexpr std::size_t kMember = std::max(json::kMapNode, json::kAnyMapNode);
+  constexpr std::size_t kString = 64;
+  return json::segmentCost(length, controls, false) + kPendingFixed + kElement * tally.elements +
+         kContainer * tally.containers + kMember * tally.members + kString * tally.strings +
+         2 * tally.stringBytes;
+}
+
+// The control characters of a text: in a valid JSON text, its white space other than spaces.
+std::size_t controlsIn(std::string_view text) noexcept {
+  std::size_t count = 0;
+  for (const char c : text) count += static_cast<unsigned char>(c) < 0x20 ? 1 : 0;
+  return count;
+}
+
+// Whether a text of `length` bytes might be one the fast path takes under `limit`: not when the
+// bound is passed whatever the text holds.
+bool mayTakeFast(std::size_t length, std::size_t limit) noexcept {
+  return length <= limit / 64 || memoryBound(length, 0, Tally{}) <= limit;
+}
+
+// Whether what the fast path makes of `text`, which holds what `tally` counts, is what the
+// dataset reader makes of it under `limit`: surely so when the text is short (see
+// kFastRecordSize), or when the bound of what the dataset reader would count stays within it.
+bool tookExactly(std::string_view text, const Tally& tally, std::size_t limit) noexcept {
+  return text.size() <= limit / 64 || memoryBound(text.size(), controlsIn(text), tally) <= limit;
+}
 
 // The value of a scalar element, as the dataset reader makes it.
 Value scalarOf(const dom::element& element) {
@@ -128,17 +188,67 @@ Value valueOf(const dom::element& element) {
   }
 }
 
+// Counts what `element` holds as valueOf counts it, without building it.
+void tallyOf(const dom::element& element, Tally& tally) {
+  if (!isContainer(element)) {
+    if (element.type() == dom::element_type::STRING) {
+      tally.addString(element.get_string().value_unsafe().size());
+    }
+    return;
+  }
+  std::vector<Frame> stack;
+  stack.push_back(frameOf(element));
+  ++tally.containers;
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    dom::element next;
+    if (top.isObject && top.objectAt != top.objectEnd) {
+      ++tally.members;
+      tally.addString(top.objectAt.key().size());
+      next = top.objectAt.value();
+      ++top.objectAt;
+    } else if (!top.isObject && top.arrayAt != top.arrayEnd) {
+      ++tally.elements;
+      next = *top.arrayAt;
+      ++top.arrayAt;
+    } else {
+      stack.pop_back();
+      continue;
+    }
+    if (isContainer(next)) {
+      stack.push_back(frameOf(next));
+      ++tally.containers;
+    } else if (next.type() == dom::element_type::STRING) {
+      tally.addString(next.get_string().value_unsafe().size());
+    }
+  }
+}
+
+// Counts the record's top-level object and its members as Read counts them.
+Tally tallyOfRecord(const dom::object& object) {
+  Tally tally;
+  ++tally.containers;
+  for (const dom::key_value_pair member : object) {
+    ++tally.members;
+    tally.addString(member.key.size());
+    tallyOf(member.value, tally);
+  }
+  return tally;
+}
+
 }  // namespace
 
 struct RecordReader::Parser {
-  // Room for short records at first; the parser grows it, up to kFastRecordSize, for longer ones.
+  // Room for short records at first; the parser grows it for longer ones.
   static constexpr std::size_t kFirstCapacity = 4096;
-  dom::parser parser{kFastRecordSize};
+  dom::parser parser{kMaxResultSize};
   bool allocated = false;
 
   // The record's top-level object, or null when the text is for the dataset reader.
   const dom::element* parse(std::string_view text, bool padded, dom::element& out) {
-    if (text.size() > kFastRecordSize) return nullptr;
+    // A short record after a long one: the buffers the long one grew (and the parser's copy of an
+    // unpadded text) are given back, by a parser made anew.
+    if (text.size() <= kKeptRecordCapacity) release();
     if (!allocated) {
       if (parser.allocate(kFirstCapacity, kFastDepth) != simdjson::SUCCESS) return nullptr;
       allocated = true;
@@ -149,9 +259,33 @@ struct RecordReader::Parser {
     if (out.type() != dom::element_type::OBJECT) return nullptr;
     return &out;
   }
+
+  // The record's top-level object when the fast path takes the text, else null. A long record is
+  // counted first, without building it: when the dataset reader might refuse it as too large
+  // under `limit`, its count decides. A text handed on so leaves no large buffers behind.
+  const dom::object* fastObject(std::string_view text, bool padded, std::size_t limit,
+                                dom::object& object) {
+    dom::element doc;
+    if (!mayTakeFast(text.size(), limit)) return nullptr;
+    if (parse(text, padded, doc) != nullptr) {
+      object = doc.get_object().value_unsafe();
+      if (text.size() <= limit / 64 || tookExactly(text, tallyOfRecord(object), limit)) {
+        return &object;
+      }
+    }
+    release();
+    return nullptr;
+  }
+
+  // Gives back the buffers a long record grew, before the dataset reader takes its own memory.
+  void release() noexcept {
+    if (parser.capacity() <= kKeptRecordCapacity) return;
+    parser = dom::parser{kMaxResultSize};
+    allocated = false;
+  }
 };
 
-RecordReader::RecordReader() noexcept = default;
+RecordReader::RecordReader(std::size_t memoryLimit) noexcept : memoryLimit_(memoryLimit) {}
 RecordReader::~RecordReader() = default;
 
 bool RecordReader::ready() {
@@ -159,48 +293,58 @@ bool RecordReader::ready() {
   return true;
 }
 
+// Running out of memory on the fast path hands the text to the dataset reader, once the
+// parser's buffers are given back: that reader counts what it takes, and may still find room (it
+// says "out of memory" itself otherwise).
+
 Result RecordReader::Read(std::string_view text, bool padded) {
   try {
-    dom::element doc;
-    if (!ready() || parser_->parse(text, padded, doc) == nullptr) return parseJSONDataset(text);
-    AnyMap record;
-    const dom::object object = doc.get_object().value_unsafe();
-    for (const dom::key_value_pair member : object) {
-      record.insert_or_assign(Value(std::string(member.key)), valueOf(member.value));
+    dom::object object;
+    if (ready() && parser_->fastObject(text, padded, memoryLimit_, object) != nullptr) {
+      AnyMap record;
+      for (const dom::key_value_pair member : object) {
+        record.insert_or_assign(Value(std::string(member.key)), valueOf(member.value));
+      }
+      return Value(std::move(record));
     }
-    return Value(std::move(record));
   } catch (const std::bad_alloc&) {
-    return Error{"out of memory"};
+    if (parser_ != nullptr) parser_->release();
   }
+  return parseJSONDataset(text, memoryLimit_);
 }
 
 Result RecordReader::Member(std::string_view text, std::string_view key, bool& found, bool padded) {
   found = false;
   try {
-    dom::element doc;
-    if (!ready() || parser_->parse(text, padded, doc) == nullptr) {
-      Result record = parseJSONDataset(text);
-      if (!record.ok()) return record;
-      const AnyMap& members = record.value().asAnyMap();
-      const auto it = members.find(key);
-      if (it == members.end()) return Value();
-      found = true;
-      return it->second;
-    }
-    // The later of two members with the key is the one the dataset holds.
-    dom::element member;
-    const dom::object object = doc.get_object().value_unsafe();
-    for (const dom::key_value_pair pair : object) {
-      if (pair.key == key) {
-        member = pair.value;
-        found = true;
+    dom::object object;
+    if (ready() && parser_->fastObject(text, padded, memoryLimit_, object) != nullptr) {
+      // The later of two members with the key is the one the dataset holds.
+      dom::element member;
+      bool has = false;
+      for (const dom::key_value_pair pair : object) {
+        if (pair.key == key) {
+          member = pair.value;
+          has = true;
+        }
       }
+      Value value = has ? valueOf(member) : Value();
+      found = has;
+      return value;
     }
-    if (!found) return Value();
-    return valueOf(member);
   } catch (const std::bad_alloc&) {
-    found = false;
-    return Error{"out of memory"};
+    if (parser_ != nullptr) parser_->release();
+  }
+  Result record = parseJSONDataset(text, memoryLimit_);
+  if (!record.ok()) return record;
+  const AnyMap& members = record.value().asAnyMap();
+  const auto it = members.find(key);
+  if (it == members.end()) return Value();
+  try {
+    Value value = it->second;
+    found = true;
+    return value;
+  } catch (const std::bad_alloc&) {
+    return Error{"out of memory", ErrorCode::OutOfMemory};
   }
 }
 

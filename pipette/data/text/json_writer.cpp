@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "pipette/base/utf8.hpp"
 #include "pipette/data/limits.hpp"
 #include "pipette/data/text/number_format.hpp"
-#include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::data {
 namespace {
@@ -40,9 +40,10 @@ constexpr bool isPlainByte(unsigned char b) noexcept {
 }
 
 std::optional<Error> unsupportedFloat(double v) {
-  if (std::isnan(v)) return Error{"json: unsupported value: NaN"};
+  if (std::isnan(v)) return Error{"json: unsupported value: NaN", ErrorCode::JsonUnsupported};
   if (std::isinf(v))
-    return Error{v > 0 ? "json: unsupported value: +Inf" : "json: unsupported value: -Inf"};
+    return Error{v > 0 ? "json: unsupported value: +Inf" : "json: unsupported value: -Inf",
+                 ErrorCode::JsonUnsupported};
   return std::nullopt;
 }
 
@@ -117,7 +118,8 @@ class ValueWriter {
 
   // A list or map nested inside kMaxNestingDepth others is one level too many.
   [[nodiscard]] std::optional<Error> checkDepth() const {
-    if (stack_.size() >= kMaxNestingDepth) return Error{"json: nesting too deep"};
+    if (stack_.size() >= kMaxNestingDepth)
+      return Error{"json: nesting too deep", ErrorCode::JsonUnsupported};
     return std::nullopt;
   }
 
@@ -157,9 +159,9 @@ class ValueWriter {
       case Kind::Map:
         return beginMap(v.asMap());
       case Kind::AnyMap:
-        return Error{"json: unsupported type: pipette::data::AnyMap"};
+        return Error{"json: unsupported type: pipette::data::AnyMap", ErrorCode::JsonUnsupported};
       case Kind::Other:
-        return Error{"json: unsupported type: other"};
+        return Error{"json: unsupported type: other", ErrorCode::JsonUnsupported};
       default:
         if (v.isSigned()) {
           appendInteger(out_, v.asInt64());
@@ -225,7 +227,7 @@ void appendJSONString(std::string& out, std::string_view text) {
       ++i;
       continue;
     }
-    const tokenizer::Utf8Char c = tokenizer::decodeUtf8(text, i);
+    const base::Utf8Char c = base::decodeUtf8(text, i);
     if (!c.valid) {
       out.append("\\ufffd");
     } else if (c.code == 0x2028 || c.code == 0x2029) {
@@ -254,7 +256,7 @@ std::size_t jsonStringSize(std::string_view text) noexcept {
       ++i;
       continue;
     }
-    const tokenizer::Utf8Char c = tokenizer::decodeUtf8(text, i);
+    const base::Utf8Char c = base::decodeUtf8(text, i);
     size += !c.valid || c.code == 0x2028 || c.code == 0x2029 ? 6 : c.size;
     i += c.size;
   }
@@ -271,7 +273,8 @@ Result toJSON(const Value& value) {
 Result mapToJSON(const AnyMap& map) {
   Map stringMap;
   for (const auto& [key, item] : map) {
-    if (!key.isString()) return Error{"invalid key type for json conversion"};
+    if (!key.isString())
+      return Error{"invalid key type for json conversion", ErrorCode::JsonUnsupported};
     stringMap.emplace_hint(stringMap.end(), std::string(key.asString()), item);
   }
   std::string out;

@@ -19,6 +19,10 @@
 // a list or map inside kMaxNestingDepth others, the outermost counted as the first level
 // ("json: nesting too deep"), and a text that would be longer than kMaxResultSize ("result too
 // large", found before the string that would pass it is written).
+//
+// An interface for pipette's own programs as well: the tool writes JSON strings into its output
+// buffers without making a Value. cli/README.md lists what the tool uses of the libraries; a change
+// here is a change to the tool.
 #pragma once
 
 #include <cstddef>

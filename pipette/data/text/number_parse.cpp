@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "pipette/base/float_text.hpp"
 #include "pipette/data/text/quote.hpp"
-#include "pipette/tokenizer/float_text.hpp"
 
 namespace pipette::data {
 namespace {
@@ -23,7 +23,7 @@ Error parseError(std::string_view what, std::string_view text, std::string_view 
   appendQuoted(message, text);
   message += ": ";
   message += reason;
-  return Error{std::move(message)};
+  return Error{std::move(message), ErrorCode::InvalidNumber};
 }
 
 bool isDecimalDigit(char c) noexcept {
@@ -165,12 +165,12 @@ Result parseFloat(std::string_view text) {
   LiteralCleaner cleaner(body, hex);
   const std::optional<std::string_view> literal = cleaner.clean();
   if (!literal) return parseError("float", text, kInvalidSyntax);
-  const tokenizer::FloatText read =
-      tokenizer::readFloatText(*literal, hex ? std::chars_format::hex : std::chars_format::general);
-  if (read.status == tokenizer::FloatStatus::kInvalid || read.consumed != literal->size()) {
+  const base::FloatText read =
+      base::readFloatText(*literal, hex ? std::chars_format::hex : std::chars_format::general);
+  if (read.status == base::FloatStatus::kInvalid || read.consumed != literal->size()) {
     return parseError("float", text, kInvalidSyntax);
   }
-  if (read.status == tokenizer::FloatStatus::kOverflow) {
+  if (read.status == base::FloatStatus::kOverflow) {
     return parseError("float", text, kOutOfRange);
   }
   // An underflow reads as zero; the literal carries no sign, so the sign is applied here.

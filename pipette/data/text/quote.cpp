@@ -1,8 +1,8 @@
 #include "pipette/data/text/quote.hpp"
 
+#include "pipette/base/utf8.hpp"
 #include "pipette/data/text/number_format.hpp"
 #include "pipette/data/text/unicode.hpp"
-#include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::data {
 namespace {
@@ -14,7 +14,7 @@ std::size_t shownSize(std::string_view text) noexcept {
   std::size_t pos = 0;
   while (true) {
     // pos <= kMaxShownSize < text.size(), so a character starts at pos.
-    const std::size_t size = tokenizer::decodeUtf8(text, pos).size;
+    const std::size_t size = base::decodeUtf8(text, pos).size;
     if (pos + size > kMaxShownSize) return pos;
     pos += size;
   }
@@ -81,7 +81,7 @@ void appendByteEscape(std::string& out, unsigned char byte) {
 
 std::size_t appendEscapedCharacter(std::string& out, std::string_view text, std::size_t pos,
                                    char quoteMark) {
-  const tokenizer::Utf8Char c = tokenizer::decodeUtf8(text, pos);
+  const base::Utf8Char c = base::decodeUtf8(text, pos);
   if (!c.valid || isEscapedCharacter(c.code)) {
     for (std::size_t i = pos; i < pos + c.size; ++i) {
       appendByteEscape(out, static_cast<unsigned char>(text[i]));

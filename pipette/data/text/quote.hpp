@@ -8,6 +8,10 @@
 // length in bytes:
 //   tointeger is not a valid command for value of type string (abc)
 //   parsing integer "\x01\x01...\x01"... (300000000 bytes): invalid syntax
+//
+// An interface for pipette's own programs as well: the tool shows operands and input in its
+// messages as the library does. cli/README.md lists what the tool uses of the libraries; a change
+// here is a change to the tool.
 #pragma once
 
 #include <cstddef>

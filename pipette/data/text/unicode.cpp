@@ -7,15 +7,15 @@
 #include <cstdint>
 #include <cstring>
 
-#include "pipette/tokenizer/utf8.hpp"
+#include "pipette/base/utf8.hpp"
 
 namespace pipette::data {
 namespace {
 
-using tokenizer::decodeUtf8;
-using tokenizer::kMaxCodePoint;
-using tokenizer::kReplacementChar;
-using tokenizer::Utf8Char;
+using base::decodeUtf8;
+using base::kMaxCodePoint;
+using base::kReplacementChar;
+using base::Utf8Char;
 
 enum class Case : std::uint8_t { Upper, Lower };
 
@@ -207,7 +207,7 @@ std::size_t mapChunk(const CaseTables& tables, std::string_view text, std::size_
 
 template <Case kCase>
 std::string mapCase(std::string_view text) {
-  if (tokenizer::isAscii(text)) {
+  if (base::isAscii(text)) {
     std::string out(text);
     mapAsciiInPlace<kCase>(out.data(), out.size());
     return out;

@@ -7,7 +7,7 @@
 // character database does not do: here U+00DF stays U+00DF, as it does in that database. Every
 // other code point maps as utf8proc maps it.
 //
-// Strings are walked with tokenizer::decodeUtf8, so a byte that begins no valid UTF-8 sequence
+// Strings are walked with base::decodeUtf8, so a byte that begins no valid UTF-8 sequence
 // is one character, U+FFFD.
 //
 // Example:

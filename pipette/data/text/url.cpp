@@ -86,7 +86,7 @@ std::size_t findInvalidEscape(std::string_view text) noexcept {
 Error invalidEscape(std::string_view text, std::size_t pos) {
   std::string message = "invalid URL escape ";
   appendQuoted(message, text.substr(pos, 3));
-  return Error{std::move(message)};
+  return Error{std::move(message), ErrorCode::InvalidEncoding};
 }
 
 }  // namespace

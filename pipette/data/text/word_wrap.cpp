@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <limits>
 
+#include "pipette/base/utf8.hpp"
 #include "pipette/data/text/unicode.hpp"
-#include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::data {
 namespace {
@@ -43,7 +43,7 @@ class WordWrapper {
   void wrap(std::string_view str) {
     std::size_t pos = 0;
     while (pos < str.size()) {
-      const tokenizer::Utf8Char ch = tokenizer::decodeUtf8(str, pos);
+      const base::Utf8Char ch = base::decodeUtf8(str, pos);
       const std::string_view bytes = ch.valid ? str.substr(pos, ch.size) : kReplacementBytes;
       if (ch.code == U'\n') {
         lineFeed();

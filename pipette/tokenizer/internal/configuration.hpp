@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "pipette/tokenizer/internal/inline_buffer.hpp"
+#include "pipette/base/inline_buffer.hpp"
 #include "pipette/tokenizer/internal/token_pool.hpp"
 #include "pipette/tokenizer/internal/word_index.hpp"
 #include "pipette/tokenizer/string_settings.hpp"
@@ -49,7 +49,7 @@ class Configuration final : public Tokenizer {
   std::uint16_t flags = 0;  // the option bits (fStopOnUnknown, ...)
   WordIndex words;          // the defined words
   // The string kinds with a start token, in the order of definition; the scanner tries them so.
-  InlineBuffer<const StringSettings*, 4> quotes;
+  base::InlineBuffer<const StringSettings*, 4> quotes;
   // The tokens of every scan, recycled. Scans share it (it is safe for concurrent use), so it
   // changes while the configuration is otherwise read only.
   mutable TokenPool pool;

@@ -2,9 +2,9 @@
 
 #include <array>
 
+#include "pipette/base/utf8.hpp"
 #include "pipette/tokenizer/internal/helpers.hpp"
 #include "pipette/tokenizer/internal/word_index.hpp"
-#include "pipette/tokenizer/utf8.hpp"
 
 namespace pipette::tokenizer::internal {
 namespace {
@@ -166,7 +166,7 @@ bool parsing::parseKeyword() {
       if ((kKeywordByte[b] & (pos == start ? first : later)) == 0) break;
       ++pos;
     } else {
-      const Utf8Char c = decodeUtf8(input_, pos);
+      const base::Utf8Char c = base::decodeUtf8(input_, pos);
       if (!c.valid || !isLetter(c.code)) break;
       pos += c.size;
     }

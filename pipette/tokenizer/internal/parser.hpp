@@ -19,8 +19,8 @@
 #include <span>
 #include <string_view>
 
+#include "pipette/base/inline_buffer.hpp"
 #include "pipette/tokenizer/internal/configuration.hpp"
-#include "pipette/tokenizer/internal/inline_buffer.hpp"
 #include "pipette/tokenizer/internal/token_lease.hpp"
 #include "pipette/tokenizer/string_settings.hpp"
 #include "pipette/tokenizer/token.hpp"
@@ -118,7 +118,7 @@ class parsing {
   Token* ptr_ = nullptr;  // the last emitted token
   std::int64_t n_ = 0;
   std::string_view tail_;
-  InlineBuffer<Frame, 8> frames_;
+  base::InlineBuffer<Frame, 8> frames_;
 };
 
 }  // namespace pipette::tokenizer::internal

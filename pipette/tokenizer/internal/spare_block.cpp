@@ -3,7 +3,7 @@
 #include <new>
 #include <utility>
 
-#include "pipette/tokenizer/thread_exit.hpp"
+#include "pipette/base/thread_exit.hpp"
 
 namespace pipette::tokenizer::internal {
 namespace {
@@ -25,8 +25,8 @@ void freeSpareBlock(void* /*registered*/) noexcept {
 
 // Any pointer that is not null registers the thread; the block itself is read from spareBlock
 // when the thread ends, since the thread keeps different blocks over its life.
-constinit ThreadExitKey spareBlockKey;
-const ThreadExitKey::Owner spareBlockKeyOwner(spareBlockKey, freeSpareBlock);
+constinit base::ThreadExitKey spareBlockKey;
+const base::ThreadExitKey::Owner spareBlockKeyOwner(spareBlockKey, freeSpareBlock);
 
 bool registerThread() noexcept {
   if (spareState == SpareState::kRegistered) return true;

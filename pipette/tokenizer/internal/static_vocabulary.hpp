@@ -1,11 +1,17 @@
 // static_vocabulary.hpp: a vocabulary laid out and filed when the program is compiled.
 //
-// Internal to pipette, not part of the public interface: the pipe vocabulary (vocabulary.cpp)
-// is its one user outside the lexer. A vocabulary that is rebuilt for every evaluation pays for
-// defining its words each time: copying their records and filing each in its list. Laid out by
-// makeStaticVocabulary, its records, group ranges and filed lists are constants of the program,
-// and defineStaticVocabulary makes a configuration refer to them, copying nothing as long as no
-// other word is defined before them.
+// Internal to pipette and not installed, but the one header of this folder that another of
+// pipette's libraries includes: the lexer's interface for laying out a vocabulary in another
+// library's code (pipette::data lays out its commands' words with it, vocabulary.cpp). That
+// interface is this header and defineStaticVocabulary, which the lexer exports (PIPETTE_API) for
+// it; a change to either changes both libraries, which are built and installed together. Nothing
+// else of internal/ is for use outside the lexer.
+//
+// A vocabulary that is rebuilt for every evaluation pays for defining its words each time:
+// copying their records and filing each in its list. Laid out by makeStaticVocabulary, its
+// records, group ranges and filed lists are constants of the program, and defineStaticVocabulary
+// makes a configuration refer to them, copying nothing as long as no other word is defined
+// before them.
 //
 //   constexpr auto kVocabulary = makeStaticVocabulary<staticWordCount(kGroups),
 //                                                     staticGroupCount(kGroups)>(kGroups);

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pipette/tokenizer/internal/inline_buffer.hpp"
+#include "pipette/base/inline_buffer.hpp"
 #include "pipette/tokenizer/internal/word_layout.hpp"
 #include "pipette/tokenizer/token.hpp"
 
@@ -92,12 +92,12 @@ class WordIndex {
   std::string_view storeWord(std::string_view word);
 
   // The records of every word ever defined, in definition order, and the groups.
-  BorrowingBuffer<tokenRef, 16> refs_;
-  BorrowingBuffer<WordRange, 16> groups_;
+  base::BorrowingBuffer<tokenRef, 16> refs_;
+  base::BorrowingBuffer<WordRange, 16> groups_;
   // The lists: each list's first word (a static vocabulary's, a constant table of empty lists, or
   // ownListed_ once words are filed here), and each word's next one.
   const std::uint32_t* listed_ = kNoWords.data();
-  BorrowingBuffer<std::uint32_t, 128> next_;
+  base::BorrowingBuffer<std::uint32_t, 128> next_;
   // Whether every list of longer words is sorted longest first, equal lengths oldest first: the
   // scan then stops at the first word that matches instead of walking the list to its end.
   bool sorted_ = true;

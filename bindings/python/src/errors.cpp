@@ -1,0 +1,175 @@
+// errors.cpp: pipette's diagnostics as Python exceptions and warnings (errors.hpp).
+#include "bindings/python/src/errors.hpp"
+
+#include "bindings/python/src/convert.hpp"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+namespace pipette::python {
+namespace {
+
+// The classes of pipette._errors, kept for the life of the process (never released: they may be
+// used until the interpreter ends).
+struct ErrorClasses {
+  py::handle fix;
+  py::handle diagnostic;
+  py::handle pipeError;
+  py::handle evaluationError;
+  py::handle pipeWarning;
+  py::handle missingKeyWarning;
+};
+
+ErrorClasses& classes() {
+  static ErrorClasses kept;
+  return kept;
+}
+
+thread_local PyObject* pendingException = nullptr;
+
+struct Span {
+  std::size_t offset;
+  std::size_t length;
+};
+
+// A byte span of `text` in characters.
+Span characterSpan(std::string_view text, std::size_t offset, std::size_t length) {
+  offset = std::min(offset, text.size());
+  const std::size_t begin = characterOffset(text, offset);
+  const std::size_t end = characterOffset(text, offset + std::min(length, text.size() - offset));
+  return {begin, end - begin};
+}
+
+}  // namespace
+
+py::object diagnosticObject(std::string_view pipe, const data::Diagnostic& d) {
+  const Span span = characterSpan(pipe, d.offset, d.length);
+  py::object fix = py::none();
+  if (d.fix) {
+    const Span fixSpan = characterSpan(pipe, d.fix->offset, d.fix->length);
+    fix = classes().fix(fixSpan.offset, fixSpan.length, stringToPython(d.fix->replacement));
+  }
+  return classes().diagnostic(std::string(data::to_string(d.severity)), d.message, span.offset,
+                              span.length, d.command, fix);
+}
+
+void loadErrorClasses() {
+  const py::module_ errors = py::module_::import("pipette._errors");
+  ErrorClasses& kept = classes();
+  kept.fix = py::object(errors.attr("Fix")).release();
+  kept.diagnostic = py::object(errors.attr("Diagnostic")).release();
+  kept.pipeError = py::object(errors.attr("PipeError")).release();
+  kept.evaluationError = py::object(errors.attr("EvaluationError")).release();
+  kept.pipeWarning = py::object(errors.attr("PipeWarning")).release();
+  kept.missingKeyWarning = py::object(errors.attr("MissingKeyWarning")).release();
+}
+
+std::size_t characterOffset(std::string_view text, std::size_t byteOffset) noexcept {
+  if (byteOffset > text.size()) byteOffset = text.size();
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < byteOffset; ++i) {
+    // Every byte but a continuation byte (10xxxxxx) begins a character.
+    if ((static_cast<unsigned char>(text[i]) & 0xC0U) != 0x80U) ++characters;
+  }
+  return characters;
+}
+
+void raisePipeError(std::string_view pipe, std::span<const data::Diagnostic> diagnostics) {
+  py::list objects;
+  for (const data::Diagnostic& d : diagnostics) objects.append(diagnosticObject(pipe, d));
+  const data::Result fixed = data::ApplyFixes(pipe, diagnostics);
+  bool anyFix = false;
+  for (const data::Diagnostic& d : diagnostics) anyFix = anyFix || d.fix.has_value();
+  const py::object fixedPipe =
+      anyFix && fixed.ok() ? stringToPython(fixed.value().asString()) : py::none();
+  const py::object error = classes().pipeError(std::string(pipe), objects, fixedPipe);
+  PyErr_SetObject(classes().pipeError.ptr(), error.ptr());
+  throw py::error_already_set();
+}
+
+void warnCompileWarnings(const data::Pipe& pipe) {
+  for (const data::Diagnostic& d : pipe.warnings()) {
+    const py::object warning = classes().pipeWarning(pipe.text(), diagnosticObject(pipe.text(), d));
+    // warnings.warn from C code: stack level 1 is the Python code that called compile.
+    py::module_::import("warnings").attr("warn")(warning, py::arg("stacklevel") = 1);
+  }
+}
+
+py::object evaluationError(std::string_view pipe, std::string_view message,
+                           const data::Diagnostic* error, std::optional<std::size_t> record,
+                           py::object cause) {
+  std::size_t command = 0;
+  Span span{0, 0};
+  if (error != nullptr) {
+    command = error->command;
+    span = characterSpan(pipe, error->offset, error->length);
+  }
+  py::object exception =
+      classes().evaluationError(std::string(message), std::string(pipe), command, span.offset,
+                                span.length, record ? py::cast(*record) : py::none());
+  if (cause) {
+    // As `raise EvaluationError(...) from cause`.
+    PyException_SetCause(exception.ptr(), cause.release().ptr());
+  }
+  return exception;
+}
+
+void raiseEvaluationError(py::object error) {
+  PyObject* cause = PyException_GetCause(error.ptr());
+  if (cause != nullptr) {
+    const py::object owned = py::reinterpret_steal<py::object>(cause);
+    if (!PyObject_IsInstance(cause, PyExc_Exception)) {
+      PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(cause)), cause);
+      throw py::error_already_set();
+    }
+  }
+  PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
+  throw py::error_already_set();
+}
+
+void warnMissingKeys(std::string_view pipe, std::span<const data::Diagnostic> warnings,
+                     std::optional<std::size_t> record) {
+  if (warnings.empty()) return;
+  static const py::handle warn = py::object(py::module_::import("warnings").attr("warn")).release();
+  for (const data::Diagnostic& d : warnings) {
+    const Span span = characterSpan(pipe, d.offset, d.length);
+    const py::object warning =
+        classes().missingKeyWarning(d.message, std::string(pipe), d.command, span.offset,
+                                    span.length, record ? py::cast(*record) : py::none());
+    // From C code, stack level 1 is the Python code that called it; in a batch that is the
+    // generator of pipette/__init__.py, and 2 the code that iterates over it.
+    warn(warning, py::arg("stacklevel") = record ? 2 : 1);
+  }
+}
+
+void PendingException::keepCurrent() {
+  PyObject* type = nullptr;
+  PyObject* value = nullptr;
+  PyObject* traceback = nullptr;
+  PyErr_Fetch(&type, &value, &traceback);
+  PyErr_NormalizeException(&type, &value, &traceback);
+  if (traceback != nullptr && value != nullptr) PyException_SetTraceback(value, traceback);
+  Py_XDECREF(type);
+  Py_XDECREF(traceback);
+  Py_XDECREF(pendingException);
+  pendingException = value;
+}
+
+py::handle PendingException::peek() noexcept {
+  return pendingException;
+}
+
+py::object PendingException::take() {
+  return py::reinterpret_steal<py::object>(takeOwned());
+}
+
+PyObject* PendingException::takeOwned() noexcept {
+  return std::exchange(pendingException, nullptr);
+}
+
+void PendingException::clear() {
+  Py_XDECREF(takeOwned());
+}
+
+}  // namespace pipette::python

@@ -1,0 +1,416 @@
+// py_records.cpp: JSON records through a Pipe (py_records.hpp).
+#include "bindings/python/src/py_records.hpp"
+
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "bindings/python/src/convert.hpp"
+#include "bindings/python/src/errors.hpp"
+#include "pipette/data/json.hpp"
+#include "pipette/data/text/json_records.hpp"
+
+namespace pipette::python {
+namespace {
+
+using data::Value;
+
+// What a batch method gives for each record.
+enum class Output : std::uint8_t {
+  Value,  // the result as a Python value
+  Json,   // the result's JSON text, as bytes (as `pipette --lines --json` writes it)
+  Text,   // the result's text form, as bytes (as `pipette --lines` writes it)
+};
+
+Output parseOutput(std::string_view name) {
+  if (name == "value") return Output::Value;
+  if (name == "json") return Output::Json;
+  if (name == "text") return Output::Text;
+  PyErr_SetString(PyExc_ValueError, "output is 'value', 'json' or 'text'");
+  throw py::error_already_set();
+}
+
+bool parseRaise(std::string_view errors) {
+  if (errors == "raise") return true;
+  if (errors == "return") return false;
+  PyErr_SetString(PyExc_ValueError, "errors is 'raise' or 'return'");
+  throw py::error_already_set();
+}
+
+// One record's outcome, made without the GIL.
+struct Outcome {
+  data::Evaluation evaluation;
+  std::string text;           // Output::Json and Output::Text: the result's bytes
+  PyObject* cause = nullptr;  // a Python command's exception (an owned reference), or null
+  bool recordFailed = false;  // the failure is the record's (not JSON, no JSON form)
+};
+
+// Evaluates the pipe over the record's dataset, of which only the member that a leading index
+// reads is decoded.
+data::Evaluation evaluateDataset(const data::Pipe& pipe, data::RecordReader& reader,
+                                 std::string_view record, bool& recordFailed) noexcept {
+  data::Evaluation evaluation;
+  if (const auto key = pipe.leadingIndexKey()) {
+    bool found = false;
+    data::Result member = reader.Member(record, *key, found);
+    if (member.ok()) return pipe.EvaluateMember(found ? &member.value() : nullptr);
+    evaluation.result = std::move(member);
+  } else {
+    data::Result dataset = reader.Read(record);
+    if (dataset.ok()) return pipe.Evaluate(dataset.value());
+    evaluation.result = std::move(dataset);
+  }
+  recordFailed = true;
+  return evaluation;
+}
+
+// Evaluates one record. Runs without the GIL (a Python command takes it for itself).
+Outcome evaluateRecord(const data::Pipe& pipe, data::RecordReader& reader, std::string_view record,
+                       Output output) noexcept {
+  Outcome outcome;
+  outcome.evaluation = evaluateDataset(pipe, reader, record, outcome.recordFailed);
+  outcome.cause = PendingException::takeOwned();
+  if (outcome.recordFailed) return outcome;
+  if (!outcome.evaluation.ok() || output == Output::Value) return outcome;
+  if (output == Output::Text) {
+    try {
+      outcome.text = data::to_string(outcome.evaluation.result.value());
+    } catch (const std::bad_alloc&) {
+      outcome.evaluation.result = data::Error{"out of memory"};
+      outcome.recordFailed = true;
+    }
+    return outcome;
+  }
+  data::Result json = data::WriteJSON(outcome.evaluation.result.value());
+  if (!json.ok()) {
+    outcome.evaluation.result = std::move(json);
+    outcome.recordFailed = true;
+    return outcome;
+  }
+  try {
+    outcome.text = std::string(json.value().asString());
+  } catch (const std::bad_alloc&) {
+    outcome.evaluation.result = data::Error{"out of memory"};
+    outcome.recordFailed = true;
+  }
+  return outcome;
+}
+
+// The Python object of one outcome: the result, or an EvaluationError (with its warnings issued
+// first).
+py::object outcomeObject(const PyPipe& self, Outcome& outcome, Output output,
+                         std::optional<std::size_t> record) {
+  py::object cause = py::reinterpret_steal<py::object>(std::exchange(outcome.cause, nullptr));
+  const std::string& text = self.pipe.text();
+  warnMissingKeys(text, outcome.evaluation.warnings, record);
+  if (!outcome.evaluation.ok()) {
+    std::optional<data::Diagnostic> error;
+    if (!outcome.recordFailed) error = outcome.evaluation.error();
+    return evaluationError(text, outcome.evaluation.result.message(), error ? &*error : nullptr,
+                           record, std::move(cause));
+  }
+  if (output != Output::Value) return py::bytes(outcome.text);
+  return toPython(outcome.evaluation.result.value());
+}
+
+// The bytes of a record: bytes and str are read where they are (the object is kept alive by the
+// caller); a bytearray or another buffer is copied into `copies`, since it may change.
+std::string_view recordBytes(py::handle record, std::deque<std::string>& copies) {
+  PyObject* o = record.ptr();
+  if (PyBytes_Check(o)) {
+    return {PyBytes_AS_STRING(o), static_cast<std::size_t>(PyBytes_GET_SIZE(o))};
+  }
+  if (PyUnicode_Check(o)) {
+    Py_ssize_t size = 0;
+    const char* utf8 = PyUnicode_AsUTF8AndSize(o, &size);
+    if (utf8 == nullptr) throw py::error_already_set();
+    return {utf8, static_cast<std::size_t>(size)};
+  }
+  if (PyObject_CheckBuffer(o) != 0) {
+    const py::buffer_info info = py::reinterpret_borrow<py::buffer>(record).request();
+    return copies.emplace_back(static_cast<const char*>(info.ptr),
+                               static_cast<std::size_t>(info.size * info.itemsize));
+  }
+  PyErr_Format(PyExc_TypeError, "a record is bytes or str, not %s", Py_TYPE(o)->tp_name);
+  throw py::error_already_set();
+}
+
+py::object evaluateJson(const PyPipe& self, const py::object& record) {
+  std::deque<std::string> copies;
+  const std::string_view bytes = recordBytes(record, copies);
+  // One reader per thread: it keeps its buffers from one record to the next.
+  thread_local data::RecordReader reader;
+  Outcome outcome = evaluateRecord(self.pipe, reader, bytes, Output::Value);
+  py::object result = outcomeObject(self, outcome, Output::Value, std::nullopt);
+  if (!outcome.evaluation.ok()) raiseEvaluationError(std::move(result));
+  return result;
+}
+
+// How many records, and about how many bytes of them, a batch holds.
+constexpr std::size_t kBatchRecords = 2048;
+constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
+
+// The records of a batch: views into Python objects it keeps, or into its own copies.
+struct Batch {
+  std::vector<py::object> keep;
+  std::deque<std::string> copies;
+  std::vector<std::string_view> records;
+  std::size_t bytes = 0;
+
+  void clear() {
+    keep.clear();
+    copies.clear();
+    records.clear();
+    bytes = 0;
+  }
+};
+
+// Where a batch's records come from: an iterable of records, or a binary file of JSON Lines.
+class RecordSource {
+ public:
+  virtual ~RecordSource() = default;
+
+  // Fills `batch` with the next records; false when there are none left. A Python exception
+  // met while reading (the iterable's, the file's, a record that is neither bytes nor str) is
+  // raised after the records read before it have had their batch. REQUIRES the GIL.
+  bool next(Batch& batch) {
+    if (deferred_) {
+      py::error_already_set failure = std::move(*deferred_);
+      deferred_.reset();
+      throw failure;
+    }
+    try {
+      return fill(batch);
+    } catch (py::error_already_set& failure) {
+      if (batch.records.empty()) throw;
+      deferred_.emplace(std::move(failure));
+      return true;
+    }
+  }
+
+ private:
+  virtual bool fill(Batch& batch) = 0;
+  std::optional<py::error_already_set> deferred_;
+};
+
+class IterableSource final : public RecordSource {
+ public:
+  explicit IterableSource(const py::object& records) : iterator_(py::iter(records)) {}
+
+ private:
+  bool fill(Batch& batch) final {
+    while (batch.records.size() < kBatchRecords && batch.bytes < kBatchBytes) {
+      PyObject* next = PyIter_Next(iterator_.ptr());
+      if (next == nullptr) {
+        if (PyErr_Occurred() != nullptr) throw py::error_already_set();
+        break;
+      }
+      py::object record = py::reinterpret_steal<py::object>(next);
+      const std::string_view bytes = recordBytes(record, batch.copies);
+      batch.records.push_back(bytes);
+      batch.bytes += bytes.size();
+      batch.keep.push_back(std::move(record));
+    }
+    return !batch.records.empty();
+  }
+
+ private:
+  py::iterator iterator_;
+};
+
+// Lines of nothing but spaces, tabs and carriage returns are no records.
+bool blank(std::string_view line) noexcept {
+  for (const char c : line) {
+    if (c != ' ' && c != '\t' && c != '\r') return false;
+  }
+  return true;
+}
+
+class LinesSource final : public RecordSource {
+ public:
+  explicit LinesSource(const py::object& file) : read_(file.attr("read")) {}
+
+ private:
+  bool fill(Batch& batch) final {
+    while (batch.records.empty() && !ended_) readChunk(batch);
+    return !batch.records.empty();
+  }
+
+  static constexpr std::size_t kChunkBytes = std::size_t{1} << 18;
+
+  void readChunk(Batch& batch) {
+    py::object chunk = read_(kChunkBytes);
+    if (!PyBytes_Check(chunk.ptr())) {
+      PyErr_Format(PyExc_TypeError,
+                   "map_json_lines reads a binary file (read() gave %s, not bytes)",
+                   Py_TYPE(chunk.ptr())->tp_name);
+      throw py::error_already_set();
+    }
+    const std::string_view bytes(PyBytes_AS_STRING(chunk.ptr()),
+                                 static_cast<std::size_t>(PyBytes_GET_SIZE(chunk.ptr())));
+    if (bytes.empty()) {
+      ended_ = true;
+      if (!carry_.empty()) addLine(batch, batch.copies.emplace_back(std::move(carry_)));
+      carry_.clear();
+      return;
+    }
+    std::size_t start = 0;
+    for (std::size_t end = bytes.find('\n'); end != std::string_view::npos;
+         end = bytes.find('\n', start)) {
+      if (!carry_.empty()) {
+        carry_.append(bytes.substr(start, end - start));
+        addLine(batch, batch.copies.emplace_back(std::move(carry_)));
+        carry_.clear();
+      } else {
+        addLine(batch, bytes.substr(start, end - start));
+      }
+      start = end + 1;
+    }
+    carry_.append(bytes.substr(start));
+    batch.keep.push_back(std::move(chunk));
+  }
+
+  static void addLine(Batch& batch, std::string_view line) {
+    if (blank(line)) return;
+    batch.records.push_back(line);
+    batch.bytes += line.size();
+  }
+
+  py::object read_;
+  std::string carry_;  // the start of a line that the next chunk ends
+  bool ended_ = false;
+};
+
+// The batches of results behind map_json and map_json_lines (pipette/__init__.py makes them a
+// generator of results).
+class RecordBatches {
+ public:
+  RecordBatches(py::object pipe, std::unique_ptr<RecordSource> source, Output output, bool raise)
+      : pipeObject_(std::move(pipe)),
+        self_(pipeObject_.cast<const PyPipe&>()),
+        source_(std::move(source)),
+        output_(output),
+        raise_(raise) {}
+
+  // The results of the next batch, in order, or None when the records are done. With errors
+  // "raise", a batch ends before the first failed record, and the call after it raises that
+  // record's EvaluationError; nothing is read after it.
+  py::object next() {
+    if (busy_) {
+      PyErr_SetString(PyExc_ValueError, "the records are already being read in another thread");
+      throw py::error_already_set();
+    }
+    if (failure_) {
+      done_ = true;
+      raiseEvaluationError(std::exchange(failure_, py::object()));
+    }
+    // A batch runs without looking at signals: Ctrl-C is seen between batches.
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+    while (!done_) {
+      py::list results = fillBatch();
+      if (PyList_GET_SIZE(results.ptr()) > 0) return results;
+      if (failure_) {
+        done_ = true;
+        raiseEvaluationError(std::exchange(failure_, py::object()));
+      }
+    }
+    return py::none();
+  }
+
+ private:
+  py::list fillBatch() {
+    busy_ = true;
+    struct Idle {
+      bool& busy;
+      ~Idle() { busy = false; }
+    } idle{busy_};
+    batch_.clear();
+    py::list results;
+    if (!source_->next(batch_)) {
+      done_ = true;
+      return results;
+    }
+    {
+      // One release of the GIL for the whole batch; the last batch's values are freed here too.
+      const py::gil_scoped_release released;
+      outcomes_.clear();
+      outcomes_.resize(batch_.records.size());
+      for (std::size_t i = 0; i < batch_.records.size(); ++i) {
+        outcomes_[i] = evaluateRecord(self_.pipe, reader_, batch_.records[i], output_);
+      }
+    }
+    results = py::list(static_cast<Py_ssize_t>(outcomes_.size()));
+    std::size_t made = 0;
+    for (; made < outcomes_.size(); ++made) {
+      Outcome& outcome = outcomes_[made];
+      py::object result = outcomeObject(self_, outcome, output_, position_ + made);
+      if (raise_ && !outcome.evaluation.ok()) {
+        failure_ = std::move(result);
+        done_ = true;
+        break;
+      }
+      PyList_SET_ITEM(results.ptr(), static_cast<Py_ssize_t>(made), result.release().ptr());
+    }
+    if (made < outcomes_.size() &&
+        PyList_SetSlice(results.ptr(), static_cast<Py_ssize_t>(made),
+                        static_cast<Py_ssize_t>(outcomes_.size()), nullptr) != 0) {
+      throw py::error_already_set();
+    }
+    position_ += outcomes_.size();
+    // The causes of records after a failure that ends the batches are dropped with the GIL.
+    for (Outcome& outcome : outcomes_) Py_XDECREF(std::exchange(outcome.cause, nullptr));
+    batch_.clear();
+    return results;
+  }
+
+  py::object pipeObject_;  // keeps self_ alive
+  const PyPipe& self_;
+  std::unique_ptr<RecordSource> source_;
+  Output output_;
+  bool raise_;
+  Batch batch_;
+  data::RecordReader reader_;  // used by one thread at a time (busy_)
+  std::vector<Outcome> outcomes_;
+  py::object failure_;  // the EvaluationError to raise next, with errors "raise"
+  std::size_t position_ = 0;
+  bool done_ = false;
+  bool busy_ = false;
+};
+
+}  // namespace
+
+void bindRecordMethods(py::module_& module, py::class_<PyPipe>& pipe) {
+  py::class_<RecordBatches>(module, "RecordBatches",
+                            "The batches of results behind map_json and map_json_lines.")
+      .def("next", &RecordBatches::next);
+
+  pipe.def("evaluate_json", &evaluateJson, py::arg("record"), R"doc(
+Evaluates the pipe over one JSON object, `record` (bytes or str), read as `pipette --lines` reads
+a record. Returns the result; raises EvaluationError when the record is not a JSON object
+(command 0) or the evaluation fails.
+)doc")
+      .def(
+          "_json_batches",
+          [](py::object self, const py::object& records, const std::string& output,
+             const std::string& errors) {
+            return std::make_unique<RecordBatches>(std::move(self),
+                                                   std::make_unique<IterableSource>(records),
+                                                   parseOutput(output), parseRaise(errors));
+          },
+          py::arg("records"), py::arg("output"), py::arg("errors"))
+      .def(
+          "_json_lines_batches",
+          [](py::object self, const py::object& file, const std::string& output,
+             const std::string& errors) {
+            return std::make_unique<RecordBatches>(std::move(self),
+                                                   std::make_unique<LinesSource>(file),
+                                                   parseOutput(output), parseRaise(errors));
+          },
+          py::arg("file"), py::arg("output"), py::arg("errors"));
+}
+
+}  // namespace pipette::python
