@@ -60,14 +60,18 @@ Result ApplyFixes(std::string_view pipe, std::span<const Diagnostic> diagnostics
     for (std::size_t i = 0; i < fixes.size(); ++i) {
       const Fix& fix = *fixes[i];
       if (fix.offset > pipe.size() || fix.length > pipe.size() - fix.offset) {
-        return Error{"fix out of the pipe at byte " + std::to_string(fix.offset)};
+        return Error{"fix out of the pipe at byte " + std::to_string(fix.offset),
+                     ErrorCode::InvalidArgument};
       }
       // An earlier fix reaches into this one, or both insert at one place: which comes first is
       // no one's to guess.
       const bool overlaps =
           i > 0 && (fix.offset < copied || (fix.offset == fixes[i - 1]->offset &&
                                             (fix.length == 0 || fixes[i - 1]->length == 0)));
-      if (overlaps) return Error{"fixes overlap at byte " + std::to_string(fix.offset)};
+      if (overlaps) {
+        return Error{"fixes overlap at byte " + std::to_string(fix.offset),
+                     ErrorCode::InvalidArgument};
+      }
       fixed.append(pipe.substr(copied, fix.offset - copied));
       fixed.append(fix.replacement);
       copied = fix.offset + fix.length;
@@ -75,9 +79,9 @@ Result ApplyFixes(std::string_view pipe, std::span<const Diagnostic> diagnostics
     fixed.append(pipe.substr(copied));
     return Value(std::move(fixed));
   } catch (const std::bad_alloc&) {
-    return Error{"out of memory"};
+    return Error{"out of memory", ErrorCode::OutOfMemory};
   } catch (const std::length_error&) {
-    return Error{"out of memory"};
+    return Error{"out of memory", ErrorCode::OutOfMemory};
   }
 }
 

@@ -164,7 +164,7 @@ Result runUserCommand(const UserCommand& command, TokenList tokens, const Value&
     return result;
   } catch (const std::bad_alloc&) {
     // The message fits the string's own buffer: reporting it allocates nothing.
-    return Error{"out of memory"};
+    return Error{"out of memory", ErrorCode::OutOfMemory};
   } catch (const std::exception& e) {
     // A what() of the caller's own may give a null pointer, which says nothing.
     const char* const what = e.what();
