@@ -10,6 +10,7 @@
 
 #include "pipette/data/internal/command_set.hpp"
 #include "pipette/data/internal/commands_access.hpp"
+#include "pipette/data/internal/unexpected_failure.hpp"
 #include "pipette/data/internal/user_command.hpp"
 #include "pipette/data/text/quote.hpp"
 
@@ -232,10 +233,9 @@ Result Commands::Define(CommandDefinition definition) noexcept {
     (made != nullptr ? *made : *pending_).add(std::move(user));
     if (made != nullptr) pending_ = std::move(made);
     return Value();
-  } catch (const std::bad_alloc&) {
-    return Error{"out of memory", ErrorCode::OutOfMemory};
-  } catch (const std::length_error&) {
-    return Error{"out of memory", ErrorCode::OutOfMemory};
+  } catch (...) {
+    // Out of memory, or a copy of the caller's function that threw.
+    return unexpectedFailure();
   }
 }
 

@@ -3,6 +3,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "pipette/data/internal/unexpected_failure.hpp"
 #include "pipette/data/text/json_reader.hpp"
 #include "pipette/data/text/json_writer.hpp"
 
@@ -20,10 +21,8 @@ Result WriteJSON(const Value& value) noexcept {
   try {
     if (value.isAnyMap()) return mapToJSON(value.asAnyMap());
     return toJSON(value);
-  } catch (const std::bad_alloc&) {
-    return Error{"out of memory", ErrorCode::OutOfMemory};
-  } catch (const std::length_error&) {
-    return Error{"out of memory", ErrorCode::OutOfMemory};
+  } catch (...) {
+    return unexpectedFailure();
   }
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "pipette/data/internal/evaluator.hpp"
+#include "pipette/data/internal/unexpected_failure.hpp"
 #include "pipette/data/vocabulary.hpp"
 #include "pipette/tokenizer/stream.hpp"
 #include "pipette/tokenizer/tokenizer.hpp"
@@ -51,10 +52,8 @@ Transformer NewTransformer(AnyMap dataset) {
 Result Transformer::Transform(std::string_view pipe) {
   try {
     return tokenize(pipe);
-  } catch (const std::bad_alloc&) {
-    return Error{"out of memory", ErrorCode::OutOfMemory};
-  } catch (const std::length_error&) {
-    return Error{"out of memory", ErrorCode::OutOfMemory};
+  } catch (...) {
+    return unexpectedFailure();
   }
 }
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "pipette/data/internal/unexpected_failure.hpp"
 #include "pipette/data/text/json_memory.hpp"
 #include "pipette/data/text/json_reader.hpp"
 
@@ -307,7 +308,7 @@ Result RecordReader::Read(std::string_view text, bool padded) {
       }
       return Value(std::move(record));
     }
-  } catch (const std::bad_alloc&) {
+  } catch (...) {  // out of memory, or anything else: the dataset reader has its own rules
     if (parser_ != nullptr) parser_->release();
   }
   return parseJSONDataset(text, memoryLimit_);
@@ -331,7 +332,7 @@ Result RecordReader::Member(std::string_view text, std::string_view key, bool& f
       found = has;
       return value;
     }
-  } catch (const std::bad_alloc&) {
+  } catch (...) {  // out of memory, or anything else: the dataset reader has its own rules
     if (parser_ != nullptr) parser_->release();
   }
   Result record = parseJSONDataset(text, memoryLimit_);
@@ -343,8 +344,8 @@ Result RecordReader::Member(std::string_view text, std::string_view key, bool& f
     Value value = it->second;
     found = true;
     return value;
-  } catch (const std::bad_alloc&) {
-    return Error{"out of memory", ErrorCode::OutOfMemory};
+  } catch (...) {
+    return unexpectedFailure();
   }
 }
 
