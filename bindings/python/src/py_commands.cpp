@@ -90,7 +90,8 @@ data::CommandFunction pythonFunction(std::string word, py::object function) {
       // Kept for the code that evaluated the pipe, which raises EvaluationError from it.
       failure.restore();
       PendingException::keepCurrent();
-      return data::Error{failureMessage(word, PendingException::peek())};
+      return data::Error{failureMessage(word, PendingException::peek()),
+                         data::ErrorCode::CommandFailed};
     }
   };
 }

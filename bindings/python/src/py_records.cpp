@@ -108,10 +108,9 @@ py::object outcomeObject(const PyPipe& self, Outcome& outcome, Output output,
   const std::string& text = self.pipe.text();
   warnMissingKeys(text, outcome.evaluation.warnings, record);
   if (!outcome.evaluation.ok()) {
-    const data::Diagnostic* error = nullptr;
-    if (!outcome.recordFailed && outcome.evaluation.error) error = &*outcome.evaluation.error;
-    return evaluationError(text, outcome.evaluation.result.message(), error, record,
-                           std::move(cause));
+    data::Diagnostic failure = failureOf(outcome.evaluation);
+    if (outcome.recordFailed) failure.command = 0;  // the record's fault, not a command's
+    return evaluationError(text, failure, record, std::move(cause));
   }
   if (output != Output::Value) return py::bytes(outcome.text);
   return toPython(outcome.evaluation.result.value());

@@ -54,7 +54,7 @@ def test_a_commands_exception_is_the_cause_of_the_evaluation_error():
     assert caught.value.__cause__ is failure
     assert caught.value.__cause__.__traceback__ is not None
     assert caught.value.message == "lookup failed: ValueError: no such user"
-    assert caught.value.command == 2
+    assert (caught.value.command, caught.value.code) == (2, "command_failed")
 
 
 def test_an_interrupt_in_a_command_propagates_as_itself():

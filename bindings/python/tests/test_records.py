@@ -30,7 +30,11 @@ def test_evaluate_json_reads_one_record_as_bytes_or_str():
 def test_a_record_that_is_no_json_object_fails_as_the_record(record, message):
     with pytest.raises(pipette.EvaluationError) as caught:
         NAME.evaluate_json(record)
-    assert (caught.value.message, caught.value.command) == (message, 0)
+    assert (caught.value.message, caught.value.command, caught.value.code) == (
+        message,
+        0,
+        "json_syntax",
+    )
 
 
 def test_map_json_keeps_the_order_over_many_batches():
