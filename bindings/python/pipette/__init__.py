@@ -24,7 +24,7 @@ from pipette._commands import ARGUMENT_KINDS, Argument
 from pipette._pipette import Commands, Pipe, compile, transform
 
 import itertools
-from typing import Any, BinaryIO, Iterable, Iterator, Optional, Union
+from typing import Any, Iterable, Iterator, Optional, Union
 
 _OUTPUTS = ("value", "json", "text")
 _ERRORS = ("raise", "return")
@@ -57,7 +57,7 @@ def _map_json(
 
 
 def _map_json_lines(
-    self: Pipe, file: BinaryIO, *, output: str = "value", errors: str = "raise"
+    self: Pipe, file: Any, *, output: str = "value", errors: str = "raise"
 ) -> Iterator[Any]:
     """As map_json, over the JSON Lines of `file`, a binary file object (open(path, "rb"),
     gzip.open(path), sys.stdin.buffer), read in large blocks: one record per line; lines of
@@ -65,8 +65,11 @@ def _map_json_lines(
     return _results(self._json_lines_batches(file, output, errors))
 
 
-Pipe.map_json = _map_json  # type: ignore[attr-defined]
-Pipe.map_json_lines = _map_json_lines  # type: ignore[attr-defined]
+for _method in (_map_json, _map_json_lines):
+    _method.__name__ = _method.__name__[1:]
+    _method.__qualname__ = "Pipe." + _method.__name__
+    setattr(Pipe, _method.__name__, _method)
+del _method
 
 
 
