@@ -139,6 +139,9 @@ void warnMissingKeys(std::string_view pipe, std::span<const data::Diagnostic> wa
 }
 
 void PendingException::keepCurrent() {
+#if PY_VERSION_HEX >= 0x030C0000
+  PyObject* value = PyErr_GetRaisedException();
+#else
   PyObject* type = nullptr;
   PyObject* value = nullptr;
   PyObject* traceback = nullptr;
@@ -147,6 +150,7 @@ void PendingException::keepCurrent() {
   if (traceback != nullptr && value != nullptr) PyException_SetTraceback(value, traceback);
   Py_XDECREF(type);
   Py_XDECREF(traceback);
+#endif
   Py_XDECREF(pendingException);
   pendingException = value;
 }
