@@ -130,9 +130,19 @@ std::string_view recordBytes(py::handle record, std::deque<std::string>& copies)
     return {utf8, static_cast<std::size_t>(size)};
   }
   if (PyObject_CheckBuffer(o) != 0) {
-    const py::buffer_info info = py::reinterpret_borrow<py::buffer>(record).request();
-    return copies.emplace_back(static_cast<const char*>(info.ptr),
-                               static_cast<std::size_t>(info.size * info.itemsize));
+    // A simple buffer: contiguous bytes (a strided memoryview is refused with BufferError).
+    Py_buffer view;
+    if (PyObject_GetBuffer(o, &view, PyBUF_SIMPLE) != 0) throw py::error_already_set();
+    const std::string_view bytes(static_cast<const char*>(view.buf),
+                                 static_cast<std::size_t>(view.len));
+    try {
+      copies.emplace_back(bytes);
+    } catch (...) {
+      PyBuffer_Release(&view);
+      throw;
+    }
+    PyBuffer_Release(&view);
+    return copies.back();
   }
   PyErr_Format(PyExc_TypeError, "a record is bytes or str, not %s", Py_TYPE(o)->tp_name);
   throw py::error_already_set();

@@ -44,6 +44,8 @@ def test_map_json_keeps_the_order_over_many_batches():
     assert list(NAME.map_json(mixed)) == ["A", "B", "C", "D"]
     with pytest.raises(TypeError, match="bytes or str"):
         list(NAME.map_json([1]))
+    with pytest.raises(BufferError):
+        list(NAME.map_json([memoryview(b'{"name":"a"}  ')[::2]]))
 
 
 def test_a_failed_record_raises_with_its_position_or_takes_its_place():
