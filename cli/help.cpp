@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/option_table.hpp"
 #include "pipette/data/commands.hpp"
 #include "pipette/data/vocabulary.hpp"
 
@@ -15,7 +16,7 @@
 namespace pipette::cli {
 namespace {
 
-constexpr std::string_view kHelp = R"(Usage: pipette [OPTIONS] [--] PIPE
+constexpr std::string_view kHelpBeforeOptions = R"(Usage: pipette [OPTIONS] [--] PIPE
        pipette -l [OPTIONS] [--] PIPE [FILE...]
        pipette -l [--where PIPE]... [--set KEY=PIPE]... [-e PIPE] [OPTIONS] [--] [FILE...]
        pipette --check [--fix] [--] PIPE
@@ -28,38 +29,9 @@ first: an unknown command word, arguments that do not fit their command or an un
 quoted string stop the tool before it reads anything.
 
 Options:
-  -d, --dataset FILE  the dataset: the JSON object in FILE ('-' for standard input);
-                      with --lines, the file of records instead of FILE operands
-  -l, --lines         read JSON Lines, one object per line, and evaluate the pipes over each
-                      record; with PIPE, writes one line per record (a failed record: <nil>)
-  -e, --pipe PIPE     PIPE as an option: every operand is then a FILE
-      --set KEY=PIPE  with --lines, write each record with PIPE's result (as JSON) under KEY:
-                      a replaced key keeps its place, a new one goes last, the rest of the
-                      line keeps its bytes; may repeat, each PIPE sees the record as read.
-                      A record whose --set fails is written unchanged
-      --strict-set    drop a record whose --set fails instead
-      --where PIPE    with --lines, keep only the records for which PIPE yields true (may
-                      repeat: all must); alone, the kept records are written unchanged
-                      (with --where or --set every operand is a FILE; give PIPE with -e)
-  -j, --jobs N        with --lines, evaluate on N threads (default: the cores available, at
-                      most 16); the output is the same, in input order, whatever N is
-  -k, --kind          write the kind of the result, a tab, then the result
-      --json          write the result as JSON text (maps with string keys only)
-      --progress      with --lines, show the records done, the bytes read, the speed and the
-                      time left on a terminal; without one, a summary line at the end
-      --stats         with --lines, write at the end the records read, written, dropped and
-                      failed, and the time
-      --color[=WHEN]  colour the messages: auto (on a terminal, unless NO_COLOR is set),
-                      always (the default of --color alone) or never
-      --check         compile every pipe, show what compiling says, and evaluate nothing
-      --fix           with --check, write PIPE with every fix that compiling offers applied
-      --lenient       do not compile the pipes: evaluate them as the library's Transform
-                      does, accepting every text as the lexer reads it (md55 runs md5)
-      --commands      list every command word and the kinds of value it serves
-  -h, --help          show this help
-      --version       show the version
-  --                  end of the options, so that PIPE may start with '-'
+)";
 
+constexpr std::string_view kHelpAfterOptions = R"(
 Inputs ending in .gz or starting with gzip's bytes are decompressed; other compressed
 inputs (zstd, xz, bzip2, lz4, zip) are refused: decompress them first.
 
@@ -111,10 +83,39 @@ void appendRightAligned(std::string& out, std::string_view text, std::size_t wid
   out.append(text);
 }
 
+// The width of an option as --help shows it ("-d, --dataset FILE"), before its description.
+constexpr std::size_t kOptionWidth = 18;
+
+// Appends one option of --help: `head`, then its description, each line after the first under
+// the first.
+void appendOptionHelp(std::string& out, std::string_view head, std::string_view description) {
+  out.append("  ");
+  appendPadded(out, head, kOptionWidth);
+  out.append("  ");
+  for (std::size_t start = 0;;) {
+    const std::size_t end = description.find('\n', start);
+    out.append(description.substr(start, end - start)).push_back('\n');
+    if (end == std::string_view::npos) break;
+    out.append(2 + kOptionWidth + 2, ' ');
+    start = end + 1;
+  }
+}
+
 }  // namespace
 
 std::string helpText() {
-  return std::string(kHelp);
+  std::string text(kHelpBeforeOptions);
+  for (const OptionSpec& spec : optionTable()) {
+    std::string head = spec.letter != '\0' ? std::string("-") + spec.letter + ", " : "    ";
+    head.append("--").append(spec.name);
+    if (spec.value == OptionValue::kRequired) head.append(" ").append(spec.valueName);
+    if (spec.value == OptionValue::kAfterEquals)
+      head.append("[=").append(spec.valueName).append("]");
+    appendOptionHelp(text, head, spec.help);
+  }
+  appendOptionHelp(text, "--", kEndOfOptionsHelp);
+  text.append(kHelpAfterOptions);
+  return text;
 }
 
 std::string versionText() {

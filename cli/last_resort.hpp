@@ -1,8 +1,8 @@
 // last_resort.hpp: the pipette tool's handler of last resort for exceptions.
 //
 // Internal to the pipette tool. A failure that belongs to an evaluation, a record or an input is
-// handled where it happens (see main.cpp, lines.hpp and dataset.hpp) and the run goes on or ends
-// with its status. What is left is memory running out for the tool's own work: reading its
+// handled where it happens (see main.cpp, lines/run.hpp and input/dataset.hpp) and the run goes on
+// or ends with its status. What is left is memory running out for the tool's own work: reading its
 // arguments, setting up its buffers, writing a message. That ends the run here, with a one-line
 // message and kExitTrouble, never with an abort.
 #pragma once

@@ -1,9 +1,11 @@
 #include "cli/options.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "cli/option_table.hpp"
 #include "pipette/data/text/quote.hpp"
 
 namespace pipette::cli {
@@ -11,8 +13,19 @@ namespace {
 
 constexpr unsigned kMaxJobs = 1024;
 
-// The options that take a value, by their long names.
-enum class Valued { kDataset, kJobs, kPipe, kSet, kWhere };
+const OptionSpec* optionNamed(std::string_view name) {
+  for (const OptionSpec& spec : optionTable()) {
+    if (spec.name == name) return &spec;
+  }
+  return nullptr;
+}
+
+const OptionSpec* optionLettered(char letter) {
+  for (const OptionSpec& spec : optionTable()) {
+    if (spec.letter != '\0' && spec.letter == letter) return &spec;
+  }
+  return nullptr;
+}
 
 // The state of one left-to-right pass over the arguments.
 class OptionParser {
@@ -57,123 +70,104 @@ class OptionParser {
     actionOption_ = std::string(shown);
   }
 
-  static std::optional<Valued> valuedOption(std::string_view name) {
-    if (name == "dataset") return Valued::kDataset;
-    if (name == "jobs") return Valued::kJobs;
-    if (name == "pipe") return Valued::kPipe;
-    if (name == "set") return Valued::kSet;
-    if (name == "where") return Valued::kWhere;
-    return std::nullopt;
-  }
-
   void longOption(std::string_view body) {
     const std::size_t equals = body.find('=');
     const std::string_view name = body.substr(0, equals);
-    const bool hasValue = equals != std::string_view::npos;
+    const std::optional<std::string_view> value =
+        equals != std::string_view::npos ? std::optional(body.substr(equals + 1)) : std::nullopt;
     const std::string shown = "--" + std::string(name);
-    if (const auto valued = valuedOption(name)) {
-      if (hasValue) return setValue(*valued, body.substr(equals + 1), shown);
-      return takeValue(*valued, shown);
+    const OptionSpec* spec = optionNamed(name);
+    if (spec == nullptr) return fail("unknown option " + data::quote(shown));
+    switch (spec->value) {
+      case OptionValue::kRequired:
+        if (value) return apply(*spec, value, shown);
+        return takeValue(*spec, shown);
+      case OptionValue::kAfterEquals:
+        return apply(*spec, value, shown);
+      case OptionValue::kNone:
+        if (value) return fail("option " + data::quote(shown) + " takes no value");
+        return apply(*spec, std::nullopt, shown);
     }
-    if (name == "color") return setColor(hasValue ? body.substr(equals + 1) : "always");
-    if (!isFlag(name)) return fail("unknown option " + data::quote(shown));
-    if (hasValue) return fail("option " + data::quote(shown) + " takes no value");
-    flag(name, shown);
-  }
-
-  static bool isFlag(std::string_view name) {
-    for (const std::string_view flag :
-         {"kind", "json", "lines", "commands", "help", "version", "check", "fix", "lenient",
-          "strict-set", "progress", "stats"}) {
-      if (name == flag) return true;
-    }
-    return false;
-  }
-
-  // Sets the flag `name`, given as `shown`.
-  void flag(std::string_view name, std::string_view shown) {
-    if (name == "kind") options().form.kind = true;
-    if (name == "json") options().form.json = true;
-    if (name == "lines") options().lines = true;
-    if (name == "check") options().check = true;
-    if (name == "fix") options().fix = true;
-    if (name == "lenient") options().lenient = true;
-    if (name == "strict-set") options().strictSet = true;
-    if (name == "progress") options().progress = true;
-    if (name == "stats") options().stats = true;
-    if (name == "commands") chooseAction(Action::kCommands, shown);
-    if (name == "help") chooseAction(Action::kHelp, shown);
-    if (name == "version") chooseAction(Action::kVersion, shown);
   }
 
   void shortOptions(std::string_view letters) {
     for (std::size_t i = 0; i < letters.size() && ok(); ++i) {
       const std::string shown = std::string("-") + letters[i];
-      switch (letters[i]) {
-        case 'k':
-          flag("kind", shown);
-          break;
-        case 'l':
-          flag("lines", shown);
-          break;
-        case 'h':
-          flag("help", shown);
-          break;
-        case 'd':
-        case 'j':
-        case 'e': {
-          const Valued valued = letters[i] == 'd'   ? Valued::kDataset
-                                : letters[i] == 'j' ? Valued::kJobs
-                                                    : Valued::kPipe;
-          // The rest of the argument, if any, is the value.
-          if (i + 1 < letters.size()) return setValue(valued, letters.substr(i + 1), shown);
-          return takeValue(valued, shown);
-        }
-        default:
-          return fail("unknown option " + data::quote(shown));
+      const OptionSpec* spec = optionLettered(letters[i]);
+      if (spec == nullptr) return fail("unknown option " + data::quote(shown));
+      if (spec->value == OptionValue::kNone) {
+        apply(*spec, std::nullopt, shown);
+        continue;
       }
+      // The rest of the argument, if any, is the value.
+      if (i + 1 < letters.size()) return apply(*spec, letters.substr(i + 1), shown);
+      return takeValue(*spec, shown);
     }
   }
 
-  static std::string_view valueName(Valued valued) {
-    switch (valued) {
-      case Valued::kDataset:
-        return "a FILE";
-      case Valued::kJobs:
-        return "a number";
-      case Valued::kPipe:
-      case Valued::kWhere:
-        return "a PIPE";
-      case Valued::kSet:
-        return "KEY=PIPE";
-    }
-    return "a value";
-  }
-
-  void takeValue(Valued valued, std::string_view option) {
+  void takeValue(const OptionSpec& spec, std::string_view option) {
     if (next_ >= args_.size()) {
-      return fail("option " + data::quote(option) + " needs " + std::string(valueName(valued)));
+      return fail("option " + data::quote(option) + " needs " + std::string(spec.needs));
     }
-    setValue(valued, args_[next_++], option);
+    apply(spec, std::string_view(args_[next_++]), option);
   }
 
-  void setValue(Valued valued, std::string_view value, std::string_view option) {
-    switch (valued) {
-      case Valued::kDataset:
-        if (value.empty()) return fail("option " + data::quote(option) + " needs a FILE");
-        options().input = std::string(value);
+  // What the option of `spec`, given as `option`, does with its value (none for a flag, or for
+  // an optional value not given).
+  void apply(const OptionSpec& spec, std::optional<std::string_view> value,
+             std::string_view option) {
+    Options& o = options();
+    switch (spec.id) {
+      case OptionId::kDataset:
+        if (value->empty()) return fail("option " + data::quote(option) + " needs a FILE");
+        o.input = std::string(*value);
         return;
-      case Valued::kJobs:
-        return setJobs(value, option);
-      case Valued::kPipe:
+      case OptionId::kJobs:
+        return setJobs(*value, option);
+      case OptionId::kPipe:
         if (pipeOption_) return fail("option " + data::quote(option) + " given twice");
-        pipeOption_ = std::string(value);
+        pipeOption_ = std::string(*value);
         return;
-      case Valued::kWhere:
-        options().where.emplace_back(value);
+      case OptionId::kWhere:
+        o.where.emplace_back(*value);
         return;
-      case Valued::kSet:
-        return addSet(value, option);
+      case OptionId::kSet:
+        return addSet(*value, option);
+      case OptionId::kColor:
+        return setColor(value.value_or("always"));
+      case OptionId::kKind:
+        o.form.kind = true;
+        return;
+      case OptionId::kJson:
+        o.form.json = true;
+        return;
+      case OptionId::kLines:
+        o.lines = true;
+        return;
+      case OptionId::kCheck:
+        o.check = true;
+        return;
+      case OptionId::kFix:
+        o.fix = true;
+        return;
+      case OptionId::kLenient:
+        o.lenient = true;
+        return;
+      case OptionId::kStrictSet:
+        o.strictSet = true;
+        return;
+      case OptionId::kProgress:
+        o.progress = true;
+        return;
+      case OptionId::kStats:
+        o.stats = true;
+        return;
+      case OptionId::kCommands:
+        return chooseAction(Action::kCommands, option);
+      case OptionId::kHelp:
+        return chooseAction(Action::kHelp, option);
+      case OptionId::kVersion:
+        return chooseAction(Action::kVersion, option);
     }
   }
 

@@ -1,6 +1,7 @@
 // options.hpp: the command line of the pipette tool.
 //
-// Internal to the pipette tool.
+// Internal to the pipette tool. The options themselves, their letters, names and values, are the
+// rows of option_table.hpp, which --help reads too.
 //
 //   pipette [-k] [--json] [--lenient] [-d FILE] [--] PIPE
 //   pipette -l [OPTIONS] [--] PIPE [FILE...]

@@ -70,4 +70,10 @@ void appendMessageText(std::string& out, std::string_view text) {
   }
 }
 
+void appendToolMessage(std::string& out, std::string_view message) {
+  out.append("pipette: ");
+  appendMessageText(out, message);
+  out.push_back('\n');
+}
+
 }  // namespace pipette::cli

@@ -45,4 +45,8 @@ struct OutputForm {
 // Appends `text` as a message line's text (see above), without a line feed.
 void appendMessageText(std::string& out, std::string_view text);
 
+// Appends "pipette: " and `message` as a message line's text, with its line feed: a fault of the
+// tool's own work (the command line, an input, standard output) rather than of a pipe.
+void appendToolMessage(std::string& out, std::string_view message);
+
 }  // namespace pipette::cli

@@ -1,5 +1,9 @@
 #include "cli/style.hpp"
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 namespace pipette::cli {
 
 bool useColor(ColorChoice choice, bool terminal, const char* noColor, const char* term) noexcept {
@@ -14,6 +18,11 @@ bool useColor(ColorChoice choice, bool terminal, const char* noColor, const char
   if (!terminal) return false;
   if (noColor != nullptr && noColor[0] != '\0') return false;
   return term == nullptr || std::string_view(term) != "dumb";
+}
+
+Style styleOf(const Options& options) noexcept {
+  return {useColor(options.color, ::isatty(STDERR_FILENO) == 1, std::getenv("NO_COLOR"),
+                   std::getenv("TERM"))};
 }
 
 std::string_view styleStart(Role role) noexcept {

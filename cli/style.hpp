@@ -31,6 +31,10 @@ struct Style {
 [[nodiscard]] bool useColor(ColorChoice choice, bool terminal, const char* noColor,
                             const char* term) noexcept;
 
+// The style of the messages of `options`: useColor for --color, whether standard error is a
+// terminal, and the environment's NO_COLOR and TERM.
+[[nodiscard]] Style styleOf(const Options& options) noexcept;
+
 // Appends `text` in the colour of `role` when `style` colours, else as it is.
 void appendStyled(std::string& out, Style style, Role role, std::string_view text);
 

@@ -1,6 +1,6 @@
 // Reading a dataset: an input is read only as far as its decoding needs, and no further than the
 // size limit, which refuses a regular file before any of it is read.
-#include "cli/dataset.hpp"
+#include "cli/input/dataset.hpp"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -21,6 +21,7 @@
 #include <string_view>
 #include <thread>
 
+#include "tests/common/gzip.hpp"
 #include "tests/common/sanitizers.hpp"
 
 namespace pipette::cli {
@@ -147,6 +148,46 @@ TEST(LoadDataset, StopsReadingAStreamAtItsFaultOrAtTheLimit) {
   // A device that never ends.
   EXPECT_EQ(message(loadDataset("/dev/zero")),
             R"(/dev/zero: json: invalid character '\x00' at offset 0)");
+}
+
+// The dataset is read through the sources of the lines mode: gzip is decompressed (known by its
+// name or its first bytes), another compression refused, and the limit holds for the text.
+TEST(LoadDataset, ReadsThroughTheSourcesOfTheLinesMode) {
+  const std::string text = R"({"a":[1,2],"s":"x"})";
+  const TempFile named("named.json.gz");
+  named.write(pipette::testing::gzipped(text));
+  const TempFile unnamed("unnamed.json");
+  unnamed.write(pipette::testing::gzipped(text));
+  std::string cut = pipette::testing::gzipped(text);
+  cut.resize(cut.size() - 10);
+  const TempFile truncated("truncated.json.gz");
+  truncated.write(cut);
+  const TempFile zstd("data.json.zst");
+  zstd.write(std::string("\x28\xb5\x2f\xfd\x00\x00", 6));
+  const TempFile bzh("bzh.json");
+  bzh.write("BZh9{}");
+  const TempFile padded("padded.json.gz");
+  padded.write(pipette::testing::gzipped(text) + std::string(100, '\0'));
+  const TempFile large("large.json.gz");
+  large.write(pipette::testing::gzipped(R"({"s":")" + std::string(5000, 'x') + R"("})"));
+  struct Case {
+    std::string path;
+    std::size_t limit;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {named.path(), kMaxDatasetSize, "ok: map[a:[1 2] s:x]"},
+      {unnamed.path(), kMaxDatasetSize, "ok: map[a:[1 2] s:x]"},
+      {padded.path(), kMaxDatasetSize, "ok: map[a:[1 2] s:x]"},
+      {truncated.path(), kMaxDatasetSize,
+       "cannot read " + truncated.path() + ": gzip: unexpected end of data"},
+      {zstd.path(), kMaxDatasetSize,
+       "cannot read " + zstd.path() +
+           ": compressed with zstd, which pipette does not read; decompress it first"},
+      {bzh.path(), kMaxDatasetSize, bzh.path() + ": json: invalid character 'B' at offset 0"},
+      {large.path(), 1000, large.path() + ": input too large (more than 1000 bytes)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(message(loadDataset(c.path, c.limit)), c.expected);
 }
 
 // /dev/zero, and a large file that is invalid from its first byte, fail at once under an

@@ -1,6 +1,6 @@
 // The line reader of the pipette tool: lines across block boundaries, lines beyond the limit,
 // a last line without a line feed, and the hook before a read that would wait.
-#include "cli/line_reader.hpp"
+#include "cli/input/line_reader.hpp"
 
 #include "tests/cli/tool_process.hpp"
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/lines.hpp"
-#include "cli/lines_program.hpp"
+#include "cli/lines/parallel.hpp"
+#include "cli/lines/prepare.hpp"
+#include "cli/lines/run.hpp"
+#include "cli/lines/thread_budget.hpp"
 #include "cli/options.hpp"
-#include "cli/parallel_lines.hpp"
 #include "cli/style.hpp"
-#include "cli/thread_budget.hpp"
 #include "cli/writer.hpp"
 #include "tests/common/gzip.hpp"
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "cli/progress.hpp"
+#include "cli/lines/progress.hpp"
 #include "tests/cli/tool_process.hpp"
 
 namespace {

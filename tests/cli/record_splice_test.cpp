@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/record_members.hpp"
-#include "cli/record_splice.hpp"
+#include "cli/lines/record_members.hpp"
+#include "cli/lines/record_splice.hpp"
+#include "pipette/data/text/json_key.hpp"
 #include "pipette/data/text/json_reader.hpp"
+#include "pipette/data/text/json_records.hpp"
 
 namespace pipette::cli {
 namespace {
@@ -97,10 +99,15 @@ TEST(RecordMembers, KeysNameWhatTheReaderDecodes) {
     ASSERT_TRUE(decoded.ok()) << key << ": " << decoded.message();
     const std::string name(decoded.value().asAnyMap().begin()->first.asString());
     std::string appended;
-    appendKeyName(appended, key);
+    data::appendJSONKeyName(appended, key);
     EXPECT_EQ(appended, name) << key;
-    EXPECT_TRUE(keyNames(key, name, scratch)) << key;
-    EXPECT_FALSE(keyNames(key, name + "x", scratch)) << key;
+    EXPECT_TRUE(data::jsonKeyNames(key, name, scratch)) << key;
+    EXPECT_FALSE(data::jsonKeyNames(key, name + "x", scratch)) << key;
+    // The record reader, which --set must agree with, names the key alike.
+    data::RecordReader reader;
+    const data::Result record = reader.Read(text);
+    ASSERT_TRUE(record.ok()) << key;
+    EXPECT_EQ(record.value().asAnyMap().begin()->first.asString(), name) << key;
   }
 }
 

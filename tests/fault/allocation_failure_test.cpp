@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/record_evaluator.hpp"
+#include "cli/lines/record_evaluator.hpp"
 #include "pipette/data/commands.hpp"
 #include "pipette/data/pipe.hpp"
 #include "pipette/data/text/json_reader.hpp"

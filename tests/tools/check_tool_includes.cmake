@@ -4,6 +4,7 @@
 #   cmake -DROOT=<source tree> -P check_tool_includes.cmake
 set(interface
   pipette/base/utf8.hpp
+  pipette/data/text/json_key.hpp
   pipette/data/text/json_reader.hpp
   pipette/data/text/json_records.hpp
   pipette/data/text/json_writer.hpp

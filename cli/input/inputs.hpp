@@ -1,0 +1,90 @@
+// inputs.hpp: the inputs of the lines mode, one after another, as one stream of lines.
+//
+// Internal to the pipette tool. LinesInputs opens each input in turn (input_stream.hpp: files,
+// standard input, gzip) and hands out its records with their place (the input and the line
+// number in it, counted from 1). A blank line (empty, or spaces, tabs and carriage returns only)
+// is no record: it is counted, not handed out. An input that cannot be opened or read part way is
+// handed out as a fault, with the message that reports it ("pipette: cannot open b.jsonl: ..."), in
+// the place of the lines it would have given, and the next input follows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/input/input_stream.hpp"
+#include "cli/input/line_reader.hpp"
+
+namespace pipette::cli {
+
+class LinesInputs {
+ public:
+  enum class Next { kRecord, kFault, kEnd };
+
+  // `paths` in order ("-": standard input). `named`: locations name the input.
+  LinesInputs(std::vector<std::string> paths, bool named);
+  LinesInputs(const LinesInputs&) = delete;
+  LinesInputs& operator=(const LinesInputs&) = delete;
+  ~LinesInputs();
+
+  // The next record (its text valid until the next call) with its input and number, or the
+  // next fault's message (with its line feed), or the end.
+  [[nodiscard]] Next next(Line& line, std::size_t& input, std::uint64_t& number,
+                          std::string& fault);
+
+  // The loop over the inputs that every run uses: while keepGoing() holds, hands each record to
+  // onRecord(line, input, number) and each fault's message to onFault(message), in input order,
+  // up to the end of the last input.
+  template <typename KeepGoing, typename OnRecord, typename OnFault>
+  void forEachRecord(KeepGoing&& keepGoing, OnRecord&& onRecord, OnFault&& onFault) {
+    Line line;
+    std::size_t input = 0;
+    std::uint64_t number = 0;
+    std::string fault;
+    while (keepGoing()) {
+      switch (next(line, input, number, fault)) {
+        case Next::kEnd:
+          return;
+        case Next::kFault:
+          onFault(std::string_view(fault));
+          break;
+        case Next::kRecord:
+          onRecord(static_cast<const Line&>(line), input, number);
+          break;
+      }
+    }
+  }
+
+  // Runs before a read that would wait (replacing the hook given before).
+  void setBeforeWait(std::function<void()> beforeWait) { beforeWait_ = std::move(beforeWait); }
+
+  // How locations name input `input`: its name when inputs are named, else empty ("line N").
+  [[nodiscard]] const std::string& locationName(std::size_t input) const noexcept;
+  // Whether an input could not be opened or read.
+  [[nodiscard]] bool trouble() const noexcept { return trouble_; }
+  // The bytes read of all inputs so far, as they are stored.
+  [[nodiscard]] std::uint64_t bytesRead() const noexcept;
+  // The size of all inputs together, when every one is a regular file.
+  [[nodiscard]] std::optional<std::uint64_t> totalSize() const noexcept { return totalSize_; }
+
+ private:
+  void close();
+
+  std::vector<std::string> paths_;
+  std::vector<std::string> names_;  // for locations; empty strings when not named
+  std::function<void()> beforeWait_;
+  std::size_t current_ = 0;  // the input being read, or the next one
+  std::unique_ptr<InputStream> stream_;
+  std::unique_ptr<LineReader> reader_;
+  std::uint64_t number_ = 0;
+  std::uint64_t bytesDone_ = 0;  // of the inputs closed
+  std::optional<std::uint64_t> totalSize_;
+  bool trouble_ = false;
+};
+
+}  // namespace pipette::cli

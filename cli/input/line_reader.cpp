@@ -1,0 +1,134 @@
+#include "cli/input/line_reader.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <utility>
+
+namespace pipette::cli {
+
+LineReader::LineReader(ByteSource& source, std::function<void()> beforeWait,
+                       std::size_t maxLineSize)
+    : source_(source),
+      beforeWait_(std::move(beforeWait)),
+      maxLineSize_(maxLineSize),
+      buffer_(kBlockSize + kPadding) {}
+
+bool LineReader::next(Line& line) {
+  if (skipping_ && !skipRest()) return false;
+  for (;;) {
+    const void* found =
+        end_ > scan_ ? std::memchr(buffer_.data() + scan_, '\n', end_ - scan_) : nullptr;
+    if (found != nullptr) {
+      const auto feed = static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.data());
+      handOut(line, feed);
+      begin_ = scan_ = feed + 1;
+      return true;
+    }
+    scan_ = end_;
+    // A line known to be too long is handed out at once; the rest of it is skipped later.
+    if (end_ - begin_ > maxLineSize_) {
+      dropLine(line, Dropped::kTooLong);
+      return true;
+    }
+    if (!eof_ && !makeRoom()) {
+      dropLine(line, Dropped::kOutOfMemory);
+      return true;
+    }
+    if (eof_ || !readBlock()) {
+      if (failed_ || end_ == begin_) return false;
+      handOut(line, end_);
+      begin_ = scan_ = end_;
+      return true;
+    }
+  }
+}
+
+void LineReader::handOut(Line& line, std::size_t lineEnd) {
+  line.dropped = lineEnd - begin_ > maxLineSize_ ? Dropped::kTooLong : Dropped::kNo;
+  line.text = line.dropped != Dropped::kNo
+                  ? std::string_view()
+                  : std::string_view(buffer_.data() + begin_, lineEnd - begin_);
+}
+
+bool LineReader::makeRoom() {
+  // Move the unfinished line to the front, then grow the buffer if a block does not fit.
+  if (begin_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    scan_ -= begin_;
+    begin_ = 0;
+  }
+  const std::size_t room = buffer_.size() - kPadding - end_;
+  // The buffer never grows beyond a longest line, its line feed and the padding: the byte after
+  // a longest line is all it takes to know that a line is too long. Here end_ <= maxLineSize_,
+  // so at that size there is always room for a byte more.
+  const std::size_t largest = maxLineSize_ + 1 + kPadding;
+  if (room >= kBlockSize / 2 || buffer_.size() >= largest) return true;
+  try {
+    buffer_.resize(std::min(std::max(buffer_.size() * 2, end_ + kBlockSize + kPadding), largest));
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+  return true;
+}
+
+void LineReader::dropLine(Line& line, Dropped reason) {
+  line.dropped = reason;
+  line.text = std::string_view();
+  skipping_ = true;
+  begin_ = scan_ = end_ = 0;
+  // Give back what the line took beyond a block, for the records that follow.
+  if (buffer_.size() > kBlockSize + kPadding) {
+    try {
+      std::vector<char>(kBlockSize + kPadding).swap(buffer_);
+    } catch (const std::bad_alloc&) {
+      // Not even a block to spare: the large buffer serves as well.
+    }
+  }
+}
+
+bool LineReader::skipRest() {
+  // What was read of the line dropped is gone; the caller hears of it before the reader reads on,
+  // however long the rest of the line takes to pass.
+  if (beforeWait_) beforeWait_();
+  for (;;) {
+    const void* found = std::memchr(buffer_.data(), '\n', end_);
+    if (found != nullptr) {
+      begin_ = scan_ =
+          static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.data()) + 1;
+      skipping_ = false;
+      return true;
+    }
+    begin_ = scan_ = end_ = 0;
+    if (eof_ || !readBlock()) {
+      skipping_ = false;
+      return false;
+    }
+  }
+}
+
+bool LineReader::readBlock() {
+  for (;;) {
+    if (beforeWait_ && source_.wouldBlock()) beforeWait_();
+    // The last kPadding bytes of the buffer are never filled: they stay readable after a line.
+    const std::ptrdiff_t n = source_.read(buffer_.data() + end_, buffer_.size() - kPadding - end_);
+    if (n > 0) {
+      end_ += static_cast<std::size_t>(n);
+      return true;
+    }
+    if (n < 0) {
+      failed_ = true;
+      return false;
+    }
+    if (source_.atEnd()) {
+      eof_ = true;
+      return false;
+    }
+  }
+}
+
+}  // namespace pipette::cli

@@ -1,0 +1,319 @@
+#include "cli/lines/parallel.hpp"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "cli/lines/record_evaluator.hpp"
+#include "cli/lines/record_output.hpp"
+
+namespace pipette::cli {
+namespace {
+
+// Lines of the input, copied, and what evaluating them gave.
+struct Chunk {
+  struct Entry {
+    std::uint64_t number;  // the input line, counted from 1
+    std::size_t offset;    // of its text in `bytes`
+    std::size_t size;
+    Dropped dropped;
+  };
+  std::size_t input = 0;  // the input its lines are of
+  std::string bytes;
+  std::vector<Entry> lines;
+  std::string output;
+  std::vector<RecordMessage> messages;
+  LinesCounts counts;
+  bool done = false;
+  // The output and messages so far wait for the writer to take them: the chunk holds as much as
+  // it may, and its worker waits until they are written.
+  bool handOver = false;
+};
+
+// What the messages of `messages` from `first` on hold, their text and their own size.
+std::size_t messageBytes(const std::vector<RecordMessage>& messages, std::size_t first) {
+  std::size_t bytes = 0;
+  for (std::size_t i = first; i < messages.size(); ++i) {
+    bytes += sizeof(RecordMessage) + messages[i].text.size();
+  }
+  return bytes;
+}
+
+// Appends `line` and a line feed to `output`; false when memory runs out.
+bool appendLine(std::string& output, std::string_view line) noexcept {
+  try {
+    output.append(line).push_back('\n');
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// The chunks between the reader, the workers and the writer.
+class Pipeline {
+ public:
+  Pipeline(const LinesProgram& program, const LinesInputs& inputs, unsigned jobs, Writer& out,
+           Writer& err, Progress& progress)
+      : program_(program),
+        inputs_(inputs),
+        maxInFlight_(jobs + 2),
+        out_(out),
+        err_(err),
+        progress_(progress) {}
+  Pipeline(const Pipeline&) = delete;
+  Pipeline& operator=(const Pipeline&) = delete;
+  ~Pipeline() { finishOnce(); }
+
+  // Starts the writer and up to `jobs` workers; false, with none running, when not even the
+  // writer and one worker can be started (the system refuses more threads, or memory is short).
+  bool start(unsigned jobs) noexcept {
+    try {
+      writer_ = std::thread([this] { writeInOrder(); });
+      workers_.reserve(jobs);
+    } catch (...) {
+      finishOnce();
+      return false;
+    }
+    for (unsigned i = 0; i < jobs; ++i) {
+      try {
+        workers_.emplace_back([this] { evaluateChunks(); });
+      } catch (...) {
+        break;  // as many as the system gives
+      }
+    }
+    if (workers_.empty()) {
+      finishOnce();
+      return false;
+    }
+    return true;
+  }
+
+  // Hands `chunk` over, waiting while the chunks in memory are as many as allowed.
+  void submit(std::unique_ptr<Chunk> chunk) {
+    std::unique_lock lock(mutex_);
+    space_.wait(lock, [this] { return inFlight_.size() < maxInFlight_; });
+    work_.push_back(chunk.get());
+    inFlight_.push_back(std::move(chunk));
+    workReady_.notify_one();
+  }
+
+  // No more chunks: waits for every one to be written. Only the first call does anything.
+  void finishOnce() noexcept {
+    {
+      const std::lock_guard lock(mutex_);
+      if (inputDone_) return;
+      inputDone_ = true;
+    }
+    workReady_.notify_all();
+    chunkDone_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+    if (writer_.joinable()) writer_.join();
+  }
+
+  [[nodiscard]] bool stopped() const noexcept { return stopped_.load(std::memory_order_relaxed); }
+  // What became of the records written. REQUIRES: finishOnce() has returned.
+  [[nodiscard]] const LinesCounts& counts() const noexcept { return counts_; }
+  // Whether writing stopped because memory ran out.
+  [[nodiscard]] bool outOfMemory() const noexcept {
+    return outOfMemory_.load(std::memory_order_relaxed);
+  }
+
+ private:
+  void evaluateChunks() {
+    RecordEvaluator evaluator(program_);
+    for (;;) {
+      Chunk* chunk = nullptr;
+      {
+        std::unique_lock lock(mutex_);
+        workReady_.wait(lock, [this] { return !work_.empty() || inputDone_; });
+        if (work_.empty()) return;
+        chunk = work_.front();
+        work_.pop_front();
+      }
+      evaluate(evaluator, *chunk);
+      {
+        const std::lock_guard lock(mutex_);
+        chunk->done = true;
+      }
+      chunkDone_.notify_one();
+    }
+  }
+
+  void evaluate(RecordEvaluator& evaluator, Chunk& chunk) {
+    if (stopped()) return;  // nobody reads the output any more
+    Line line;
+    const std::string_view input = inputs_.locationName(chunk.input);
+    std::size_t held = 0;  // bytes of output and messages the chunk holds
+    for (std::size_t i = 0; i < chunk.lines.size(); ++i) {
+      const Chunk::Entry& entry = chunk.lines[i];
+      line.text = std::string_view(chunk.bytes).substr(entry.offset, entry.size);
+      line.dropped = entry.dropped;
+      const std::size_t outputBefore = chunk.output.size();
+      const std::size_t messagesBefore = chunk.messages.size();
+      evaluator.run({input, entry.number}, line, chunk.output, chunk.messages, chunk.counts);
+      if (evaluator.lineUnchanged() && !appendLine(chunk.output, line.text)) {
+        // The line the record leaves unchanged cannot be held: the output cannot go on in order.
+        outOfMemory_.store(true, std::memory_order_relaxed);
+        stopped_.store(true, std::memory_order_relaxed);
+        return;
+      }
+      if (evaluator.lost()) {
+        // Not even the record's failure could be kept: the output cannot go on in order.
+        outOfMemory_.store(true, std::memory_order_relaxed);
+        stopped_.store(true, std::memory_order_relaxed);
+        return;
+      }
+      held += chunk.output.size() - outputBefore + messageBytes(chunk.messages, messagesBefore);
+      // Records whose output is much larger than their lines: what they made so far goes out
+      // before the chunk takes more memory.
+      if (held >= kChunkOutputBytes && i + 1 < chunk.lines.size()) {
+        handOver(chunk);
+        held = 0;
+        if (stopped()) return;
+      }
+    }
+  }
+
+  // Waits until the writer has taken the output and messages of `chunk` so far, which it does
+  // once every chunk before it is written.
+  void handOver(Chunk& chunk) {
+    std::unique_lock lock(mutex_);
+    chunk.handOver = true;
+    chunkDone_.notify_one();
+    handedOver_.wait(lock, [&chunk] { return !chunk.handOver; });
+  }
+
+  // Writes the oldest chunk whenever it is done, then the next; and what the oldest hands over
+  // before it is done.
+  void writeInOrder() {
+    // Written and emptied each time; a chunk handing over gets them back with their capacity.
+    std::string output;
+    std::vector<RecordMessage> messages;
+    for (;;) {
+      std::unique_ptr<Chunk> chunk;
+      bool more = false;
+      {
+        std::unique_lock lock(mutex_);
+        chunkDone_.wait(lock, [this] {
+          return (!inFlight_.empty() && (inFlight_.front()->done || inFlight_.front()->handOver)) ||
+                 (inFlight_.empty() && inputDone_);
+        });
+        if (inFlight_.empty()) return;
+        Chunk& front = *inFlight_.front();
+        if (!front.done) {
+          // Part of the chunk: its worker goes on with empty buffers.
+          output.swap(front.output);
+          messages.swap(front.messages);
+          front.handOver = false;
+          handedOver_.notify_all();
+          more = true;
+        } else {
+          chunk = std::move(inFlight_.front());
+          inFlight_.pop_front();
+          more = !inFlight_.empty();
+          output.swap(chunk->output);
+          messages.swap(chunk->messages);
+        }
+      }
+      if (chunk) space_.notify_one();
+      if (!stopped()) write(output, messages, chunk ? &chunk->counts : nullptr, more);
+      output.clear();
+      messages.clear();
+    }
+  }
+
+  // Writes records' output and messages, and adds `counts` (those of a whole chunk) to the
+  // records done.
+  void write(std::string& output, std::vector<RecordMessage>& messages, const LinesCounts* counts,
+             bool more) {
+    if (counts != nullptr) counts_.add(*counts);
+    try {
+      writeRecords(output, messages, out_, err_);
+      progress_.update(counts_);
+      // Nothing else is ready to follow: the input is slow, so what is here goes out now.
+      if (more) {
+        out_.maybeFlush();
+      } else {
+        out_.flush();
+      }
+    } catch (...) {
+      // No memory to pass the records on: those after them cannot be written in order.
+      outOfMemory_.store(true, std::memory_order_relaxed);
+      stopped_.store(true, std::memory_order_relaxed);
+    }
+    if (out_.failed()) stopped_.store(true, std::memory_order_relaxed);
+  }
+
+  const LinesProgram& program_;
+  const LinesInputs& inputs_;  // only its locations' names, which do not change
+  const std::size_t maxInFlight_;
+  Writer& out_;
+  Writer& err_;
+  Progress& progress_;  // the writer's alone until finishOnce()
+
+  std::mutex mutex_;
+  std::condition_variable workReady_;            // a chunk to evaluate, or the end
+  std::condition_variable chunkDone_;            // a chunk evaluated, or the end
+  std::condition_variable space_;                // room for another chunk
+  std::condition_variable handedOver_;           // a chunk's output taken by the writer
+  std::deque<std::unique_ptr<Chunk>> inFlight_;  // every chunk in memory, in input order
+  std::deque<Chunk*> work_;                      // those still to evaluate
+  bool inputDone_ = false;
+  std::atomic<bool> stopped_{false};
+  std::atomic<bool> outOfMemory_{false};
+  LinesCounts counts_;  // the writer's alone until finishOnce()
+
+  std::vector<std::thread> workers_;
+  std::thread writer_;
+};
+
+}  // namespace
+
+bool runInParallel(LinesInputs& inputs, const LinesProgram& program, unsigned jobs, Writer& out,
+                   Writer& err, LinesCounts& counts, Progress& progress) {
+  Pipeline pipeline(program, inputs, jobs, out, err, progress);
+  if (!pipeline.start(jobs)) return false;
+  auto chunk = std::make_unique<Chunk>();
+  const auto submit = [&] {
+    if (chunk->lines.empty() && chunk->messages.empty()) return;
+    // The last line, like every other, has bytes after it that the parser may read ahead.
+    chunk->bytes.append(LineReader::kPadding, '\0');
+    progress.setBytesRead(inputs.bytesRead());
+    pipeline.submit(std::move(chunk));
+    chunk = std::make_unique<Chunk>();
+  };
+  // Before the input makes this thread wait, the records that have arrived go to work.
+  inputs.setBeforeWait(submit);
+  const auto record = [&](const Line& line, std::size_t input, std::uint64_t number) {
+    if (chunk->input != input) {
+      submit();
+      chunk->input = input;
+    }
+    chunk->lines.push_back({number, chunk->bytes.size(), line.text.size(), line.dropped});
+    chunk->bytes.append(line.text);
+    if (chunk->bytes.size() >= kChunkBytes) submit();
+  };
+  const auto fault = [&](std::string_view message) {
+    // The fault goes where the input's records would have gone, in a chunk of its own.
+    submit();
+    chunk->messages.push_back({0, std::string(message)});
+    submit();
+  };
+  inputs.forEachRecord([&] { return !pipeline.stopped(); }, record, fault);
+  inputs.setBeforeWait({});
+  submit();
+  pipeline.finishOnce();
+  counts.add(pipeline.counts());
+  if (pipeline.outOfMemory()) throw std::bad_alloc();
+  return true;
+}
+
+}  // namespace pipette::cli

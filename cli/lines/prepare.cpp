@@ -1,0 +1,106 @@
+#include "cli/lines/prepare.hpp"
+
+#include "cli/diagnostics.hpp"
+#include "cli/exit_status.hpp"
+#include "cli/help.hpp"
+#include "cli/lines/record_members.hpp"
+#include "cli/lines/record_splice.hpp"
+#include "cli/output.hpp"
+#include "pipette/data/text/json_key.hpp"
+#include "pipette/data/text/json_writer.hpp"
+#include "pipette/data/text/quote.hpp"
+
+namespace pipette::cli {
+
+std::vector<GivenPipe> pipesOf(const Options& options) {
+  std::vector<GivenPipe> pipes;
+  for (std::size_t i = 0; i < options.where.size(); ++i) {
+    std::string label = "--where";
+    if (options.where.size() > 1) label += " " + std::to_string(i + 1);
+    pipes.push_back({options.where[i], "--where ", std::move(label)});
+  }
+  for (const SetOption& set : options.set) {
+    pipes.push_back({set.pipe, "--set " + set.key + "=", "--set " + set.key});
+  }
+  if (options.pipe) pipes.push_back({*options.pipe, "", ""});
+  return pipes;
+}
+
+bool compileAll(const std::vector<GivenPipe>& pipes, std::vector<data::Compilation>& compiled,
+                std::string& messages, Style style) {
+  bool ok = true;
+  for (const GivenPipe& pipe : pipes) {
+    compiled.push_back(data::Compile(pipe.text));
+    for (const data::Diagnostic& d : compiled.back().diagnostics) {
+      appendDiagnostic(messages, d, pipe.text, style, pipe.given, pipe.label);
+    }
+    ok = ok && compiled.back().ok();
+  }
+  return ok;
+}
+
+namespace {
+
+// The program of the lines mode, over the pipes as compiled (none with --lenient). Fails with a
+// usage error when two KEYs of --set name one member.
+bool buildProgram(const Options& options, const std::vector<GivenPipe>& pipes,
+                  const std::vector<data::Compilation>& compiled, LinesProgram& program,
+                  std::string& error) {
+  program.strictSet = options.strictSet;
+  program.form = options.form;
+  const auto pipeAt = [&](std::size_t i) {
+    return LinesPipe{compiled.empty() ? nullptr : &*compiled[i].pipe, pipes[i].text,
+                     pipes[i].label};
+  };
+  std::size_t i = 0;
+  for (; i < options.where.size(); ++i) program.where.push_back(pipeAt(i));
+  for (const SetOption& set : options.set) {
+    SetField field{pipeAt(i++), {}, {}, {}};
+    data::appendJSONString(field.keyJson, set.key);
+    data::appendJSONKeyName(field.name, field.keyJson);
+    field.quoted = quotedPlainName(field.name);
+    for (const SetField& other : program.set) {
+      if (other.name == field.name) {
+        error = "--set " + data::quote(set.key) + " names the same member as --set " +
+                data::quote(std::string_view(other.pipe.label).substr(6));
+        return false;
+      }
+    }
+    program.set.push_back(std::move(field));
+  }
+  if (options.pipe) program.pipe = pipeAt(i);
+  return true;
+}
+
+}  // namespace
+
+int prepareLines(const Options& options, Style style, PreparedLines& prepared,
+                 std::string& messages) {
+  const std::vector<GivenPipe> pipes = pipesOf(options);
+  if (!options.lenient) {
+    prepared.compiled.reserve(pipes.size());
+    if (!compileAll(pipes, prepared.compiled, messages, style)) return kExitInvalidPipe;
+  }
+  std::string error;
+  if (!buildProgram(options, pipes, prepared.compiled, prepared.program, error)) {
+    messages.append("pipette: ");
+    appendMessageText(messages, error);
+    messages.append("\n").append(kUsageHint);
+    return kExitTrouble;
+  }
+  prepared.program.style = style;
+  return kExitOk;
+}
+
+LinesInputOptions inputsOf(const Options& options) {
+  LinesInputOptions inputs;
+  if (options.files.empty()) {
+    inputs.paths.push_back(options.input.value_or("-"));
+  } else {
+    inputs.paths = options.files;
+    inputs.named = true;
+  }
+  return inputs;
+}
+
+}  // namespace pipette::cli

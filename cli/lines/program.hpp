@@ -1,0 +1,60 @@
+// program.hpp: what the lines mode runs over each record, and what became of the records.
+//
+// Internal to the pipette tool. The types every part of the lines mode shares: the program (the
+// --where pipes, the --set fields and PIPE, with the output form and the style of the messages),
+// built once from the command line (prepare.hpp) and only read after that, by every thread; and
+// the counts of the records, which --stats and the exit status read.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/output.hpp"
+#include "cli/style.hpp"
+#include "pipette/data/pipe.hpp"
+
+namespace pipette::cli {
+
+// One pipe of the program: compiled, or with --lenient (compiled null) its text for Transform.
+struct LinesPipe {
+  const data::Pipe* compiled = nullptr;
+  std::string text;
+  // How its messages name it ("--set KEY", "--where 2"); empty for PIPE.
+  std::string label;
+};
+
+// One --set: the pipe and the member it writes.
+struct SetField {
+  LinesPipe pipe;
+  std::string name;     // the KEY as a reader of the written record decodes it
+  std::string keyJson;  // the KEY as JSON text
+  std::string quoted;   // quotedPlainName(name), for the splice
+};
+
+// What runs over each record.
+struct LinesProgram {
+  std::vector<LinesPipe> where;
+  std::vector<SetField> set;
+  std::optional<LinesPipe> pipe;  // PIPE; never with --set
+  bool strictSet = false;
+  OutputForm form;  // of PIPE's results
+  Style style;      // of the messages
+};
+
+// What became of the records.
+struct LinesCounts {
+  std::uint64_t read = 0;     // records (non-blank lines)
+  std::uint64_t written = 0;  // that wrote a line
+  std::uint64_t dropped = 0;  // that wrote none
+  std::uint64_t failed = 0;   // that had an error (written or dropped)
+  void add(const LinesCounts& other) noexcept {
+    read += other.read;
+    written += other.written;
+    dropped += other.dropped;
+    failed += other.failed;
+  }
+};
+
+}  // namespace pipette::cli

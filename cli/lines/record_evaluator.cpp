@@ -1,0 +1,288 @@
+#include "cli/lines/record_evaluator.hpp"
+
+#include <new>
+#include <stdexcept>
+
+#include "cli/diagnostics.hpp"
+#include "cli/lenient.hpp"
+#include "cli/lines/record_splice.hpp"
+#include "cli/output.hpp"
+#include "pipette/data/limits.hpp"
+#include "pipette/data/text/json_writer.hpp"
+
+namespace pipette::cli {
+namespace {
+
+bool isTrue(const data::Value& value) noexcept {
+  return value.kind() == data::Kind::Bool && value.asBool();
+}
+
+}  // namespace
+
+RecordEvaluator::RecordEvaluator(const LinesProgram& program) noexcept : program_(program) {}
+
+void RecordEvaluator::prepare() {
+  std::vector<const LinesPipe*> pipes;
+  for (const LinesPipe& pipe : program_.where) pipes.push_back(&pipe);
+  for (const SetField& field : program_.set) pipes.push_back(&field.pipe);
+  if (program_.pipe) pipes.push_back(&*program_.pipe);
+  bool readMembers = !pipes.empty() && pipes.size() <= kMemberReads;
+  for (const LinesPipe* pipe : pipes) {
+    readMembers = readMembers && pipe->compiled != nullptr && pipe->compiled->leadingIndexKey();
+  }
+  jsonTexts_.resize(program_.set.size());
+  readMembers_ = readMembers;
+  pipes_ = std::move(pipes);
+}
+
+void RecordEvaluator::run(const RecordPlace& place, const Line& line, std::string& out,
+                          std::vector<RecordMessage>& messages, LinesCounts& counts) noexcept {
+  place_ = place;
+  out_ = &out;
+  messages_ = &messages;
+  mark_ = out.size();
+  failed_ = false;
+  lost_ = false;
+  const std::size_t messagesBefore = messages.size();
+  Written written = Written::kNothing;
+  stage_ = Stage::kRead;
+  try {
+    if (pipes_.empty()) prepare();
+    switch (line.dropped) {
+      case Dropped::kNo:
+        written = evaluate(line.text);
+        break;
+      case Dropped::kTooLong:
+        report(nullptr,
+               "line too long (more than " + std::to_string(LineReader::kMaxLineSize) + " bytes)");
+        written = failRecord(Stage::kRead, {});
+        break;
+      case Dropped::kOutOfMemory:
+        report(nullptr, "out of memory");
+        written = failRecord(Stage::kRead, {});
+        break;
+    }
+  } catch (...) {
+    // Out of memory part way through (nothing else is thrown): the record's messages and output
+    // go, and its failure is reported in their place, if even that fits. The record fails where
+    // it had got to: a --set that runs out leaves the line unchanged, as one that fails does.
+    out.resize(mark_);
+    messages.resize(messagesBefore);
+    failed_ = true;
+    written = Written::kNothing;
+    releaseRecord();
+    releaseRoom();
+    try {
+      report(nullptr, "out of memory");
+      // A line written unchanged is left to the caller: there may be no room for a copy.
+      const bool hasText = line.dropped == Dropped::kNo;
+      written = failRecord(stage_, hasText ? std::optional(line.text) : std::nullopt,
+                           Unchanged::kLeftToCaller);
+    } catch (...) {
+      // Not even the failure fits: nothing of the record is left, and the caller ends the run.
+      out.resize(mark_);
+      messages.resize(messagesBefore);
+      written = Written::kNothing;
+      lost_ = true;
+    }
+  }
+  releaseRecord();
+  lineUnchanged_ = written == Written::kUnchanged;
+  ++counts.read;
+  if (written != Written::kNothing) {
+    ++counts.written;
+  } else {
+    ++counts.dropped;
+  }
+  if (failed_) ++counts.failed;
+}
+
+void RecordEvaluator::releaseRecord() noexcept {
+  record_.reset();
+  member_.reset();
+}
+
+void RecordEvaluator::releaseRoom() noexcept {
+  for (std::string& text : jsonTexts_) std::string().swap(text);
+  std::vector<FieldValue>().swap(fields_);
+  splice_ = SpliceScratch();
+}
+
+RecordEvaluator::Written RecordEvaluator::evaluate(std::string_view text) {
+  if (!decode(text)) return failRecord(Stage::kRead, text);
+  std::size_t index = 0;
+  for (; index < program_.where.size(); ++index) {
+    const std::optional<data::Value> holds = evaluatePipe(index, text);
+    if (!holds || !isTrue(*holds)) return Written::kNothing;
+  }
+  if (!program_.set.empty()) {
+    stage_ = Stage::kSet;
+    return setFields(text);
+  }
+  if (!program_.pipe) return writeLine(text);
+  stage_ = Stage::kPipe;
+  const std::optional<data::Value> result = evaluatePipe(index, text);
+  if (!result) return failRecord(Stage::kPipe, text);
+  return writeResult(*result);
+}
+
+bool RecordEvaluator::decode(std::string_view text) {
+  if (readMembers_) {
+    const std::string_view key = *pipes_.front()->compiled->leadingIndexKey();
+    data::Result member = reader_.Member(text, key, memberFound_, true);
+    if (!member.ok()) {
+      report(nullptr, member.message());
+      return false;
+    }
+    member_ = std::move(member).value();
+    return true;
+  }
+  data::Result record = reader_.Read(text, true);
+  if (!record.ok()) {
+    report(nullptr, record.message());
+    return false;
+  }
+  record_ = std::move(record).value();
+  return true;
+}
+
+std::optional<data::Value> RecordEvaluator::evaluatePipe(std::size_t index, std::string_view text) {
+  const LinesPipe& pipe = *pipes_[index];
+  data::Evaluation evaluation;
+  if (pipe.compiled == nullptr) {
+    evaluation = evaluateLeniently(*record_, pipe.text);
+  } else if (!readMembers_) {
+    evaluation = pipe.compiled->Evaluate(*record_);
+  } else if (index == 0) {
+    evaluation = pipe.compiled->EvaluateMember(memberFound_ ? &*member_ : nullptr);
+  } else {
+    // The text was checked by the first read: this one fails only when memory runs out.
+    bool found = false;
+    const data::Result member =
+        reader_.Member(text, *pipe.compiled->leadingIndexKey(), found, true);
+    if (!member.ok()) {
+      failed_ = true;
+      report(&pipe, member.message());
+      return std::nullopt;
+    }
+    evaluation = pipe.compiled->EvaluateMember(found ? &member.value() : nullptr);
+  }
+  for (const data::Diagnostic& warning : evaluation.warnings) report(&pipe, warning);
+  if (!evaluation.ok()) {
+    failed_ = true;
+    report(&pipe, *evaluation.error());
+    return std::nullopt;
+  }
+  return std::move(evaluation.result).value();
+}
+
+RecordEvaluator::Written RecordEvaluator::setFields(std::string_view text) {
+  const std::size_t first = program_.where.size();
+  bool allSet = true;
+  for (std::size_t i = 0; i < program_.set.size(); ++i) {
+    const std::optional<data::Value> result = evaluatePipe(first + i, text);
+    if (!result) {
+      allSet = false;
+      continue;
+    }
+    if (!appendJson(jsonTexts_[i], *result, program_.set[i].pipe)) {
+      allSet = false;
+      continue;
+    }
+  }
+  if (!allSet) return failRecord(Stage::kSet, text);
+  fields_.clear();
+  for (std::size_t i = 0; i < program_.set.size(); ++i) {
+    const SetField& field = program_.set[i];
+    fields_.push_back({field.name, field.keyJson, jsonTexts_[i], field.quoted});
+  }
+  if (!appendSplicedRecord(*out_, text, fields_, splice_)) {
+    // Not reached for a text the record reader took; kept as a failure of the record.
+    failed_ = true;
+    report(nullptr, "the record's members cannot be found in its text");
+    return failRecord(Stage::kSet, text);
+  }
+  out_->push_back('\n');
+  return Written::kLine;
+}
+
+bool RecordEvaluator::appendJson(std::string& json, const data::Value& value,
+                                 const LinesPipe& pipe) {
+  json.clear();
+  // A string, the usual result, is written straight in, when it is short enough that its JSON
+  // text cannot pass the writer's limit.
+  if (value.isString() && value.asString().size() < data::kMaxResultSize / 6 - 2) {
+    data::appendJSONString(json, value.asString());
+    return true;
+  }
+  const data::Result written = toJsonText(value);
+  if (!written.ok()) {
+    failed_ = true;
+    report(&pipe, written.message());
+    return false;
+  }
+  json.assign(written.value().asString());
+  return true;
+}
+
+RecordEvaluator::Written RecordEvaluator::writeLine(std::string_view text) {
+  out_->append(text).push_back('\n');
+  return Written::kLine;
+}
+
+RecordEvaluator::Written RecordEvaluator::writeResult(const data::Value& value) {
+  if (const auto error = appendResult(*out_, value, program_.form)) {
+    failed_ = true;
+    report(nullptr, error->message);
+    return failRecord(Stage::kPipe, {});
+  }
+  return Written::kLine;
+}
+
+RecordEvaluator::Written RecordEvaluator::failRecord(Stage stage,
+                                                     std::optional<std::string_view> text,
+                                                     Unchanged unchanged) {
+  failed_ = true;
+  // A record that cannot be read cannot pass a --where.
+  if (stage == Stage::kRead && !program_.where.empty()) return Written::kNothing;
+  if (!program_.set.empty()) {
+    if (program_.strictSet || !text) return Written::kNothing;
+    if (unchanged == Unchanged::kLeftToCaller) return Written::kUnchanged;
+    return writeLine(*text);
+  }
+  // The nil of a failed record always has a form, JSON included.
+  (void)appendResult(*out_, data::Value(), program_.form);
+  return Written::kLine;
+}
+
+void RecordEvaluator::startMessage(const LinesPipe* pipe) {
+  RecordMessage& m = messages_->emplace_back(RecordMessage{mark_, {}});
+  const Style style = program_.style;
+  if (style.color) m.text.append(styleStart(Role::kLocation));
+  if (place_.input.empty()) {
+    m.text.append("line ");
+  } else {
+    m.text.append(place_.input).push_back(':');
+  }
+  m.text.append(std::to_string(place_.number)).push_back(':');
+  if (style.color) m.text.append(kStyleReset);
+  m.text.push_back(' ');
+  if (pipe != nullptr && !pipe->label.empty()) {
+    appendMessageText(m.text, pipe->label);
+    m.text.append(": ");
+  }
+}
+
+void RecordEvaluator::report(const LinesPipe* pipe, std::string_view message) {
+  startMessage(pipe);
+  std::string& text = messages_->back().text;
+  appendMessageText(text, message);
+  text.push_back('\n');
+}
+
+void RecordEvaluator::report(const LinesPipe* pipe, const data::Diagnostic& d) {
+  startMessage(pipe);
+  appendRecordDiagnostic(messages_->back().text, d, program_.style);
+}
+
+}  // namespace pipette::cli

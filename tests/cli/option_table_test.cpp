@@ -1,0 +1,51 @@
+// The one table of options: every row is an option the parser takes, by its long name and its
+// letter, and a line of --help.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/help.hpp"
+#include "cli/option_table.hpp"
+#include "cli/options.hpp"
+
+namespace pipette::cli {
+namespace {
+
+// The error of parsing `args` (empty when they parse).
+std::string errorOf(const std::vector<std::string>& args) {
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  return parseOptions(argv).error;
+}
+
+TEST(OptionTable, EveryRowIsParsedAndShownInHelp) {
+  const std::string help = helpText();
+  for (const OptionSpec& spec : optionTable()) {
+    const std::string name = "--" + std::string(spec.name);
+    SCOPED_TRACE(name);
+    const std::string shown =
+        (spec.letter != '\0' ? std::string("  -") + spec.letter + ", " : std::string(6, ' ')) +
+        name;
+    EXPECT_NE(help.find("\n" + shown), std::string::npos);
+    std::vector<std::string> forms = {name};
+    if (spec.letter != '\0') forms.push_back(std::string("-") + spec.letter);
+    for (const std::string& form : forms) {
+      std::vector<std::string> args = {form};
+      if (spec.value == OptionValue::kRequired) args.push_back("1");
+      const std::string error = errorOf(args);
+      EXPECT_EQ(error.find("unknown option"), std::string::npos) << form << ": " << error;
+      EXPECT_EQ(error.find("takes no value"), std::string::npos) << form << ": " << error;
+    }
+    if (spec.value == OptionValue::kNone) {
+      EXPECT_EQ(errorOf({name + "=x"}), "option \"" + name + "\" takes no value");
+    }
+    if (spec.value == OptionValue::kRequired) {
+      EXPECT_EQ(errorOf({name}), "option \"" + name + "\" needs " + std::string(spec.needs));
+    }
+  }
+  EXPECT_EQ(errorOf({"--no-such-option"}), "unknown option \"--no-such-option\"");
+}
+
+}  // namespace
+}  // namespace pipette::cli
