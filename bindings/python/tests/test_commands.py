@@ -234,3 +234,22 @@ def test_a_word_outside_its_choices_compiles_with_a_warning():
     diagnostic = caught[0].message.diagnostic
     assert diagnostic.severity == "warning" and "quick" in diagnostic.message
     assert pipe.warnings == [diagnostic]
+
+
+def test_a_command_that_recurses_without_end_fails_with_recursion_error():
+    pipes = {}
+    commands = commands_with(("again", lambda current: pipes["again"].evaluate(current), {}))
+    pipes["again"] = pipette.compile("again", commands)
+
+    def innermost():
+        with pytest.raises(pipette.EvaluationError) as caught:
+            pipes["again"].evaluate("x")
+        cause = caught.value
+        while cause.__cause__ is not None:
+            cause = cause.__cause__
+        return cause
+
+    assert isinstance(innermost(), RecursionError)
+    with ThreadPoolExecutor(1) as pool:  # a thread's stack holds as many levels
+        assert isinstance(pool.submit(innermost).result(), RecursionError)
+    pipes.clear()
