@@ -44,7 +44,7 @@ def _map_json(
 ) -> Iterator[Any]:
     """Evaluates the pipe over each record of `records` (an iterable of JSON objects as bytes or
     str) and returns an iterator of the results, in order. Records are evaluated in batches of
-    about two thousand, with one release of the GIL per batch, so that other Python threads run
+    about a thousand, with one release of the GIL per batch, so that other Python threads run
     meanwhile; the records are read as the iterator goes.
 
     output: "value" (the results as Python values), "json" (each result's JSON text as bytes, as

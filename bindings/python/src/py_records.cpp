@@ -160,7 +160,7 @@ py::object evaluateJson(const PyPipe& self, const py::object& record) {
 }
 
 // How many records, and about how many bytes of them, a batch holds.
-constexpr std::size_t kBatchRecords = 2048;
+constexpr std::size_t kBatchRecords = 1024;
 constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
 
 // The records of a batch: views into Python objects it keeps, or into its own copies.
