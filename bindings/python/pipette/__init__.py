@@ -11,6 +11,9 @@ map_json_lines) from any number of threads. Commands adds Python functions as co
 pickles, so that a distributed engine can ship it to its workers.
 """
 
+import itertools
+from typing import Any, Iterable, Iterator, Optional, Union
+
 from pipette._errors import (
     Diagnostic,
     Error,
@@ -22,12 +25,6 @@ from pipette._errors import (
 )
 from pipette._commands import ARGUMENT_KINDS, Argument
 from pipette._pipette import Commands, Pipe, compile, transform
-
-import itertools
-from typing import Any, Iterable, Iterator, Optional, Union
-
-_OUTPUTS = ("value", "json", "text")
-_ERRORS = ("raise", "return")
 
 
 def _results(batches: Any) -> Iterator[Any]:
@@ -70,7 +67,6 @@ for _method in (_map_json, _map_json_lines):
     _method.__qualname__ = "Pipe." + _method.__name__
     setattr(Pipe, _method.__name__, _method)
 del _method
-
 
 
 def _restore_pipe(text: str, commands: Optional[Commands]) -> Pipe:
