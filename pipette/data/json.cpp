@@ -3,17 +3,18 @@
 #include <new>
 #include <stdexcept>
 
+#include "pipette/data/internal/result_limit.hpp"
 #include "pipette/data/text/json_reader.hpp"
 #include "pipette/data/text/json_writer.hpp"
 
 namespace pipette::data {
 
-Result ReadJSON(std::string_view text) noexcept {
-  return parseJSON(text);
+Result ReadJSON(std::string_view text, JSONNumbers numbers) noexcept {
+  return parseJSONAs(text, numbers, kResultSizeLimit);
 }
 
-Result ReadJSONDataset(std::string_view text) noexcept {
-  return parseJSONDataset(text);
+Result ReadJSONDataset(std::string_view text, JSONNumbers numbers) noexcept {
+  return parseJSONDataset(text, kResultSizeLimit, numbers);
 }
 
 Result WriteJSON(const Value& value) noexcept {

@@ -33,7 +33,7 @@
 
 #include "pipette/data/internal/command.hpp"
 #include "pipette/data/internal/command_table.hpp"
-#include "pipette/data/limits.hpp"
+#include "pipette/data/internal/result_limit.hpp"
 #include "pipette/data/vocabulary.hpp"
 
 // A row's key and its constant's name, so that the name is written once:
@@ -88,7 +88,7 @@ template <auto Codec, auto... Leading>
     static_assert(
         std::is_invocable_v<decltype(Codec), decltype(Leading)..., std::string_view, std::size_t>,
         "a codec takes the value, or the value and the largest result");
-    return Result(Codec(Leading..., value, kMaxResultSize));
+    return Result(Codec(Leading..., value, kResultSizeLimit));
   }
 }
 

@@ -50,6 +50,10 @@ enum class NumberForm {
   kExactInt64,  // integers within the int64 range Int64, the rest Float64 (datasets)
 };
 
+NumberForm numberForm(JSONNumbers numbers) noexcept {
+  return numbers == JSONNumbers::Float64 ? NumberForm::kFloat64 : NumberForm::kExactInt64;
+}
+
 enum class Failure {
   kNone,
   kSyntax,     // reported by the parser
@@ -546,8 +550,12 @@ Result parseJSON(std::string_view text, std::size_t memoryLimit) {
   return decodeText(text, NumberForm::kFloat64, false, memoryLimit);
 }
 
-Result parseJSONDataset(std::string_view text, std::size_t memoryLimit) {
-  return decodeText(text, NumberForm::kExactInt64, true, memoryLimit);
+Result parseJSONAs(std::string_view text, JSONNumbers numbers, std::size_t memoryLimit) {
+  return decodeText(text, numberForm(numbers), false, memoryLimit);
+}
+
+Result parseJSONDataset(std::string_view text, std::size_t memoryLimit, JSONNumbers numbers) {
+  return decodeText(text, numberForm(numbers), true, memoryLimit);
 }
 
 Result parseJSONDataset(JSONSource& source, std::size_t memoryLimit) {

@@ -241,7 +241,7 @@ Tally tallyOfRecord(const dom::object& object) {
 struct RecordReader::Parser {
   // Room for short records at first; the parser grows it for longer ones.
   static constexpr std::size_t kFirstCapacity = 4096;
-  dom::parser parser{kMaxResultSize};
+  dom::parser parser{kResultSizeLimit};
   bool allocated = false;
 
   // The record's top-level object, or null when the text is for the dataset reader.
@@ -280,7 +280,7 @@ struct RecordReader::Parser {
   // Gives back the buffers a long record grew, before the dataset reader takes its own memory.
   void release() noexcept {
     if (parser.capacity() <= kKeptRecordCapacity) return;
-    parser = dom::parser{kMaxResultSize};
+    parser = dom::parser{kResultSizeLimit};
     allocated = false;
   }
 };

@@ -24,7 +24,7 @@
 #include <memory>
 #include <string_view>
 
-#include "pipette/data/limits.hpp"
+#include "pipette/data/internal/result_limit.hpp"
 #include "pipette/data/result.hpp"
 
 namespace pipette::data {
@@ -39,7 +39,7 @@ namespace pipette::data {
 // all added) passes the limit, the text goes to the dataset reader, whose count then decides. So
 // records of long strings are read fast up to some 110 MB, records of small objects up to some
 // 35 MB, and anything longer exactly.
-inline constexpr std::size_t kFastRecordSize = kMaxResultSize / 64;
+inline constexpr std::size_t kFastRecordSize = kResultSizeLimit / 64;
 
 // The parser's buffers kept between records: enough for records of 1 MiB. A longer record grows
 // them to its length (some 14 bytes for each of its bytes at most), for the long records that
@@ -55,7 +55,7 @@ class RecordReader {
  public:
   // Allocates nothing: the parser's buffers are made by the first read. `memoryLimit` is the
   // dataset reader's limit on the memory of a decoding (json_reader.hpp); the tests lower it.
-  explicit RecordReader(std::size_t memoryLimit = kMaxResultSize) noexcept;
+  explicit RecordReader(std::size_t memoryLimit = kResultSizeLimit) noexcept;
   RecordReader(const RecordReader&) = delete;
   RecordReader& operator=(const RecordReader&) = delete;
   ~RecordReader();
