@@ -1,14 +1,13 @@
 #include "pipette/data/pipe.hpp"
 
 #include <algorithm>
-#include <new>
-#include <stdexcept>
 #include <vector>
 
 #include "pipette/base/never_destroyed.hpp"
 #include "pipette/base/utf8.hpp"
 #include "pipette/data/internal/commands_access.hpp"
 #include "pipette/data/internal/compiled_pipe.hpp"
+#include "pipette/data/internal/out_of_memory.hpp"
 #include "pipette/data/vocabulary.hpp"
 
 namespace pipette::data {
@@ -33,22 +32,24 @@ const CompiledPipe& emptyPipe() noexcept {
   return *empty;
 }
 
-Compilation outOfMemory() {
+// The compilation that ran out of memory. When not even its message fits, an empty list of
+// diagnostics without a pipe still says that compiling failed.
+Compilation outOfMemoryCompilation() noexcept {
   Compilation failed;
-  try {
-    failed.diagnostics.push_back(
-        Diagnostic{Severity::Error, "out of memory", 0, 0, 0, ErrorCode::OutOfMemory});
-  } catch (const std::bad_alloc&) {
-    // Not even the message fits: an empty list of diagnostics without a pipe still says that
-    // compiling failed.
-  }
+  (void)base::onOutOfMemory(
+      [&] {
+        failed.diagnostics.push_back(
+            Diagnostic{Severity::Error, "out of memory", 0, 0, 0, ErrorCode::OutOfMemory});
+        return true;
+      },
+      [] { return false; });
   return failed;
 }
 
 }  // namespace
 
 Result ApplyFixes(std::string_view pipe, std::span<const Diagnostic> diagnostics) noexcept {
-  try {
+  return orOutOfMemory([&]() -> Result {
     std::vector<const Fix*> fixes;
     for (const Diagnostic& d : diagnostics) {
       if (d.fix) fixes.push_back(&*d.fix);
@@ -74,11 +75,7 @@ Result ApplyFixes(std::string_view pipe, std::span<const Diagnostic> diagnostics
     }
     fixed.append(pipe.substr(copied));
     return Value(std::move(fixed));
-  } catch (const std::bad_alloc&) {
-    return Error{"out of memory"};
-  } catch (const std::length_error&) {
-    return Error{"out of memory"};
-  }
+  });
 }
 
 std::string_view to_string(Severity severity) noexcept {
@@ -88,16 +85,13 @@ std::string_view to_string(Severity severity) noexcept {
 std::optional<Diagnostic> Evaluation::error() const noexcept {
   if (result.ok()) return std::nullopt;
   Diagnostic diagnostic{Severity::Error, {}, failedOffset, failedLength, failedCommand, code()};
-  try {
-    diagnostic.message = message();
-  } catch (const std::bad_alloc&) {
-    // The message fits the string's own small buffer: it allocates nothing.
-    diagnostic.message = "out of memory";
-    diagnostic.code = ErrorCode::OutOfMemory;
-  } catch (const std::length_error&) {
-    diagnostic.message = "out of memory";
-    diagnostic.code = ErrorCode::OutOfMemory;
-  }
+  base::onOutOfMemory([&] { diagnostic.message = message(); },
+                      [&] {
+                        // The message fits the string's own small buffer: it allocates nothing.
+                        const Error error = outOfMemory();
+                        diagnostic.message = error.message;
+                        diagnostic.code = error.code;
+                      });
   return diagnostic;
 }
 
@@ -109,32 +103,33 @@ template <class Run>
 Evaluation Pipe::evaluateWith(Run run) const noexcept {
   const CompiledPipe& pipe = compiled();
   Evaluation evaluation;
-  try {
-    std::vector<Error> warnings;
-    std::vector<std::uint32_t> warningSteps;
-    std::size_t failedStep = 0;
-    run(pipe.steps, evaluation.result, warnings, warningSteps, failedStep);
-    if (!warnings.empty()) {
-      evaluation.warnings.reserve(warnings.size());
-      for (std::size_t i = 0; i < warnings.size(); ++i) {
-        evaluation.warnings.push_back(
-            located(pipe, Severity::Warning, std::move(warnings[i]), warningSteps[i]));
-      }
-    }
-    if (!evaluation.result.ok()) {
-      const CompiledPipe::Span& span = pipe.spans[failedStep];
-      evaluation.failedCommand = failedStep + 1;
-      evaluation.failedOffset = span.offset;
-      evaluation.failedLength = span.length;
-    }
-    return evaluation;
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
+  const bool done = base::onOutOfMemory(
+      [&] {
+        std::vector<Error> warnings;
+        std::vector<std::uint32_t> warningSteps;
+        std::size_t failedStep = 0;
+        run(pipe.steps, evaluation.result, warnings, warningSteps, failedStep);
+        if (!warnings.empty()) {
+          evaluation.warnings.reserve(warnings.size());
+          for (std::size_t i = 0; i < warnings.size(); ++i) {
+            evaluation.warnings.push_back(
+                located(pipe, Severity::Warning, std::move(warnings[i]), warningSteps[i]));
+          }
+        }
+        if (!evaluation.result.ok()) {
+          const CompiledPipe::Span& span = pipe.spans[failedStep];
+          evaluation.failedCommand = failedStep + 1;
+          evaluation.failedOffset = span.offset;
+          evaluation.failedLength = span.length;
+        }
+        return true;
+      },
+      [] { return false; });
+  if (done) return evaluation;
   // Out of memory. The message fits the strings' own small buffer, so reporting it allocates
   // nothing.
   evaluation.warnings.clear();
-  evaluation.result = Error{"out of memory", ErrorCode::OutOfMemory};
+  evaluation.result = outOfMemory();
   evaluation.failedCommand = evaluation.failedOffset = evaluation.failedLength = 0;
   return evaluation;
 }
@@ -198,23 +193,13 @@ const std::vector<Diagnostic>& Pipe::warnings() const noexcept {
 }
 
 Compilation Compile(std::string_view pipe) noexcept {
-  try {
-    return compilePipe(pipe, CommandSet::builtin());
-  } catch (const std::bad_alloc&) {
-    return outOfMemory();
-  } catch (const std::length_error&) {
-    return outOfMemory();
-  }
+  return base::onOutOfMemory([&] { return compilePipe(pipe, CommandSet::builtin()); },
+                             outOfMemoryCompilation);
 }
 
 Compilation Compile(std::string_view pipe, const Commands& commands) noexcept {
-  try {
-    return compilePipe(pipe, CommandsAccess::set(commands));
-  } catch (const std::bad_alloc&) {
-    return outOfMemory();
-  } catch (const std::length_error&) {
-    return outOfMemory();
-  }
+  return base::onOutOfMemory([&] { return compilePipe(pipe, CommandsAccess::set(commands)); },
+                             outOfMemoryCompilation);
 }
 
 std::size_t characterOffset(std::string_view text, std::size_t offset) noexcept {
