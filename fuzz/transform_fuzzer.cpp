@@ -7,7 +7,7 @@
 //   - the second evaluation on A gives the same outcome, and A's errors() list only grew: it is
 //     its earlier entries followed by the same entries again;
 //   - the dataset is unchanged (checked every 128 inputs);
-//   - a string result is not much longer than kMaxResultSize (64 KiB in fuzzing builds), which
+//   - a string result is not much longer than kResultSizeLimit (64 KiB in fuzzing builds), which
 //     every command that can multiply a string's length must check.
 // A successful value is also written as JSON, which must either succeed or fail with an error.
 #include <cmath>
@@ -21,7 +21,7 @@
 
 #include "fuzz/check.hpp"
 #include "fuzz/datasets.hpp"
-#include "pipette/data/limits.hpp"
+#include "pipette/data/internal/result_limit.hpp"
 #include "pipette/data/result.hpp"
 #include "pipette/data/text/json_writer.hpp"
 #include "pipette/data/transformer.hpp"
@@ -37,10 +37,10 @@ using namespace pipette::data;
 
 void checkResult(const Result& r, std::string_view pipe) {
   if (r.ok()) {
-    // Every command that can multiply a string's length checks kMaxResultSize; the others add
+    // Every command that can multiply a string's length checks kResultSizeLimit; the others add
     // at most a few bytes for each byte of the pipe (an affix, or U+FFFD for a first byte).
     if (r.value().isString()) {
-      check(r.value().asString().size() <= kMaxResultSize + 3 * pipe.size(),
+      check(r.value().asString().size() <= kResultSizeLimit + 3 * pipe.size(),
             "a string result within the limit");
     }
     // Any value the pipe made can be written as JSON, or fails to with a message.

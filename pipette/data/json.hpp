@@ -19,6 +19,7 @@
 // Thread safety: the functions keep no state and may run on any number of threads at once.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "pipette/data/result.hpp"
@@ -27,19 +28,31 @@
 
 namespace pipette::data {
 
-// The JSON value of `text`, as the fromjson command reads it: null is nil, true and false are
-// booleans, every number is a float64 (integers too), strings are strings, arrays Lists and
-// objects Maps (string keys).
-// Example: ReadJSON(R"({"a":[1,"x",null]})") gives Map{{"a", List{1.0, "x", nullptr}}}.
-[[nodiscard]] PIPETTE_API Result ReadJSON(std::string_view text) noexcept;
+// The kinds that the numbers of a JSON text become: the one rule of both readers below.
+enum class JSONNumbers : std::uint8_t {
+  // The default. An integer (a number without fraction or exponent) within the int64 range
+  // becomes an Int64, so that integers keep their exact value (an identifier above 2^53 too);
+  // every other number becomes a Float64 (2^63, 1.0 and 1e2 included). The datasets of
+  // `pipette -d` and the records of `pipette --lines` are read so.
+  Integers,
+  // Every number becomes a Float64, integers too: what the fromjson command makes of a text.
+  Float64,
+};
+
+// The JSON value of `text`: null is nil, true and false are booleans, numbers as `numbers`
+// says, strings are strings, arrays Lists and objects Maps (string keys).
+// Examples: ReadJSON(R"({"a":[1,"x",null]})") gives Map{{"a", List{Value::Int64(1), "x",
+// nullptr}}}; ReadJSON("[1, 1.5]", JSONNumbers::Float64) gives List{1.0, 1.5}, as fromjson does.
+[[nodiscard]] PIPETTE_API Result ReadJSON(std::string_view text,
+                                          JSONNumbers numbers = JSONNumbers::Integers) noexcept;
 
 // A dataset: `text` must hold one JSON object, which becomes a map with keys of any kind (all
 // strings), as `pipette -d` and the records of `pipette --lines` are read. Nested objects become
-// Maps and arrays Lists; an integer (no fraction, no exponent) within the int64 range becomes an
-// int64, every other number a float64. Fails as ReadJSON does, and with "json: top-level value
-// is not an object at offset N" for another kind of value.
+// Maps and arrays Lists, numbers as `numbers` says. Fails as ReadJSON does, and with "json:
+// top-level value is not an object at offset N" for another kind of value.
 // Example: ReadJSONDataset(R"({"n":1,"x":1.5})") gives AnyMap{{"n", Value::Int64(1)}, {"x", 1.5}}.
-[[nodiscard]] PIPETTE_API Result ReadJSONDataset(std::string_view text) noexcept;
+[[nodiscard]] PIPETTE_API Result
+ReadJSONDataset(std::string_view text, JSONNumbers numbers = JSONNumbers::Integers) noexcept;
 
 // The compact JSON text of `value`, as a string, as tojson and `pipette --json` write it: null,
 // true, false, integers in decimal, floats in their shortest form (1e+21 and 1.5e-7 past the

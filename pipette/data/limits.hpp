@@ -22,20 +22,17 @@ namespace pipette::data {
 // so that it bounds the memory they really hold at their peak, however many values each byte of the
 // text makes (up to some 40 bytes of memory for a byte of "[{},{},...]" or of objects of short
 // members); the allocator's rounding and the blocks it keeps for reuse add up to a quarter more.
-#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// The same for every program that includes this header, whatever macros it defines: only the
+// fuzzers' own copies of the library apply a lower limit (64 KiB), inside the library.
 inline constexpr std::size_t kMaxResultSize = std::size_t{1} << 30;
-#else
-// The fuzzers (fuzz/) build the library with a limit of 64 KiB, so that they reach the "result
-// too large" paths within a few commands and spend their time on new paths rather than on
-// gigabyte strings.
-inline constexpr std::size_t kMaxResultSize = std::size_t{1} << 16;
-#endif
 
-// Whether a string of `size` bytes that grows by `added` more would pass kMaxResultSize; the sum
-// is never computed, so no sizes overflow. Example: EXPECT_FALSE(passesResultLimit(kMaxResultSize
-// - 1, 1)); EXPECT_TRUE(passesResultLimit(kMaxResultSize, 1)).
-[[nodiscard]] constexpr bool passesResultLimit(std::size_t size, std::size_t added = 0) noexcept {
-  return size > kMaxResultSize || added > kMaxResultSize - size;
+// Whether a string of `size` bytes that grows by `added` more would pass `limit` (kMaxResultSize
+// by default); the sum is never computed, so no sizes overflow. Example:
+// EXPECT_FALSE(passesResultLimit(kMaxResultSize - 1, 1));
+// EXPECT_TRUE(passesResultLimit(kMaxResultSize, 1)).
+[[nodiscard]] constexpr bool passesResultLimit(std::size_t size, std::size_t added = 0,
+                                               std::size_t limit = kMaxResultSize) noexcept {
+  return size > limit || added > limit - size;
 }
 
 // The error of a command whose result would pass kMaxResultSize.

@@ -1,8 +1,9 @@
 #include "pipette/data/value.hpp"
 
 #include <array>
-#include <cassert>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "pipette/base/never_destroyed.hpp"
 #include "pipette/data/limits.hpp"
@@ -148,22 +149,33 @@ Value& Value::operator=(const Value& other) {
   return *this;
 }
 
+// The one place where a misreading is handled, compiled with the library: the including code's
+// NDEBUG does not change what the inline readings do.
+void Value::misread(const char* message) noexcept {
+#ifndef NDEBUG
+  std::fprintf(stderr, "pipette: %s\n", message);
+  std::abort();
+#else
+  (void)message;
+#endif
+}
+
 std::int64_t Value::asInt64() const noexcept {
-  assert(isInteger() && "asInt64() of another kind: use ifInt64()");
+  if (!isInteger()) misread("asInt64() of another kind: use ifInt64()");
   if (isSignedKind(kind_)) return scalar_.i;
   if (isUnsignedKind(kind_)) return static_cast<std::int64_t>(scalar_.u);
   return 0;
 }
 
 std::uint64_t Value::asUint64() const noexcept {
-  assert(isInteger() && "asUint64() of another kind: use ifUint64()");
+  if (!isInteger()) misread("asUint64() of another kind: use ifUint64()");
   if (isUnsignedKind(kind_)) return scalar_.u;
   if (isSignedKind(kind_)) return static_cast<std::uint64_t>(scalar_.i);
   return 0;
 }
 
 double Value::asDouble() const noexcept {
-  assert((isFloat() || isInteger()) && "asDouble() of another kind: use ifDouble()");
+  if (!isFloat() && !isInteger()) misread("asDouble() of another kind: use ifDouble()");
   if (kind_ == Kind::Float64) return scalar_.d;
   if (kind_ == Kind::Float32) return static_cast<double>(scalar_.f);
   if (isSignedKind(kind_)) return static_cast<double>(scalar_.i);
@@ -172,35 +184,35 @@ double Value::asDouble() const noexcept {
 }
 
 float Value::asFloat32() const noexcept {
-  assert((isFloat() || isInteger()) && "asFloat32() of another kind: use ifDouble()");
+  if (!isFloat() && !isInteger()) misread("asFloat32() of another kind: use ifDouble()");
   if (kind_ == Kind::Float32) return scalar_.f;
   return static_cast<float>(asDouble());
 }
 
 const List& Value::asList() const noexcept {
-  assert(kind_ == Kind::List && "asList() of another kind: use ifList()");
+  if (kind_ != Kind::List) misread("asList() of another kind: use ifList()");
   return kind_ == Kind::List ? *static_cast<const List*>(shared_.get()) : emptyContainer<List>();
 }
 
 const Strings& Value::asStrings() const noexcept {
-  assert(kind_ == Kind::Strings && "asStrings() of another kind: use ifStrings()");
+  if (kind_ != Kind::Strings) misread("asStrings() of another kind: use ifStrings()");
   return kind_ == Kind::Strings ? *static_cast<const Strings*>(shared_.get())
                                 : emptyContainer<Strings>();
 }
 
 const Map& Value::asMap() const noexcept {
-  assert(kind_ == Kind::Map && "asMap() of another kind: use ifMap()");
+  if (kind_ != Kind::Map) misread("asMap() of another kind: use ifMap()");
   return kind_ == Kind::Map ? *static_cast<const Map*>(shared_.get()) : emptyContainer<Map>();
 }
 
 const AnyMap& Value::asAnyMap() const noexcept {
-  assert(kind_ == Kind::AnyMap && "asAnyMap() of another kind: use ifAnyMap()");
+  if (kind_ != Kind::AnyMap) misread("asAnyMap() of another kind: use ifAnyMap()");
   return kind_ == Kind::AnyMap ? *static_cast<const AnyMap*>(shared_.get())
                                : emptyContainer<AnyMap>();
 }
 
 const std::any& Value::asOther() const noexcept {
-  assert(kind_ == Kind::Other && "asOther() of another kind: use ifOther()");
+  if (kind_ != Kind::Other) misread("asOther() of another kind: use ifOther()");
   return kind_ == Kind::Other ? *static_cast<const std::any*>(shared_.get())
                               : emptyContainer<std::any>();
 }

@@ -21,9 +21,11 @@
 #pragma once
 
 #include <any>
-#include <cassert>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <new>
@@ -31,6 +33,8 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "pipette/tokenizer/export.hpp"
@@ -79,6 +83,29 @@ enum class Kind : std::uint8_t {
 
 class Value;
 
+// The character types, which a Value refuses: a character is text or a number only by the
+// caller's word (Value(std::string(1, c)), Value::Int8(c)).
+template <class T>
+concept CharacterType = std::same_as<T, char> || std::same_as<T, wchar_t> ||
+    std::same_as<T, char8_t> || std::same_as<T, char16_t> || std::same_as<T, char32_t>;
+
+// The integer types that make a Value of an integer kind: every one but bool and the characters.
+template <class T>
+concept IntegerType = std::integral<T> && !std::same_as<T, bool> && !CharacterType<T>;
+
+// What a pointer to which is not a C string points to: anything but char.
+template <class T>
+concept NotCString = !std::same_as<std::remove_cv_t<T>, char>;
+
+// A visitor made of several callables, one per kind it handles (see Value::visit):
+//   v.visit(Overloaded{[](std::int64_t i) { ... }, [](const auto&) { ... }});
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
 // Value's equality, declared here to be exported (the class befriends it below).
 PIPETTE_API bool operator==(const Value& a, const Value& b) noexcept;
 
@@ -111,8 +138,30 @@ class PIPETTE_API Value {
   Value(std::nullptr_t) noexcept : scalar_{} {}  // NOLINT: nil reads naturally as nullptr
   // NOLINTBEGIN(google-explicit-constructor): values convert implicitly, as literals would.
   Value(bool b) noexcept : kind_(Kind::Bool) { scalar_.b = b; }
-  // An `int` makes the platform integer (Kind::Int); use the named constructors for widths.
+  // An `int`, as a literal such as 5 is, makes the platform integer (Kind::Int); so does
+  // std::int32_t, which is an int (Value::Int32 makes an int32).
   Value(int i) noexcept : Value(Kind::Int, std::int64_t{i}) {}
+  // Every other integer type makes the kind of its width and signedness: signed char
+  // (std::int8_t) Int8, short Int16, long and long long (std::int64_t) Int64; unsigned char
+  // Uint8, unsigned short Uint16, unsigned (5u) Uint32, unsigned long and unsigned long long
+  // (std::uint64_t, std::size_t) Uint64. The platform kinds are made by name: Value::Int(n),
+  // Value::Uint(n).
+  template <IntegerType T>
+  Value(T v) noexcept : kind_(integerKind<T>()) {
+    if constexpr (std::is_signed_v<T>) {
+      scalar_.i = v;
+    } else {
+      scalar_.u = v;
+    }
+  }
+  // Characters and pointers other than const char* (and char*, a C string) are refused when the
+  // program is compiled, rather than made a number or a boolean.
+  template <CharacterType T>
+  Value(T) = delete;
+  template <NotCString T>
+  Value(T*) = delete;
+  template <class M, class C>
+  Value(M C::*) = delete;
   Value(double d) noexcept : kind_(Kind::Float64) { scalar_.d = d; }
   Value(float f) noexcept : kind_(Kind::Float32) { scalar_.f = f; }
   Value(const char* s) : string_(s), kind_(Kind::String) {}
@@ -187,12 +236,16 @@ class PIPETTE_API Value {
   [[nodiscard]] bool isOther() const noexcept { return kind_ == Kind::Other; }
 
   // Typed readings. Each names the kinds it reads; asking one of another kind is a programming
-  // error: a debug build (without NDEBUG) stops at an assertion, and a release build returns 0,
-  // false or an empty container. Code that does not know the kind asks with the if* readings
-  // below, or tests the kind first.
+  // error: a pipette library built with assertions (without NDEBUG, or with PIPETTE_ASSERTIONS)
+  // stops with a message naming the reading to use instead, and a release library returns 0,
+  // false or an empty container. That is the library's build, whatever the including code
+  // defines: these inline readings hand a misreading to the library. Code that does not know the
+  // kind asks with the if* readings below, or tests the kind first.
   [[nodiscard]] bool asBool() const noexcept {
-    assert(kind_ == Kind::Bool && "asBool() of another kind: use ifBool()");
-    return kind_ == Kind::Bool && scalar_.b;
+    if (kind_ == Kind::Bool) [[likely]]
+      return scalar_.b;
+    misread("asBool() of another kind: use ifBool()");
+    return false;
   }
   // Any integer width; an unsigned value above the int64 range wraps (two's complement).
   [[nodiscard]] std::int64_t asInt64() const noexcept;
@@ -202,8 +255,22 @@ class PIPETTE_API Value {
   [[nodiscard]] double asDouble() const noexcept;
   [[nodiscard]] float asFloat32() const noexcept;
   [[nodiscard]] std::string_view asString() const noexcept {
-    assert(kind_ == Kind::String && "asString() of another kind: use ifString()");
-    return kind_ == Kind::String ? std::string_view(string_) : std::string_view();
+    if (kind_ == Kind::String) [[likely]]
+      return string_;
+    misread("asString() of another kind: use ifString()");
+    return {};
+  }
+  // The string of a String value, moved out without a copy; the value is left nil. Of another
+  // kind it is a misreading, as for asString (the empty string, the value unchanged).
+  //   std::string text = std::move(result).value().takeString();
+  [[nodiscard]] std::string takeString() && noexcept {
+    if (kind_ != Kind::String) [[unlikely]] {
+      misread("takeString() of another kind: use ifString()");
+      return {};
+    }
+    std::string s = std::move(string_);
+    release();
+    return s;
   }
   [[nodiscard]] const List& asList() const noexcept;
   [[nodiscard]] const Strings& asStrings() const noexcept;
@@ -219,11 +286,18 @@ class PIPETTE_API Value {
   [[nodiscard]] std::optional<bool> ifBool() const noexcept {
     return kind_ == Kind::Bool ? std::optional<bool>(scalar_.b) : std::nullopt;
   }
+  // Any integer width whose value an int64 holds: nothing for an unsigned value above 2^63 - 1.
   [[nodiscard]] std::optional<std::int64_t> ifInt64() const noexcept {
-    return isInteger() ? std::optional<std::int64_t>(asInt64()) : std::nullopt;
+    if (isSigned()) return scalar_.i;
+    if (isUnsigned() && scalar_.u <= std::uint64_t{std::numeric_limits<std::int64_t>::max()})
+      return static_cast<std::int64_t>(scalar_.u);
+    return std::nullopt;
   }
+  // Any integer width whose value a uint64 holds: nothing for a negative value.
   [[nodiscard]] std::optional<std::uint64_t> ifUint64() const noexcept {
-    return isInteger() ? std::optional<std::uint64_t>(asUint64()) : std::nullopt;
+    if (isUnsigned()) return scalar_.u;
+    if (isSigned() && scalar_.i >= 0) return static_cast<std::uint64_t>(scalar_.i);
+    return std::nullopt;
   }
   [[nodiscard]] std::optional<double> ifDouble() const noexcept {
     return isFloat() || isInteger() ? std::optional<double>(asDouble()) : std::nullopt;
@@ -253,6 +327,23 @@ class PIPETTE_API Value {
   [[nodiscard]] std::shared_ptr<const Map> mapPtr() const noexcept;
   [[nodiscard]] std::shared_ptr<const AnyMap> anyMapPtr() const noexcept;
 
+  // Calls `visitor` with the content as the type of its kind, and returns what it returns (every
+  // call must return the same type, void included):
+  //   Nil std::nullptr_t, Bool bool, the signed kinds std::int64_t and the unsigned kinds
+  //   std::uint64_t (kind() tells the width), Float32 float, Float64 double, String
+  //   std::string_view, List const List&, Strings const Strings&, Map const Map&, AnyMap
+  //   const AnyMap&, Other const std::any&.
+  // The references are to the value's own content, valid while a Value holds it.
+  // Example:
+  //   const auto size = [](const Value& v) {
+  //     return v.visit(Overloaded{[](const List& l) { return l.size(); },
+  //                               [](const Map& m) { return m.size(); },
+  //                               [](const auto&) { return std::size_t{1}; }});
+  //   };
+  //   EXPECT_EQ(size(List{1, 2}), 2u);
+  template <class Visitor>
+  decltype(auto) visit(Visitor&& visitor) const;
+
   // Same kind and same content. Floats compare as doubles do (NaN equals nothing, -0 equals 0);
   // containers element by element; "other" values by identity. Containers nested deeper than
   // kMaxNestingDepth (limits.hpp) compare by identity.
@@ -273,6 +364,18 @@ class PIPETTE_API Value {
   [[nodiscard]] bool holdsContainer() const noexcept {
     return kind_ == Kind::List || kind_ == Kind::Map || kind_ == Kind::AnyMap;
   }
+
+  // The kind that an integer type makes (see the constructor above).
+  template <IntegerType T>
+  [[nodiscard]] static constexpr Kind integerKind() noexcept {
+    constexpr Kind kSigned[] = {Kind::Int8, Kind::Int16, Kind::Int32, Kind::Int64};
+    constexpr Kind kUnsigned[] = {Kind::Uint8, Kind::Uint16, Kind::Uint32, Kind::Uint64};
+    constexpr std::size_t width = sizeof(T) == 1 ? 0 : sizeof(T) == 2 ? 1 : sizeof(T) == 4 ? 2 : 3;
+    static_assert(sizeof(T) <= 8, "integers wider than 64 bits have no kind");
+    return std::is_signed_v<T> ? kSigned[width] : kUnsigned[width];
+  }
+  // A reading of another kind: stops a library built with assertions, with `message`.
+  [[gnu::cold]] static void misread(const char* message) noexcept;
 
   Value(Kind kind, std::int64_t i) noexcept : kind_(kind) { scalar_.i = i; }
   Value(Kind kind, std::uint64_t u) noexcept : kind_(kind) { scalar_.u = u; }
@@ -318,6 +421,46 @@ class PIPETTE_API Value {
   };
   Kind kind_ = Kind::Nil;
 };
+
+template <class Visitor>
+decltype(auto) Value::visit(Visitor&& visitor) const {
+  auto&& f = std::forward<Visitor>(visitor);
+  switch (kind_) {
+    case Kind::Bool:
+      return std::invoke(f, scalar_.b);
+    case Kind::Int:
+    case Kind::Int8:
+    case Kind::Int16:
+    case Kind::Int32:
+    case Kind::Int64:
+      return std::invoke(f, std::int64_t{scalar_.i});
+    case Kind::Uint:
+    case Kind::Uint8:
+    case Kind::Uint16:
+    case Kind::Uint32:
+    case Kind::Uint64:
+      return std::invoke(f, std::uint64_t{scalar_.u});
+    case Kind::Float32:
+      return std::invoke(f, float{scalar_.f});
+    case Kind::Float64:
+      return std::invoke(f, double{scalar_.d});
+    case Kind::String:
+      return std::invoke(f, std::string_view(string_));
+    case Kind::List:
+      return std::invoke(f, *static_cast<const List*>(shared_.get()));
+    case Kind::Strings:
+      return std::invoke(f, *static_cast<const Strings*>(shared_.get()));
+    case Kind::Map:
+      return std::invoke(f, *static_cast<const Map*>(shared_.get()));
+    case Kind::AnyMap:
+      return std::invoke(f, *static_cast<const AnyMap*>(shared_.get()));
+    case Kind::Other:
+      return std::invoke(f, *static_cast<const std::any*>(shared_.get()));
+    case Kind::Nil:
+      break;
+  }
+  return std::invoke(f, nullptr);
+}
 
 // The default text form:
 //   nil                <nil>

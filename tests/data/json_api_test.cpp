@@ -2,6 +2,8 @@
 // and the tool, and round trips.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "pipette/data/json.hpp"
@@ -31,11 +33,45 @@ TEST(JsonApi, ReadsAsFromjsonAndTheDatasetReaderRead) {
     EXPECT_EQ(describe(ReadJSON(c.text)), c.value) << c.text;
     EXPECT_EQ(describe(ReadJSONDataset(c.text)), c.dataset) << c.text;
   }
-  // Integers are int64 in a dataset and float64 as fromjson reads them, as the commands see.
+  // Integers are int64 in a dataset and in a value, float64 as fromjson reads them.
   EXPECT_EQ(ReadJSONDataset(R"({"n":7})").value().asAnyMap().at(Value("n")), Value::Int64(7));
-  EXPECT_EQ(ReadJSON(R"({"n":7})").value().asMap().at("n"), Value(7.0));
+  EXPECT_EQ(ReadJSON(R"({"n":7})").value().asMap().at("n"), Value::Int64(7));
+  EXPECT_EQ(ReadJSON(R"({"n":7})", JSONNumbers::Float64).value().asMap().at("n"), Value(7.0));
   EXPECT_EQ(describe(ReadJSON(R"("a\u0000b")")),
             testing::run(R"(static:"\"a\\u0000b\"" | fromjson)"));
+}
+
+// One rule for the kinds of numbers in both readers: by default an integer within the int64 range
+// is an int64 and every other number a float64; JSONNumbers::Float64 reads every number as
+// fromjson does.
+TEST(JsonApi, NumbersFollowOneRuleInBothReaders) {
+  const struct {
+    std::string_view number;
+    Value integers;
+  } cases[] = {
+      {"7", Value::Int64(7)},
+      {"-7", Value::Int64(-7)},
+      {"9223372036854775807", Value::Int64(9223372036854775807)},
+      {"-9223372036854775808", Value::Int64(std::numeric_limits<std::int64_t>::min())},
+      {"9223372036854775808", Value(9223372036854775808.0)},
+      {"1.0", Value(1.0)},
+      {"1e2", Value(100.0)},
+      {"2.5", Value(2.5)},
+  };
+  for (const auto& c : cases) {
+    const std::string list = "[" + std::string(c.number) + "]";
+    const std::string object = R"({"n":)" + std::string(c.number) + "}";
+    EXPECT_EQ(ReadJSON(list).value(), Value(List{c.integers})) << c.number;
+    EXPECT_EQ(ReadJSONDataset(object).value(), Value(AnyMap{{"n", c.integers}})) << c.number;
+    // Every number a float64: the same value as fromjson makes of the text.
+    Transformer t = NewTransformer();
+    const Value fromjson = t.Transform(R"(static:")" + list + R"(" | fromjson)").value();
+    EXPECT_EQ(ReadJSON(list, JSONNumbers::Float64).value(), fromjson) << c.number;
+    EXPECT_TRUE(fromjson.asList().front().isFloat()) << c.number;
+    EXPECT_EQ(ReadJSONDataset(object, JSONNumbers::Float64).value(),
+              Value(AnyMap{{"n", fromjson.asList().front()}}))
+        << c.number;
+  }
 }
 
 TEST(JsonApi, WritesAsTojsonAndTheToolWrite) {

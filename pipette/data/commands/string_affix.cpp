@@ -11,7 +11,7 @@
 
 #include "pipette/base/utf8.hpp"
 #include "pipette/data/commands/command_rows.hpp"
-#include "pipette/data/limits.hpp"
+#include "pipette/data/internal/result_limit.hpp"
 #include "pipette/data/text/unicode.hpp"
 
 namespace pipette::data::string_affix_family {
@@ -62,7 +62,7 @@ Result joinAffix(TokenList tokens, std::string_view value, bool before) {
     return missingArgument(before ? "prefix" : "suffix");
   }
   const tokenizer::UnescapedValue affix = args[0]->ValueUnescaped();
-  if (passesResultLimit(value.size(), affix.size())) return resultTooLarge();
+  if (passesResultLimit(value.size(), affix.size(), kResultSizeLimit)) return resultTooLarge();
   std::string out;
   out.reserve(value.size() + affix.size());
   out.append(before ? affix.view() : value);

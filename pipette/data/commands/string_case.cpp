@@ -14,7 +14,7 @@
 
 #include "pipette/base/utf8.hpp"
 #include "pipette/data/commands/command_rows.hpp"
-#include "pipette/data/limits.hpp"
+#include "pipette/data/internal/result_limit.hpp"
 #include "pipette/data/text/unicode.hpp"
 
 namespace pipette::data::string_case_family {
@@ -117,7 +117,7 @@ std::uint64_t mappedSize(std::string_view value, MapsAt mapsAt, Map map) noexcep
 // its bytes, so only a value longer than a third of the limit is counted.
 template <class MapsAt, class Map>
 bool passesLimit(std::string_view value, MapsAt mapsAt, Map map) noexcept {
-  return value.size() > kMaxResultSize / 3 && mappedSize(value, mapsAt, map) > kMaxResultSize;
+  return value.size() > kResultSizeLimit / 3 && mappedSize(value, mapsAt, map) > kResultSizeLimit;
 }
 
 constexpr auto everyCharacter = [](std::size_t) { return true; };
@@ -136,10 +136,11 @@ Result stringToLower(TokenList /*tokens*/, std::string_view value) {
 
 Result stringUpperFirst(TokenList /*tokens*/, std::string_view value) {
   // Only the first character changes, by two bytes at most (an invalid byte becomes U+FFFD).
-  if (!value.empty() && passesResultLimit(value.size(), 2)) {
+  if (!value.empty() && passesResultLimit(value.size(), 2, kResultSizeLimit)) {
     const Utf8Char ch = decodeUtf8(value, 0);
     const std::size_t mapped = ch.valid ? base::utf8Size(simpleUpper(ch.code)) : 3;
-    if (passesResultLimit(value.size() - ch.size, mapped)) return resultTooLarge();
+    if (passesResultLimit(value.size() - ch.size, mapped, kResultSizeLimit))
+      return resultTooLarge();
   }
   return Result(upperFirst(value));
 }

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "pipette/data/commands/command_rows.hpp"
-#include "pipette/data/limits.hpp"
+#include "pipette/data/internal/result_limit.hpp"
 #include "pipette/data/text/json_reader.hpp"
 #include "pipette/data/text/json_writer.hpp"
 
@@ -18,7 +18,7 @@ namespace {
 
 Result encodeJSONString(std::string_view value) {
   // Counting the exact size costs a pass; only a value this long can need it.
-  if (value.size() > (kMaxResultSize - 2) / 6 && jsonStringSize(value) > kMaxResultSize) {
+  if (value.size() > (kResultSizeLimit - 2) / 6 && jsonStringSize(value) > kResultSizeLimit) {
     return resultTooLarge();
   }
   std::string out;

@@ -23,7 +23,7 @@
 
 #include "pipette/base/utf8.hpp"
 #include "pipette/data/commands/command_rows.hpp"
-#include "pipette/data/limits.hpp"
+#include "pipette/data/internal/result_limit.hpp"
 #include "pipette/data/text/substring_search.hpp"
 #include "pipette/data/text/word_wrap.hpp"
 
@@ -48,7 +48,7 @@ constexpr std::string_view kDefaultBreak = "\n";
 }
 
 [[nodiscard]] bool tooLarge(std::uint64_t size) noexcept {
-  return size > kMaxResultSize;
+  return size > kResultSizeLimit;
 }
 
 // The number of characters (UTF-8 sequences; an invalid byte is one) of `value`.

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "pipette/data/limits.hpp"
+#include "pipette/data/internal/result_limit.hpp"
 #include "pipette/data/result.hpp"
 
 namespace pipette::data {
@@ -18,7 +18,7 @@ namespace pipette::data {
 // Fails with "result too large", before allocating, when the result would be longer than
 // `maxSize` bytes.
 // Example: EXPECT_EQ(base64Encode("ab").value(), Value("YWI="));
-[[nodiscard]] Result base64Encode(std::string_view bytes, std::size_t maxSize = kMaxResultSize);
+[[nodiscard]] Result base64Encode(std::string_view bytes, std::size_t maxSize = kResultSizeLimit);
 
 // The bytes that the Base64 `text` encodes. Carriage returns and line feeds are skipped wherever
 // they stand, within the padding and after it too; every other byte must belong to the alphabet

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "pipette/data/limits.hpp"
+#include "pipette/data/internal/result_limit.hpp"
 #include "pipette/data/result.hpp"
 
 namespace pipette::data {
@@ -21,7 +21,8 @@ namespace pipette::data {
 // `maxSize` bytes.
 // Example: EXPECT_EQ(htmlSpecialChars("a<b & 'c'").value(), Value("a&lt;b &amp; &#39;c&#39;"));
 //          EXPECT_EQ(htmlSpecialChars("&amp;").value(), Value("&amp;amp;"));
-[[nodiscard]] Result htmlSpecialChars(std::string_view text, std::size_t maxSize = kMaxResultSize);
+[[nodiscard]] Result htmlSpecialChars(std::string_view text,
+                                      std::size_t maxSize = kResultSizeLimit);
 
 // The string with every character reference replaced by the characters it stands for, by the
 // HTML standard's rules for references in text:
@@ -41,6 +42,6 @@ namespace pipette::data {
 // linear in the length of `text`.
 // Example: EXPECT_EQ(htmlUnescape("&lt;p&gt; &amp;amp; &#65;&#x42; &copy").value(),
 //                    Value("<p> &amp; AB ©"));
-[[nodiscard]] Result htmlUnescape(std::string_view text, std::size_t maxSize = kMaxResultSize);
+[[nodiscard]] Result htmlUnescape(std::string_view text, std::size_t maxSize = kResultSizeLimit);
 
 }  // namespace pipette::data

@@ -77,7 +77,8 @@
 #include <string>
 #include <string_view>
 
-#include "pipette/data/limits.hpp"
+#include "pipette/data/internal/result_limit.hpp"
+#include "pipette/data/json.hpp"
 #include "pipette/data/result.hpp"
 #include "pipette/data/text/text_buffer.hpp"
 
@@ -89,18 +90,22 @@ namespace pipette::data {
 // Examples: parseJSON(R"({"a":[1,"x",true,null]})") gives Map{{"a", List{1.0, "x", true,
 // nullptr}}}; parseJSON("1 2") fails with "json: invalid character '2' after top-level value at
 // offset 2".
-[[nodiscard]] Result parseJSON(std::string_view text, std::size_t memoryLimit = kMaxResultSize);
+[[nodiscard]] Result parseJSON(std::string_view text, std::size_t memoryLimit = kResultSizeLimit);
+// The same, with numbers as `numbers` says (json.hpp): what ReadJSON reads.
+[[nodiscard]] Result parseJSONAs(std::string_view text, JSONNumbers numbers,
+                                 std::size_t memoryLimit = kResultSizeLimit);
 
 // The dataset of the command-line tool: `text` must hold one JSON object, which becomes a
 // Kind::AnyMap value whose keys are all strings. Nested objects become Maps, arrays Lists;
 // an integer (a number without fraction or exponent) within the range of int64 becomes a
-// Value::Int64, every other number a Float64 (2^63, 1.0 and 1e2 included); strings, booleans and
-// null their own kinds. Fails as parseJSON does, and with "json: top-level value is not an
-// object at offset N" when the value is of another kind.
-// Example: parseJSONDataset(R"({"n":1,"x":1.5})") gives AnyMap{{"n", Value::Int64(1)}, {"x", 1.5}}.
-// Every error of parseJSONDataset begins with "json: ".
+// Value::Int64, every other number a Float64 (2^63, 1.0 and 1e2 included), unless `numbers`
+// says otherwise; strings, booleans and null their own kinds. Fails as parseJSON does, and with
+// "json: top-level value is not an object at offset N" when the value is of another kind. Example:
+// parseJSONDataset(R"({"n":1,"x":1.5})") gives AnyMap{{"n", Value::Int64(1)}, {"x", 1.5}}. Every
+// error of parseJSONDataset begins with "json: ".
 [[nodiscard]] Result parseJSONDataset(std::string_view text,
-                                      std::size_t memoryLimit = kMaxResultSize);
+                                      std::size_t memoryLimit = kResultSizeLimit,
+                                      JSONNumbers numbers = JSONNumbers::Integers);
 
 // A JSON text read piece by piece, such as a file or a pipe.
 class JSONSource {
@@ -120,6 +125,7 @@ class JSONSource {
 // limit not beyond that point. When decoding reaches the point where the source failed, the
 // result is the source's failure (whatever its message); a fault before that point is reported
 // instead.
-[[nodiscard]] Result parseJSONDataset(JSONSource& source, std::size_t memoryLimit = kMaxResultSize);
+[[nodiscard]] Result parseJSONDataset(JSONSource& source,
+                                      std::size_t memoryLimit = kResultSizeLimit);
 
 }  // namespace pipette::data

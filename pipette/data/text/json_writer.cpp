@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "pipette/base/utf8.hpp"
-#include "pipette/data/limits.hpp"
+#include "pipette/data/internal/result_limit.hpp"
 #include "pipette/data/text/number_format.hpp"
 
 namespace pipette::data {
@@ -50,8 +50,8 @@ std::optional<Error> unsupportedFloat(double v) {
 // appendJSONString, unless the text would pass kMaxResultSize. Each byte takes at most six, so
 // the exact size is counted only for a string that long.
 std::optional<Error> appendString(std::string& out, std::string_view text) {
-  if (out.size() > kMaxResultSize - 2) return resultTooLarge();
-  const std::size_t room = kMaxResultSize - out.size();
+  if (out.size() > kResultSizeLimit - 2) return resultTooLarge();
+  const std::size_t room = kResultSizeLimit - out.size();
   if (text.size() > (room - 2) / 6 && jsonStringSize(text) > room) return resultTooLarge();
   appendJSONString(out, text);
   return std::nullopt;
@@ -266,7 +266,7 @@ std::size_t jsonStringSize(std::string_view text) noexcept {
 Result toJSON(const Value& value) {
   std::string out;
   if (auto error = ValueWriter(out).write(value)) return *error;
-  if (out.size() > kMaxResultSize) return resultTooLarge();
+  if (out.size() > kResultSizeLimit) return resultTooLarge();
   return Value(std::move(out));
 }
 
@@ -279,7 +279,7 @@ Result mapToJSON(const AnyMap& map) {
   }
   std::string out;
   if (auto error = ValueWriter(out).writeMap(stringMap)) return *error;
-  if (out.size() > kMaxResultSize) return resultTooLarge();
+  if (out.size() > kResultSizeLimit) return resultTooLarge();
   return Value(std::move(out));
 }
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "pipette/data/limits.hpp"
+#include "pipette/data/internal/result_limit.hpp"
 #include "pipette/data/result.hpp"
 
 namespace pipette::data {
@@ -19,12 +19,12 @@ namespace pipette::data {
 // Fails with "result too large", before allocating, when the result would be longer than
 // `maxSize` bytes.
 // Example: EXPECT_EQ(urlEncode("a b&c/é").value(), Value("a+b%26c%2F%C3%A9"));
-[[nodiscard]] Result urlEncode(std::string_view text, std::size_t maxSize = kMaxResultSize);
+[[nodiscard]] Result urlEncode(std::string_view text, std::size_t maxSize = kResultSizeLimit);
 
 // As urlEncode, except that a space becomes "%20". A "+" of the text is escaped as "%2B" by
 // both, so the two differ only in the spaces.
 // Example: EXPECT_EQ(rawUrlEncode("a b+c").value(), Value("a%20b%2Bc"));
-[[nodiscard]] Result rawUrlEncode(std::string_view text, std::size_t maxSize = kMaxResultSize);
+[[nodiscard]] Result rawUrlEncode(std::string_view text, std::size_t maxSize = kResultSizeLimit);
 
 // The text unescaped: "%" and two hexadecimal digits (of either case) become the byte they name,
 // "+" becomes a space, every other byte is copied. The whole text is checked first: at the first
