@@ -232,6 +232,11 @@ static void givesSqlValuesByKind(void) {
        "0|1\n1|b\n2|{\"c\":1}"},
       {"SELECT key, value FROM pipette_each('static:one', NULL)", "NULL|one"},
       {"SELECT count(*) FROM pipette_each('index:missing', '{}'), pipette_each(NULL, NULL)", "0"},
+      /* A record of 10 MB. */
+      {"WITH big(doc) AS (SELECT '{\"pad\":\"' || hex(zeroblob(5000000)) || '\",\"n\":\"Zed\"}') "
+       "SELECT pipette('index:n | tolower', doc), pipette('index:pad | length', doc), "
+       "length(pipette('index:pad', doc)) FROM big",
+       "zed|10000000|10000000"},
   };
   sqlite3* db = openWithExtension();
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) expect(db, cases[i][0], cases[i][1]);
