@@ -1,14 +1,13 @@
 #include "pipette/data/pipe.hpp"
 
 #include <algorithm>
-#include <new>
-#include <stdexcept>
 #include <vector>
 
 #include "pipette/base/never_destroyed.hpp"
 #include "pipette/base/utf8.hpp"
 #include "pipette/data/internal/commands_access.hpp"
 #include "pipette/data/internal/compiled_pipe.hpp"
+#include "pipette/data/internal/out_of_memory.hpp"
 #include "pipette/data/internal/unexpected_failure.hpp"
 #include "pipette/data/vocabulary.hpp"
 
@@ -51,7 +50,7 @@ Compilation failedCompilation() noexcept {
 }  // namespace
 
 Result ApplyFixes(std::string_view pipe, std::span<const Diagnostic> diagnostics) noexcept {
-  try {
+  return orOutOfMemory([&]() -> Result {
     std::vector<const Fix*> fixes;
     for (const Diagnostic& d : diagnostics) {
       if (d.fix) fixes.push_back(&*d.fix);
@@ -81,9 +80,7 @@ Result ApplyFixes(std::string_view pipe, std::span<const Diagnostic> diagnostics
     }
     fixed.append(pipe.substr(copied));
     return Value(std::move(fixed));
-  } catch (...) {
-    return unexpectedFailure();
-  }
+  });
 }
 
 std::string_view to_string(Severity severity) noexcept {
@@ -93,16 +90,13 @@ std::string_view to_string(Severity severity) noexcept {
 std::optional<Diagnostic> Evaluation::error() const noexcept {
   if (result.ok()) return std::nullopt;
   Diagnostic diagnostic{Severity::Error, {}, failedOffset, failedLength, failedCommand, code()};
-  try {
-    diagnostic.message = message();
-  } catch (const std::bad_alloc&) {
-    // The message fits the string's own small buffer: it allocates nothing.
-    diagnostic.message = "out of memory";
-    diagnostic.code = ErrorCode::OutOfMemory;
-  } catch (const std::length_error&) {
-    diagnostic.message = "out of memory";
-    diagnostic.code = ErrorCode::OutOfMemory;
-  }
+  base::onOutOfMemory([&] { diagnostic.message = message(); },
+                      [&] {
+                        // The message fits the string's own small buffer: it allocates nothing.
+                        const Error error = outOfMemory();
+                        diagnostic.message = error.message;
+                        diagnostic.code = error.code;
+                      });
   return diagnostic;
 }
 

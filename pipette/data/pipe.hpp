@@ -48,6 +48,7 @@
 namespace pipette::data {
 
 class Commands;
+class RecordReader;
 struct CompiledPipe;
 
 enum class Severity : std::uint8_t {
@@ -146,6 +147,36 @@ class PIPETTE_API Pipe {
   // no value it evaluates nothing and gives the error "EvaluateMember of a pipe that does not
   // begin with index".
   [[nodiscard]] Evaluation EvaluateMember(const Value* member) const noexcept;
+
+  // Pipes over JSON records, and batches (pipe_json.cpp).
+  //
+  // EvaluateJSON evaluates the pipe over the JSON record `record` (one line of JSON Lines: a JSON
+  // object), read as `pipette --lines` reads it (record_reader.hpp): when the pipe begins with
+  // `index:KEY` only that member is built (after the whole text is checked), else the whole
+  // record. It gives exactly what Evaluate(ReadJSONDataset(record).value()) gives; a record that
+  // cannot be read gives ReadJSONDataset's error as the result's, its code and offset included
+  // ("json: invalid character 'x' at offset 6", ErrorCode::JsonSyntax, offset 6), in no command
+  // (failedCommand 0), and nothing is evaluated. Example:
+  //   EXPECT_EQ(Compile("index:n | add:1").pipe->EvaluateJSON(R"({"n":41})").result.value(),
+  //             Value::Int64(42));
+  // This form reads with a reader of the calling thread's own, kept for the thread's later calls
+  // and freed when the thread ends. `padded`: RecordReader::kPadding bytes after the text can be
+  // read, so that it is not copied.
+  [[nodiscard]] Evaluation EvaluateJSON(std::string_view record,
+                                        bool padded = false) const noexcept;
+  // The same with the caller's reader (one per thread), for a caller that keeps its own.
+  [[nodiscard]] Evaluation EvaluateJSON(std::string_view record, RecordReader& reader,
+                                        bool padded = false) const noexcept;
+  // Batches: evaluates datasets[i] (or records[i], as EvaluateJSON does) into out[i], for every i
+  // below the smaller of the two sizes, and returns that count; the other evaluations in `out`
+  // are left as they were. One call serves a whole batch, so that a binding crosses its boundary
+  // (and releases its interpreter's lock) once per batch. The JSON form reads with `reader`, or
+  // with the calling thread's own when it is null.
+  std::size_t EvaluateBatch(std::span<const Value> datasets,
+                            std::span<Evaluation> out) const noexcept;
+  std::size_t EvaluateJSONBatch(std::span<const std::string_view> records,
+                                std::span<Evaluation> out,
+                                RecordReader* reader = nullptr) const noexcept;
 
   // The pipe's text, as compiled.
   [[nodiscard]] const std::string& text() const noexcept;

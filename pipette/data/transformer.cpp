@@ -1,13 +1,11 @@
 #include "pipette/data/transformer.hpp"
 
 #include <cstdint>
-#include <new>
-#include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "pipette/data/internal/evaluator.hpp"
-#include "pipette/data/internal/unexpected_failure.hpp"
+#include "pipette/data/internal/out_of_memory.hpp"
 #include "pipette/data/vocabulary.hpp"
 #include "pipette/tokenizer/stream.hpp"
 #include "pipette/tokenizer/tokenizer.hpp"
@@ -50,11 +48,7 @@ Transformer NewTransformer(AnyMap dataset) {
 }
 
 Result Transformer::Transform(std::string_view pipe) {
-  try {
-    return tokenize(pipe);
-  } catch (...) {
-    return unexpectedFailure();
-  }
+  return orOutOfMemory([&] { return tokenize(pipe); });
 }
 
 Result Transformer::tokenize(std::string_view pipe) {

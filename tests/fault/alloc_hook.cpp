@@ -15,6 +15,7 @@ std::atomic<std::int64_t> countdown{-1};
 std::atomic<bool> persistentFailure{false};
 std::atomic<bool> ranOut{false};
 std::atomic<std::int64_t> live{0};
+std::atomic<void (*)() noexcept> failureHook{nullptr};
 std::atomic<bool> otherException{false};
 
 // Whether this allocation is to fail.
@@ -23,6 +24,7 @@ bool shouldFail() noexcept {
   while (left >= 0) {
     if (left == 0) {
       ranOut.store(true, std::memory_order_relaxed);
+      if (auto* hook = failureHook.load(std::memory_order_relaxed)) hook();
       if (!persistentFailure.load(std::memory_order_relaxed)) {
         countdown.store(-1, std::memory_order_relaxed);
       }
@@ -89,6 +91,10 @@ void failAfter(std::uint64_t allocations, bool persistent) noexcept {
   ranOut.store(false, std::memory_order_relaxed);
   persistentFailure.store(persistent, std::memory_order_relaxed);
   countdown.store(static_cast<std::int64_t>(allocations), std::memory_order_relaxed);
+}
+
+void onFailure(void (*hook)() noexcept) noexcept {
+  failureHook.store(hook, std::memory_order_relaxed);
 }
 
 bool disarm() noexcept {

@@ -18,6 +18,9 @@ namespace pipette::testing {
 // From now on, the allocation after `allocations` more succeed fails; with `persistent`, every
 // one after it fails too.
 void failAfter(std::uint64_t allocations, bool persistent = false) noexcept;
+// Calls `hook` (null: nothing) whenever an allocation is made to fail, before it fails; the hook
+// must not allocate.
+void onFailure(void (*hook)() noexcept) noexcept;
 // No allocation fails any more. Returns whether the countdown ran out since failAfter.
 bool disarm() noexcept;
 // With `on`, a failing operator new throws std::runtime_error("injected failure") instead of

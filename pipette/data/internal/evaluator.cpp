@@ -183,22 +183,14 @@ Result runUserCommand(const UserCommand& command, TokenList tokens, const Value&
 void groupCommands(tokenizer::Stream& stream, GroupedCommands& out) {
   // At most as many tokens as the stream has, and one command more than that.
   const auto scanned = static_cast<std::size_t>(stream.Len());
-  const Token** const kept = out.tokens.reserveMore(scanned);
-  CommandRange* const ranges = out.commands.reserveMore(scanned + 1);
-  std::uint32_t keptCount = 0;
-  std::uint32_t rangeCount = 0;
-  std::uint32_t begin = 0;
-  while (stream.IsValid()) {
-    const Token* token = stream.Current();
-    stream.GoNext();
-    if (token->key == PipeSymbol) {
-      ranges[rangeCount++] = CommandRange{begin, keptCount};
-      begin = keptCount;
-    } else if (token->key != PipeCmdDelimiter) {
-      kept[keptCount++] = token;
-    }
-  }
-  if (keptCount > begin) ranges[rangeCount++] = CommandRange{begin, keptCount};
+  const auto [keptCount, rangeCount] = groupTokens(
+      [&stream]() -> const Token* {
+        if (!stream.IsValid()) return nullptr;
+        const Token* token = stream.Current();
+        stream.GoNext();
+        return token;
+      },
+      out.tokens.reserveMore(scanned), out.commands.reserveMore(scanned + 1));
   out.tokens.setSize(keptCount);
   out.commands.setSize(rangeCount);
 }
@@ -291,7 +283,6 @@ Result evaluateGrouped(const GroupedCommands& grouped, const Value& dataset,
   CurrentValue current(dataset);
   Result failure;
   for (const CommandRange& range : grouped.commands) {
-    if (range.begin == range.end) continue;
     Step step;
     step.tokens = grouped.tokensOf(range);
     step.builtin = findBuiltinCommand(step.tokens[0]->key);

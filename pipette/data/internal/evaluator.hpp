@@ -15,6 +15,7 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "pipette/base/inline_buffer.hpp"
@@ -22,6 +23,7 @@
 #include "pipette/data/internal/command_table.hpp"
 #include "pipette/data/result.hpp"
 #include "pipette/data/value.hpp"
+#include "pipette/data/vocabulary.hpp"
 #include "pipette/tokenizer/stream.hpp"
 
 namespace pipette::data {
@@ -48,8 +50,30 @@ struct CommandRange {
   std::uint32_t end;
 };
 
-// The commands of a scanned pipe: `|` ends one (even an empty one, which evaluation skips), `:`
-// is dropped, and each command's tokens are kept in pipe order. The buffers keep a short pipe's
+// How the tokens of a pipe make its commands, for Transform and the compiler alike: `|` ends a
+// command, `:` is dropped, every other token is kept in pipe order, and a command without tokens
+// (`| |`) is none. `next()` gives the tokens in order, then null. The kept tokens go to `kept`
+// and the range of each command to `ranges`; returns how many of each. REQUIRES: `kept` has room
+// for every token, `ranges` for one more than that.
+template <class NextToken>
+[[gnu::always_inline]] inline std::pair<std::uint32_t, std::uint32_t> groupTokens(
+    NextToken next, const tokenizer::Token** kept, CommandRange* ranges) noexcept {
+  std::uint32_t keptCount = 0;
+  std::uint32_t rangeCount = 0;
+  std::uint32_t begin = 0;
+  for (const tokenizer::Token* token = next(); token != nullptr; token = next()) {
+    if (token->key == PipeSymbol) {
+      if (keptCount > begin) ranges[rangeCount++] = CommandRange{begin, keptCount};
+      begin = keptCount;
+    } else if (token->key != PipeCmdDelimiter) {
+      kept[keptCount++] = token;
+    }
+  }
+  if (keptCount > begin) ranges[rangeCount++] = CommandRange{begin, keptCount};
+  return {keptCount, rangeCount};
+}
+
+// The commands of a scanned pipe, as groupTokens makes them. The buffers keep a short pipe's
 // commands in place, so that Transform allocates nothing for them.
 struct GroupedCommands {
   base::InlineBuffer<const tokenizer::Token*, 32> tokens;

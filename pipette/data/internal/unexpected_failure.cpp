@@ -5,15 +5,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "pipette/data/internal/out_of_memory.hpp"
 #include "pipette/data/text/quote.hpp"
 
 namespace pipette::data {
 namespace {
-
-// The message fits the string's own buffer: making it allocates nothing.
-Error outOfMemory() noexcept {
-  return Error{"out of memory", ErrorCode::OutOfMemory};
-}
 
 Error described(const char* what) noexcept {
   try {
