@@ -11,6 +11,7 @@
 #include "pipette/data/internal/command_set.hpp"
 #include "pipette/data/internal/commands_access.hpp"
 #include "pipette/data/internal/out_of_memory.hpp"
+#include "pipette/data/internal/unexpected_failure.hpp"
 #include "pipette/data/internal/user_command.hpp"
 #include "pipette/data/text/quote.hpp"
 

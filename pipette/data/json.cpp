@@ -2,6 +2,7 @@
 
 #include "pipette/data/internal/out_of_memory.hpp"
 #include "pipette/data/internal/result_limit.hpp"
+#include "pipette/data/internal/unexpected_failure.hpp"
 #include "pipette/data/text/json_reader.hpp"
 #include "pipette/data/text/json_writer.hpp"
 

@@ -32,6 +32,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <span>
@@ -111,6 +112,11 @@ struct PIPETTE_API Evaluation {
   // This evaluation's failed index lookups ("index not found: KEY"), in order, each with the
   // command that recorded it.
   std::vector<Diagnostic> warnings;
+  // What a caller's code threw, when it did: a command of its own (the error is then "WORD
+  // failed: WHAT", or "out of memory" for std::bad_alloc), or a copy of a value of its own kind
+  // ("unexpected exception: WHAT"). A binding rethrows it to raise its own exception again;
+  // null otherwise, and for memory that the evaluation itself did not find.
+  std::exception_ptr exception;
 
   [[nodiscard]] bool ok() const noexcept { return result.ok(); }
   // The error's message, or "" on success.
@@ -126,7 +132,8 @@ struct PIPETTE_API Evaluation {
 class PIPETTE_API Pipe {
  public:
   // Evaluates the pipe over `dataset` (Transform's datasets are maps with keys of any kind; any
-  // value is accepted). Never throws; running out of memory is the error "out of memory".
+  // value is accepted). Never throws: running out of memory is the error "out of memory", and
+  // an exception from a caller's code is an error too (see Evaluation::exception).
   [[nodiscard]] Evaluation Evaluate(const Value& dataset) const noexcept;
   // Over an empty dataset (an empty map with keys of any kind).
   [[nodiscard]] Evaluation Evaluate() const noexcept;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
 
 namespace pipette::testing {
 namespace {
@@ -15,6 +16,7 @@ std::atomic<bool> persistentFailure{false};
 std::atomic<bool> ranOut{false};
 std::atomic<std::int64_t> live{0};
 std::atomic<void (*)() noexcept> failureHook{nullptr};
+std::atomic<bool> otherException{false};
 
 // Whether this allocation is to fail.
 bool shouldFail() noexcept {
@@ -100,6 +102,16 @@ bool disarm() noexcept {
   return ranOut.load(std::memory_order_relaxed);
 }
 
+void throwOtherThanBadAlloc(bool on) noexcept {
+  otherException.store(on, std::memory_order_relaxed);
+}
+
+// The exception of a failing operator new.
+[[noreturn]] void throwFailure() {
+  if (otherException.load(std::memory_order_relaxed)) throw std::runtime_error("injected failure");
+  throw std::bad_alloc();
+}
+
 std::int64_t liveAllocations() noexcept {
   return live.load(std::memory_order_relaxed);
 }
@@ -109,14 +121,15 @@ std::int64_t liveAllocations() noexcept {
 using pipette::testing::allocate;
 using pipette::testing::allocateAligned;
 using pipette::testing::release;
+using pipette::testing::throwFailure;
 
 void* operator new(std::size_t size) {
   if (void* p = allocate(size)) return p;
-  throw std::bad_alloc();
+  throwFailure();
 }
 void* operator new[](std::size_t size) {
   if (void* p = allocate(size)) return p;
-  throw std::bad_alloc();
+  throwFailure();
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   return allocate(size);
@@ -126,11 +139,11 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
 }
 void* operator new(std::size_t size, std::align_val_t alignment) {
   if (void* p = allocateAligned(size, static_cast<std::size_t>(alignment))) return p;
-  throw std::bad_alloc();
+  throwFailure();
 }
 void* operator new[](std::size_t size, std::align_val_t alignment) {
   if (void* p = allocateAligned(size, static_cast<std::size_t>(alignment))) return p;
-  throw std::bad_alloc();
+  throwFailure();
 }
 void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
   return allocateAligned(size, static_cast<std::size_t>(alignment));

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <new>
 #include <optional>
 #include <span>
@@ -171,20 +172,25 @@ class CurrentValue {
 [[nodiscard]] Result evaluateGrouped(const GroupedCommands& grouped, const Value& dataset,
                                      std::vector<Error>& warnings);
 
-// Evaluates prepared steps over `dataset`, as evaluateGrouped evaluates the same commands. On an
-// error `failedStep` is the failing step's place in `steps`. Each warning's step is appended to
-// `warningSteps`, so that a caller can tell which command recorded it.
-// The result goes into `out`, which the caller owns (no copy or move of it on the way).
+// What an evaluation of prepared steps reports beside its result.
+struct StepsReport {
+  std::vector<Error> warnings;              // the failed lookups, in order
+  std::vector<std::uint32_t> warningSteps;  // the place in the steps of each warning's command
+  std::size_t failedStep = 0;               // on an error, the failing step's place
+  std::exception_ptr thrown;                // what a caller's command threw, if one did
+};
+
+// Evaluates prepared steps over `dataset`, as evaluateGrouped evaluates the same commands, with
+// what it reports beside the result in `report`. The result goes into `out`, which the caller
+// owns (no copy or move of it on the way).
 void evaluateSteps(std::span<const Step> steps, const Value& dataset, Result& out,
-                   std::vector<Error>& warnings, std::vector<std::uint32_t>& warningSteps,
-                   std::size_t& failedStep);
+                   StepsReport& report);
 
 // The same, for a pipe whose first step is an index command whose lookup the caller made: the
 // steps after it run over `member`, the value it found, or over nil after the warning
 // "index not found: KEY" when `member` is null. REQUIRES: steps[0] is an index with its key.
 void evaluateAfterIndex(std::span<const Step> steps, const Value* member, Result& out,
-                        std::vector<Error>& warnings, std::vector<std::uint32_t>& warningSteps,
-                        std::size_t& failedStep);
+                        StepsReport& report);
 
 // The value of a static command: one number or quoted string as it stands, anything else joined
 // into a string.

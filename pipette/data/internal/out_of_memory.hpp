@@ -1,13 +1,15 @@
 // out_of_memory.hpp: running out of memory as the data library's error.
 //
 // Internal to pipette, not part of the public interface. The entry points of the library throw
-// nothing: each runs its work through orOutOfMemory (or base::onOutOfMemory, for another result
-// type), so that memory running out anywhere below is the one error "out of memory".
+// nothing: each runs its work through orOutOfMemory, so that memory running out anywhere below is
+// the one error "out of memory", and any other exception an error too (unexpected_failure.hpp),
+// never std::terminate.
 #pragma once
 
 #include <utility>
 
 #include "pipette/base/out_of_memory.hpp"
+#include "pipette/data/internal/unexpected_failure.hpp"
 #include "pipette/data/result.hpp"
 
 namespace pipette::data {
@@ -18,11 +20,15 @@ namespace pipette::data {
   return Error{"out of memory", ErrorCode::OutOfMemory};
 }
 
-// work(), a Result, or the error outOfMemory() when work runs out of memory; any other exception
-// passes on.
+// work(), a Result; or the error outOfMemory() when work runs out of memory, or that of
+// unexpectedFailure() when it throws anything else.
 template <class Work>
-[[nodiscard]] Result orOutOfMemory(Work&& work) {
-  return base::onOutOfMemory(std::forward<Work>(work), [] { return Result(outOfMemory()); });
+[[nodiscard]] Result orOutOfMemory(Work&& work) noexcept {
+  try {
+    return std::forward<Work>(work)();
+  } catch (...) {
+    return unexpectedFailure();
+  }
 }
 
 }  // namespace pipette::data

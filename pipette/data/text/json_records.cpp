@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "pipette/data/internal/unexpected_failure.hpp"
 #include "pipette/data/text/json_memory.hpp"
 #include "pipette/data/text/json_reader.hpp"
 
@@ -317,9 +318,7 @@ Result RecordReader::Read(std::string_view text, bool padded) noexcept {
       }
       return Value(std::move(record));
     }
-  } catch (const std::bad_alloc&) {
-    if (parser_ != nullptr) parser_->release();
-  } catch (const std::length_error&) {
+  } catch (...) {  // out of memory, or anything else: the dataset reader has its own rules
     if (parser_ != nullptr) parser_->release();
   }
   return parseJSONDataset(text, memoryLimit_);
@@ -344,9 +343,7 @@ Result RecordReader::Member(std::string_view text, std::string_view key, bool& f
       found = has;
       return value;
     }
-  } catch (const std::bad_alloc&) {
-    if (parser_ != nullptr) parser_->release();
-  } catch (const std::length_error&) {
+  } catch (...) {  // out of memory, or anything else: the dataset reader has its own rules
     if (parser_ != nullptr) parser_->release();
   }
   Result record = parseJSONDataset(text, memoryLimit_);
@@ -358,10 +355,8 @@ Result RecordReader::Member(std::string_view text, std::string_view key, bool& f
     Value value = it->second;
     found = true;
     return value;
-  } catch (const std::bad_alloc&) {
-    return Error{"out of memory", ErrorCode::OutOfMemory};
-  } catch (const std::length_error&) {
-    return Error{"out of memory", ErrorCode::OutOfMemory};
+  } catch (...) {
+    return unexpectedFailure();
   }
 }
 
