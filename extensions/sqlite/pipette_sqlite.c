@@ -358,7 +358,7 @@ static void checkFunction(sqlite3_context* context, int argc, sqlite3_value** ar
   pipette_pipe_free(pipe);
   if (code == PIPETTE_OK) {
     sqlite3_result_null(context);
-  } else if (diagnostics == NULL) {
+  } else if (code == PIPETTE_OUT_OF_MEMORY || diagnostics == NULL) {
     sqlite3_result_error_nomem(context);
   } else {
     sqlite3_str* out = sqlite3_str_new(sqlite3_context_db_handle(context));

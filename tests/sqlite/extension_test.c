@@ -58,6 +58,13 @@ static void installFaultyAllocator(void) {
   sqlite3_config(SQLITE_CONFIG_MALLOC, &faulty);
 }
 
+#ifdef PIPETTE_TEST_ALLOCATION_HOOK
+/* The library's allocations (fault_shim.cpp): the one after `allocations` more fails. */
+void pipetteTestFailAfter(uint64_t allocations);
+/* None fails any more; 1 iff one was made to fail since pipetteTestFailAfter. */
+int pipetteTestDisarm(void);
+#endif
+
 /* ---- Running SQL ------------------------------------------------------------------------- */
 
 /* Appends `text` to the growing output. */
@@ -264,42 +271,75 @@ static void reportsErrors(void) {
   sqlite3_close(db);
 }
 
-/* Every statement, with SQLite's k-th allocation failing, for every k until none is reached:
- * each gives its answer or SQLITE_NOMEM, never another error, a wrong answer or a crash. One
- * exception is SQLite's own: sqlite3_result_error copies the message and, finding no memory for
- * the copy, keeps the error without it ("SQL logic error"). */
+/* Statements whose allocations are made to fail, one at a time. */
+static const char* const faultCases[][2] = {
+    {"SELECT pipette('index:a | toupper', '{\"a\":\"x\"}')", "X"},
+    {"SELECT pipette('index:m', '{\"m\":[1,2]}')", "[1,2]"},
+    {"SELECT pipette_check('index:a | tolowr | add:-3')",
+     "command 2: error: unknown command 'tolowr'; did you mean 'tolower'?\ncommand 3: error: "
+     "numbers carry no sign: '-3' reads as the word '-' and the number 3; to subtract 3, write "
+     "'subtract:3'"},
+    {"SELECT pipette('index:a | tolowr', NULL)",
+     "error 1: pipette: command 2: unknown command 'tolowr'; did you mean 'tolower'?"},
+    {"SELECT pipette_lenient('index:a | md55', '{\"a\":\"a\"}')",
+     "0cc175b9c0f1b6a831c399e269772661"},
+    {"SELECT group_concat(value) FROM pipette_each('index:x', '{\"x\":[1,\"b\"]}')", "1,b"},
+};
+
+/* Whether `got` is right for the statement `index` run with an allocation failing: its answer,
+ * or SQLITE_NOMEM. One exception is SQLite's own: sqlite3_result_error copies the message and,
+ * finding no memory for the copy, keeps the error without it ("SQL logic error"). */
+static int fineUnderFault(size_t index, const char* got) {
+  const char* expected = faultCases[index][1];
+  const int lostMessage =
+      strncmp(expected, "error 1: ", 9) == 0 && strcmp(got, "error 1: SQL logic error") == 0;
+  return strcmp(got, expected) == 0 || strncmp(got, "error 7: ", 9) == 0 || lostMessage;
+}
+
+enum Allocator { kSqlite, kLibrary };
+
+/* Runs statement `index` with allocation `k` of `allocator` failing; returns whether one
+ * failed, and counts a wrong outcome. */
+static int runWithFault(size_t index, enum Allocator allocator, long k) {
+  sqlite3* db = openWithExtension();
+  int failed = 0;
+  char* got = NULL;
+  if (allocator == kSqlite) {
+    faultHappened = 0;
+    allocationsUntilFault = k;
+    got = run(db, faultCases[index][0]);
+    allocationsUntilFault = -1;
+    failed = faultHappened;
+  } else {
+#ifdef PIPETTE_TEST_ALLOCATION_HOOK
+    pipetteTestFailAfter((uint64_t)k);
+    got = run(db, faultCases[index][0]);
+    failed = pipetteTestDisarm();
+#endif
+  }
+  if (got != NULL && !fineUnderFault(index, got)) {
+    fprintf(stderr, "FAIL %s with %s allocation %ld failing\n  got:      %s\n  expected: %s\n",
+            faultCases[index][0], allocator == kSqlite ? "SQLite's" : "the library's", k, got,
+            faultCases[index][1]);
+    ++failures;
+    failed = 0; /* no further k */
+  }
+  free(got);
+  sqlite3_close(db);
+  return failed;
+}
+
+/* Every statement with SQLite's k-th allocation failing, and then the library's, for every k
+ * until none is reached: each gives its answer or SQLITE_NOMEM, never another error, a wrong
+ * answer, a leak or a crash. */
 static void survivesFailingAllocations(void) {
-  static const char* const cases[][2] = {
-      {"SELECT pipette('index:a | toupper', '{\"a\":\"x\"}')", "X"},
-      {"SELECT pipette('index:m', '{\"m\":[1,2]}')", "[1,2]"},
-      {"SELECT pipette_check('index:a | tolowr | add:-3')",
-       "command 2: error: unknown command 'tolowr'; did you mean 'tolower'?\ncommand 3: error: "
-       "numbers carry no sign: '-3' reads as the word '-' and the number 3; to subtract 3, write "
-       "'subtract:3'"},
-      {"SELECT pipette('index:a | tolowr', NULL)",
-       "error 1: pipette: command 2: unknown command 'tolowr'; did you mean 'tolower'?"},
-      {"SELECT group_concat(value) FROM pipette_each('index:x', '{\"x\":[1,\"b\"]}')", "1,b"},
-  };
-  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
-    for (long k = 0; k < 100000; ++k) {
-      sqlite3* db = openWithExtension();
-      faultHappened = 0;
-      allocationsUntilFault = k;
-      char* got = run(db, cases[i][0]);
-      allocationsUntilFault = -1;
-      const int lostMessage =
-          strncmp(cases[i][1], "error 1: ", 9) == 0 && strcmp(got, "error 1: SQL logic error") == 0;
-      const int fine =
-          strcmp(got, cases[i][1]) == 0 || strncmp(got, "error 7: ", 9) == 0 || lostMessage;
-      if (!fine) {
-        fprintf(stderr, "FAIL %s with allocation %ld failing\n  got:      %s\n  expected: %s\n",
-                cases[i][0], k, got, cases[i][1]);
-        ++failures;
-      }
-      free(got);
-      sqlite3_close(db);
-      if (!faultHappened || !fine) break;
+  for (size_t i = 0; i < sizeof faultCases / sizeof faultCases[0]; ++i) {
+    for (long k = 0; k < 100000 && runWithFault(i, kSqlite, k); ++k) {
     }
+#ifdef PIPETTE_TEST_ALLOCATION_HOOK
+    for (long k = 0; k < 100000 && runWithFault(i, kLibrary, k); ++k) {
+    }
+#endif
   }
 }
 
