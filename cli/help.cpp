@@ -20,13 +20,15 @@ constexpr std::string_view kHelpBeforeOptions = R"(Usage: pipette [OPTIONS] [--]
        pipette -l [OPTIONS] [--] PIPE [FILE...]
        pipette -l [--where PIPE]... [--set KEY=PIPE]... [-e PIPE] [OPTIONS] [--] [FILE...]
        pipette --check [--fix] [--] PIPE
+       pipette serve [--port N] [--host HOST] [--open]
        pipette --commands | --help | --version
 
 Evaluates the pipe expression PIPE and prints its result, over an empty dataset or over the
 JSON object of a file; with --lines, over each record of JSON Lines read from the FILEs in
 order ('-' for standard input; standard input when there are none). Every pipe is compiled
 first: an unknown command word, arguments that do not fit their command or an unterminated
-quoted string stop the tool before it reads anything.
+quoted string stop the tool before it reads anything. `pipette serve` starts the playground:
+a page at http://127.0.0.1:8421/ to try pipes over a dataset in the browser.
 
 Options:
 )";

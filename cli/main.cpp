@@ -31,6 +31,10 @@
 #include "cli/writer.hpp"
 #include "pipette/data/pipe.hpp"
 
+#ifdef PIPETTE_SERVE
+#include "cli/serve/server.hpp"
+#endif
+
 namespace pipette::cli {
 namespace {
 
@@ -62,6 +66,15 @@ int runAction(const Options& options, Writer& out, Writer& err) {
     case Action::kCommands:
       out.append(commandsTable());
       return kExitOk;
+    case Action::kServe:
+#ifdef PIPETTE_SERVE
+      return serve::runServer(options, err);
+#else
+      appendToolMessage(err.buffer(),
+                        "this pipette was built without the playground (cpp-httplib not found)");
+      err.flush();
+      return kExitTrouble;
+#endif
     case Action::kEvaluate:
       break;
   }

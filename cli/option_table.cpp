@@ -51,6 +51,13 @@ constexpr std::array kOptions = {
     OptionSpec{kLenient, '\0', "lenient", kNone, "", "",
                "do not compile the pipes: evaluate them as the library's Transform\n"
                "does, accepting every text as the lexer reads it (md55 runs md5)"},
+    OptionSpec{kPort, '\0', "port", kRequired, "N", "a port number",
+               "with serve, listen on port N (default 8421; 0 picks a free one)"},
+    OptionSpec{kHost, '\0', "host", kRequired, "HOST", "a HOST",
+               "with serve, listen on HOST (default 127.0.0.1); any other address\n"
+               "than the loopback one opens the playground to the network"},
+    OptionSpec{kOpen, '\0', "open", kNone, "", "",
+               "with serve, open the playground in the browser (xdg-open)"},
     OptionSpec{kCommands, '\0', "commands", kNone, "", "",
                "list every command word and the kinds of value it serves"},
     OptionSpec{kHelp, 'h', "help", kNone, "", "", "show this help"},

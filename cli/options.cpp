@@ -34,7 +34,13 @@ class OptionParser {
 
   ParsedOptions run() {
     bool optionsEnded = false;
-    for (next_ = 0; next_ < args_.size() && ok();) {
+    next_ = 0;
+    if (!args_.empty() && std::string_view(args_[0]) == "serve") {
+      options().action = Action::kServe;
+      actionOption_ = "serve";
+      next_ = 1;
+    }
+    for (; next_ < args_.size() && ok();) {
       const std::string_view arg = args_[next_++];
       if (optionsEnded || arg == "-" || !arg.starts_with('-')) {
         operands_.emplace_back(arg);
@@ -162,6 +168,17 @@ class OptionParser {
       case OptionId::kStats:
         o.stats = true;
         return;
+      case OptionId::kPort:
+        return setPort(*value, option);
+      case OptionId::kHost:
+        if (value->empty()) return fail("option " + data::quote(option) + " needs a HOST");
+        o.host = std::string(*value);
+        serveOption_ = std::string(option);
+        return;
+      case OptionId::kOpen:
+        o.open = true;
+        serveOption_ = std::string(option);
+        return;
       case OptionId::kCommands:
         return chooseAction(Action::kCommands, option);
       case OptionId::kHelp:
@@ -195,6 +212,21 @@ class OptionParser {
                   std::to_string(kMaxJobs) + ", not " + data::quote(text));
     }
     options().jobs = jobs;
+  }
+
+  void setPort(std::string_view text, std::string_view option) {
+    unsigned port = 0;
+    bool valid = !text.empty() && text.size() <= 5;
+    for (const char c : text) {
+      valid = valid && c >= '0' && c <= '9';
+      port = port * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (!valid || port > 65535) {
+      return fail("option " + data::quote(option) + " needs a port number from 0 to 65535, not " +
+                  data::quote(text));
+    }
+    options().port = port;
+    serveOption_ = std::string(option);
   }
 
   void setColor(std::string_view when) {
@@ -239,6 +271,9 @@ class OptionParser {
     if (o.fix && (!o.set.empty() || !o.where.empty())) {
       return fail("--fix mends one PIPE: it cannot be combined with --set or --where");
     }
+    if (o.action != Action::kServe && !serveOption_.empty()) {
+      return fail(serveOption_ + " needs serve (pipette serve " + serveOption_ + " ...)");
+    }
     if (o.action != Action::kEvaluate || o.lines) return;
     const std::pair<bool, std::string_view> linesOnly[] = {
         {!o.set.empty(), "--set"},  {!o.where.empty(), "--where"}, {o.strictSet, "--strict-set"},
@@ -267,6 +302,7 @@ class OptionParser {
   std::size_t next_ = 0;
   std::vector<std::string> operands_;
   std::optional<std::string> pipeOption_;
+  std::string serveOption_;   // the last of --port, --host and --open given, if any
   std::string actionOption_;  // how the action of the options was given: "--help", "-h", ...
   ParsedOptions result_;
 };

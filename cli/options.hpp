@@ -7,6 +7,7 @@
 //   pipette -l [OPTIONS] [--] PIPE [FILE...]
 //   pipette -l [--where PIPE]... [--set KEY=PIPE]... [-e PIPE] [OPTIONS] [--] [FILE...]
 //   pipette --check [--fix] [--] PIPE
+//   pipette serve [--port N] [--host HOST] [--open]
 //   pipette --commands | --help | --version
 //
 // Arguments are read from left to right. Short options may be bundled (`-kl`), and the value of
@@ -18,6 +19,10 @@
 // shaped with --set or --where; with --lines the others (all of them in those cases) are the
 // FILEs to read, `-` for standard input. `--set KEY=PIPE` splits at the first `=`, so KEY holds
 // none.
+//
+// `serve` as the first argument starts the playground (serve/server.hpp) instead: it takes no
+// PIPE and no FILE, and --port, --host and --open are for it alone; N of --port is from 0 to
+// 65535 (0: a free port).
 //
 // --commands, -h/--help and --version ask for a text instead of an evaluation; the other
 // options may come with them and change nothing. Every argument is read whatever comes first, and
@@ -44,6 +49,7 @@ enum class Action {
   kCommands,  // list the command words
   kHelp,
   kVersion,
+  kServe,  // `pipette serve`: the playground in the browser
 };
 
 // --color=WHEN.
@@ -81,6 +87,10 @@ struct Options {
   bool progress = false;
   bool stats = false;
   ColorChoice color = ColorChoice::kAuto;
+  // serve: where the playground listens, and whether to open it in the browser.
+  std::string host = "127.0.0.1";
+  unsigned port = 8421;
+  bool open = false;
 };
 
 // The parsed options, or the one-line message of a usage error (without the program's name).

@@ -2,10 +2,10 @@
 # Checks that no include of the tool runs back up (cli/README.md, "The code: rooms").
 #
 # Between the rooms: cli/input/ includes only cli/input/ and the shell, cli/lines/ only
-# cli/lines/, cli/input/ and the shell, and the shell (cli/*, but main.cpp and one_shot.*, the
-# top) only the shell. Inside cli/input/ and cli/lines/ a file includes only files of a lower
-# rank than its own (the ranks below, the room's order from its top down). Prints each include
-# that breaks the rule and exits 1 if there is one.
+# cli/lines/, cli/input/ and the shell, cli/serve/ only cli/serve/ and the shell, and the shell
+# (cli/*, but main.cpp and one_shot.*, the top) only the shell. Inside cli/input/, cli/lines/ and
+# cli/serve/ a file includes only files of a lower rank than its own (the ranks below, the room's
+# order from its top down). Prints each include that breaks the rule and exits 1 if there is one.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -16,15 +16,18 @@ declare -A rank=(
   [lines/record_output]=0 [lines/program]=0 [lines/progress_options]=0
   [input/dataset]=3 [input/inputs]=3 [input/input_stream]=2 [input/input_file]=1
   [input/gzip_source]=1 [input/line_reader]=1 [input/byte_source]=0
+  [serve/server]=3 [serve/api]=2 [serve/sandbox]=1 [serve/page]=0 [serve/limits]=0
 )
 
 status=0
 shopt -s nullglob
-for file in cli/*.hpp cli/*.cpp cli/input/*.hpp cli/input/*.cpp cli/lines/*.hpp cli/lines/*.cpp; do
+for file in cli/*.hpp cli/*.cpp cli/input/*.hpp cli/input/*.cpp cli/lines/*.hpp cli/lines/*.cpp \
+  cli/serve/*.hpp cli/serve/*.cpp; do
   case "$file" in
     cli/main.cpp | cli/one_shot.*) continue ;;  # the top may include any room
     cli/input/*) allowed='^cli/(input/)?[a-z_]+\.hpp$' ;;
     cli/lines/*) allowed='^cli/((input|lines)/)?[a-z_]+\.hpp$' ;;
+    cli/serve/*) allowed='^cli/(serve/)?[a-z_]+\.hpp$' ;;
     *) allowed='^cli/[a-z_]+\.hpp$' ;;
   esac
   self=${file#cli/}

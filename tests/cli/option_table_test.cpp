@@ -47,5 +47,41 @@ TEST(OptionTable, EveryRowIsParsedAndShownInHelp) {
   EXPECT_EQ(errorOf({"--no-such-option"}), "unknown option \"--no-such-option\"");
 }
 
+// `serve` is a word before the options; --port, --host and --open are for it alone.
+TEST(ServeOptions, AreParsedAfterTheWordAndRefusedWithoutIt) {
+  const std::vector<const char*> args = {"serve", "--port", "0", "--host", "::1", "--open"};
+  const ParsedOptions parsed = parseOptions(args);
+  ASSERT_TRUE(parsed.ok()) << parsed.error;
+  EXPECT_EQ(parsed.options.action, Action::kServe);
+  EXPECT_EQ(parsed.options.port, 0u);
+  EXPECT_EQ(parsed.options.host, "::1");
+  EXPECT_TRUE(parsed.options.open);
+
+  const std::vector<const char*> plain = {"serve"};
+  EXPECT_EQ(parseOptions(plain).options.host, "127.0.0.1");
+  EXPECT_EQ(parseOptions(plain).options.port, 8421u);
+
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } faults[] = {
+      {{"--port", "80", "static:a"}, "--port needs serve (pipette serve --port ...)"},
+      {{"--open", "static:a"}, "--open needs serve (pipette serve --open ...)"},
+      {{"serve", "--port", "65536"},
+       "option \"--port\" needs a port number from 0 to 65535, not \"65536\""},
+      {{"serve", "--port", "-1"},
+       "option \"--port\" needs a port number from 0 to 65535, not "
+       "\"-1\""},
+      {{"serve", "--host", ""}, "option \"--host\" needs a HOST"},
+      {{"serve", "static:a"}, "serve takes no PIPE"},
+      {{"serve", "--help"}, "serve cannot be combined with --help"},
+      // The word is `serve` only in the first place: elsewhere it is a PIPE (or a FILE).
+      {{"-k", "serve"}, ""},
+  };
+  for (const auto& [args, error] : faults) {
+    EXPECT_EQ(errorOf(args), error) << args.front();
+  }
+}
+
 }  // namespace
 }  // namespace pipette::cli

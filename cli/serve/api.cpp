@@ -1,0 +1,413 @@
+#include "cli/serve/api.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/lenient.hpp"
+#include "cli/serve/limits.hpp"
+#include "cli/serve/sandbox.hpp"
+#include "pipette/data/commands.hpp"
+#include "pipette/data/json.hpp"
+#include "pipette/data/pipe.hpp"
+#include "pipette/data/value.hpp"
+
+namespace pipette::cli::serve {
+namespace {
+
+using nlohmann::json;
+
+// JSON text of `value`; bytes that are not UTF-8 (a result may hold any) become U+FFFD.
+std::string dump(const json& value) {
+  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+Response ok(const json& value) {
+  return {200, dump(value)};
+}
+
+// A span of `text` in bytes and in characters, under `prefix` ("" or "char" forms).
+void addSpan(json& out, std::string_view text, std::size_t offset, std::size_t length) {
+  const std::size_t end = offset + std::min(length, text.size() - std::min(offset, text.size()));
+  const std::size_t charOffset = data::characterOffset(text, offset);
+  out["offset"] = offset;
+  out["length"] = length;
+  out["charOffset"] = charOffset;
+  out["charLength"] = length == 0 ? 0 : data::characterOffset(text, end) - charOffset;
+}
+
+json diagnosticJSON(const data::Diagnostic& d, std::string_view pipe) {
+  json out = json::object();
+  out["severity"] = std::string(data::to_string(d.severity));
+  out["message"] = d.message;
+  out["code"] = std::string(data::to_string(d.code));
+  out["command"] = d.command;
+  addSpan(out, pipe, d.offset, d.length);
+  if (d.fix) {
+    json fix = json::object();
+    addSpan(fix, pipe, d.fix->offset, d.fix->length);
+    fix["replacement"] = d.fix->replacement;
+    out["fix"] = std::move(fix);
+  } else {
+    out["fix"] = nullptr;
+  }
+  return out;
+}
+
+json diagnosticsJSON(const std::vector<data::Diagnostic>& diagnostics, std::string_view pipe) {
+  json out = json::array();
+  for (const data::Diagnostic& d : diagnostics) out.push_back(diagnosticJSON(d, pipe));
+  return out;
+}
+
+// The request's JSON object, or the error response to give instead.
+struct Request {
+  json body;
+  std::optional<Response> error;
+};
+
+Request parseRequest(std::string_view body) {
+  if (body.size() > kMaxBodyBytes) {
+    return {{},
+            errorResponse(413, "request body too large (more than " +
+                                   std::to_string(kMaxBodyBytes) + " bytes)")};
+  }
+  json parsed = json::parse(body, nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_object()) {
+    return {{}, errorResponse(422, "the request body is not a JSON object")};
+  }
+  return {std::move(parsed), std::nullopt};
+}
+
+// The string member `name` of `request` ("" when absent), or an error when it is of another kind
+// or longer than `limit` bytes.
+std::optional<Response> readText(const json& request, const char* name, std::size_t limit,
+                                 std::string& out) {
+  const auto member = request.find(name);
+  if (member == request.end() || member->is_null()) return std::nullopt;
+  if (!member->is_string()) {
+    return errorResponse(422, std::string("\"") + name + "\" must be a string");
+  }
+  out = member->get<std::string>();
+  if (out.size() > limit) {
+    return errorResponse(413, std::string("\"") + name + "\" too large (" +
+                                  std::to_string(out.size()) + " bytes; at most " +
+                                  std::to_string(limit) + ")");
+  }
+  return std::nullopt;
+}
+
+bool readFlag(const json& request, const char* name) {
+  const auto member = request.find(name);
+  return member != request.end() && member->is_boolean() && member->get<bool>();
+}
+
+// Where a JSON text fails: its message, byte and character offset, line and column (from 1).
+json datasetErrorJSON(const data::Error& error, std::string_view text) {
+  const std::size_t offset = std::min(error.offset, text.size());
+  std::size_t line = 1;
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < offset; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      lineStart = i + 1;
+    }
+  }
+  json out = json::object();
+  out["message"] = error.message;
+  out["offset"] = offset;
+  out["charOffset"] = data::characterOffset(text, offset);
+  out["line"] = line;
+  out["column"] = data::characterOffset(text, offset) - data::characterOffset(text, lineStart) + 1;
+  return out;
+}
+
+// What one evaluation gives: the result's text, kind and JSON form, its warnings and error.
+json evaluationJSON(const data::Evaluation& evaluation, std::string_view pipe) {
+  json out = json::object();
+  out["ok"] = evaluation.ok();
+  out["warnings"] = diagnosticsJSON(evaluation.warnings, pipe);
+  out["error"] = nullptr;
+  out["result"] = nullptr;
+  out["kind"] = nullptr;
+  out["json"] = nullptr;
+  out["jsonError"] = nullptr;
+  if (!evaluation.ok()) {
+    if (const auto error = evaluation.error()) out["error"] = diagnosticJSON(*error, pipe);
+    return out;
+  }
+  const data::Value& value = evaluation.result.value();
+  out["kind"] = std::string(data::to_string(value.kind()));
+  if (value.kind() == data::Kind::String && value.asString().size() > kMaxResultBytes) {
+    out["ok"] = false;
+    out["tooLarge"] = value.asString().size();
+    return out;
+  }
+  std::string text = data::to_string(value);
+  if (text.size() > kMaxResultBytes) {
+    out["ok"] = false;
+    out["tooLarge"] = text.size();
+    return out;
+  }
+  out["result"] = std::move(text);
+  const data::Result written = data::WriteJSON(value);
+  if (written.ok()) {
+    out["json"] = std::string(written.value().asString());
+  } else {
+    out["jsonError"] = std::string(written.message());
+  }
+  return out;
+}
+
+// A compiled pipe, or the response that says why there is none.
+struct Prepared {
+  std::optional<data::Pipe> pipe;
+  json diagnostics = json::array();
+};
+
+Prepared prepare(const std::string& pipe, bool lenient) {
+  Prepared prepared;
+  if (lenient) return prepared;
+  data::Compilation compiled = data::Compile(pipe);
+  prepared.diagnostics = diagnosticsJSON(compiled.diagnostics, pipe);
+  prepared.pipe = std::move(compiled.pipe);
+  return prepared;
+}
+
+data::Evaluation evaluate(const std::optional<data::Pipe>& pipe, const std::string& text,
+                          const data::Value& dataset) {
+  return pipe ? pipe->Evaluate(dataset) : evaluateLeniently(dataset, text);
+}
+
+bool isBlank(std::string_view line) {
+  return line.find_first_not_of(" \t\r") == std::string_view::npos;
+}
+
+struct EvaluateInput {
+  std::string pipe;
+  std::string dataset;
+  std::string lines;
+  std::string where;
+  bool lenient = false;
+  bool hasLines = false;
+};
+
+Response tooLarge(std::size_t size) {
+  return errorResponse(422, "result too large (" + std::to_string(size) +
+                                " bytes; the playground shows at most " +
+                                std::to_string(kMaxResultBytes) + ")");
+}
+
+Response evaluateOnce(const EvaluateInput& in) {
+  const Prepared prepared = prepare(in.pipe, in.lenient);
+  json out = json::object();
+  out["diagnostics"] = prepared.diagnostics;
+  out["datasetError"] = nullptr;
+  if (!in.lenient && !prepared.pipe) {
+    out["ok"] = false;
+    out["stage"] = "compile";
+    return ok(out);
+  }
+  data::Value dataset{data::AnyMap{}};
+  if (!isBlank(in.dataset)) {
+    data::Result read = data::ReadJSONDataset(in.dataset);
+    if (!read.ok()) {
+      out["ok"] = false;
+      out["stage"] = "dataset";
+      out["datasetError"] = datasetErrorJSON(*read.error(), in.dataset);
+      return ok(out);
+    }
+    dataset = std::move(read).value();
+  }
+  json evaluated = evaluationJSON(evaluate(prepared.pipe, in.pipe, dataset), in.pipe);
+  if (evaluated.contains("tooLarge")) return tooLarge(evaluated["tooLarge"].get<std::size_t>());
+  out.update(evaluated);
+  out["stage"] = "evaluate";
+  return ok(out);
+}
+
+Response evaluateLines(const EvaluateInput& in) {
+  const Prepared prepared = prepare(in.pipe, in.lenient);
+  const Prepared where = prepare(in.where, in.lenient);
+  json out = json::object();
+  out["diagnostics"] = prepared.diagnostics;
+  out["whereDiagnostics"] = where.diagnostics;
+  if (!in.lenient && (!prepared.pipe || (!in.where.empty() && !where.pipe))) {
+    out["ok"] = false;
+    out["stage"] = "compile";
+    return ok(out);
+  }
+  json records = json::array();
+  std::size_t lineNumber = 0;
+  bool allOk = true;
+  for (std::size_t start = 0; start < in.lines.size();) {
+    std::size_t end = in.lines.find('\n', start);
+    if (end == std::string::npos) end = in.lines.size();
+    const std::string_view line = std::string_view(in.lines).substr(start, end - start);
+    start = end + 1;
+    ++lineNumber;
+    if (isBlank(line)) continue;
+    if (records.size() == kMaxRecords) {
+      return errorResponse(413, "too many records (at most " + std::to_string(kMaxRecords) + ")");
+    }
+    json record = json::object();
+    record["line"] = lineNumber;
+    data::Result read = data::ReadJSONDataset(line);
+    if (!read.ok()) {
+      record["ok"] = false;
+      record["kept"] = false;
+      record["recordError"] = datasetErrorJSON(*read.error(), line);
+      allOk = false;
+      records.push_back(std::move(record));
+      continue;
+    }
+    const data::Value dataset = std::move(read).value();
+    record["recordError"] = nullptr;
+    bool kept = true;
+    if (!in.where.empty()) {
+      const data::Evaluation test = evaluate(where.pipe, in.where, dataset);
+      const data::Value& v = test.result.value();
+      kept = test.ok() && v.kind() == data::Kind::Bool && v == data::Value(true);
+      if (!test.ok()) {
+        record["whereError"] = diagnosticJSON(*test.error(), in.where);
+        allOk = false;
+      }
+    }
+    record["kept"] = kept;
+    if (kept) {
+      json evaluated = evaluationJSON(evaluate(prepared.pipe, in.pipe, dataset), in.pipe);
+      if (evaluated.contains("tooLarge")) {
+        return tooLarge(evaluated["tooLarge"].get<std::size_t>());
+      }
+      allOk = allOk && evaluated["ok"].get<bool>();
+      record.update(evaluated);
+    } else {
+      record["ok"] = true;
+    }
+    records.push_back(std::move(record));
+  }
+  out["ok"] = allOk;
+  out["stage"] = "evaluate";
+  out["records"] = std::move(records);
+  return ok(out);
+}
+
+// The response of the work of a sandbox: its status on the first line, then the body.
+std::string packResponse(const Response& response) {
+  return std::to_string(response.status) + "\n" + response.body;
+}
+
+Response unpackResponse(const std::string& text) {
+  const std::size_t newline = text.find('\n');
+  if (newline == std::string::npos || newline == 0 || newline > 3) {
+    return errorResponse(500, "the evaluation ended without an answer");
+  }
+  int status = 0;
+  for (std::size_t i = 0; i < newline; ++i) status = status * 10 + (text[i] - '0');
+  return {status, text.substr(newline + 1)};
+}
+
+}  // namespace
+
+Response errorResponse(int status, std::string_view message) {
+  json out = json::object();
+  out["error"] = std::string(message);
+  return {status, dump(out)};
+}
+
+Response compileRequest(std::string_view body) {
+  Request request = parseRequest(body);
+  if (request.error) return *request.error;
+  std::string pipe;
+  if (auto error = readText(request.body, "pipe", kMaxPipeBytes, pipe)) return *error;
+  const data::Compilation compiled = data::Compile(pipe);
+  json out = json::object();
+  out["ok"] = compiled.ok();
+  out["diagnostics"] = diagnosticsJSON(compiled.diagnostics, pipe);
+  json commands = json::array();
+  if (compiled.pipe) {
+    for (std::size_t n = 1; n <= compiled.pipe->commandCount(); ++n) {
+      const auto [offset, length] = compiled.pipe->commandSpan(n);
+      json command = json::object();
+      command["number"] = n;
+      addSpan(command, pipe, offset, length);
+      commands.push_back(std::move(command));
+    }
+  }
+  out["commands"] = std::move(commands);
+  out["fixed"] = nullptr;
+  bool anyFix = false;
+  for (const data::Diagnostic& d : compiled.diagnostics) anyFix = anyFix || d.fix.has_value();
+  if (anyFix) {
+    const data::Result fixed = data::ApplyFixes(pipe, compiled.diagnostics);
+    if (fixed.ok()) out["fixed"] = std::string(fixed.value().asString());
+  }
+  return ok(out);
+}
+
+Response evaluateRequest(std::string_view body) {
+  Request request = parseRequest(body);
+  if (request.error) return *request.error;
+  EvaluateInput in;
+  const json& r = request.body;
+  if (auto error = readText(r, "pipe", kMaxPipeBytes, in.pipe)) return *error;
+  if (auto error = readText(r, "where", kMaxPipeBytes, in.where)) return *error;
+  if (auto error = readText(r, "dataset", kMaxDatasetBytes, in.dataset)) return *error;
+  if (auto error = readText(r, "lines", kMaxDatasetBytes, in.lines)) return *error;
+  in.lenient = readFlag(r, "lenient");
+  in.hasLines = r.contains("lines") && r["lines"].is_string();
+  const SandboxOutcome outcome = runSandboxed(
+      [&in] { return packResponse(in.hasLines ? evaluateLines(in) : evaluateOnce(in)); },
+      {kEvaluationDeadline, kMaxResponseBytes, kEvaluationMemoryBytes, kEvaluationCpuSeconds});
+  switch (outcome.status) {
+    case SandboxStatus::kDone:
+      return unpackResponse(outcome.text);
+    case SandboxStatus::kTimedOut:
+      return errorResponse(422, "the evaluation took longer than " +
+                                    std::to_string(kEvaluationDeadline.count()) +
+                                    " ms and was stopped");
+    case SandboxStatus::kTooLarge:
+      return errorResponse(422, "the response grew past " + std::to_string(kMaxResponseBytes) +
+                                    " bytes and was stopped");
+    case SandboxStatus::kFailed:
+      break;
+  }
+  return errorResponse(500, outcome.text);
+}
+
+Response commandsRequest() {
+  json commands = json::array();
+  for (const data::CommandInfo& command : data::Commands().List()) {
+    json row = json::object();
+    json words = json::array();
+    for (const std::string_view word : command.words) words.push_back(std::string(word));
+    row["words"] = std::move(words);
+    row["signature"] = command.signature;
+    row["servedBy"] = command.servedBy;
+    row["summary"] = std::string(command.summary);
+    json arguments = json::array();
+    for (const data::Argument& argument : command.arguments) {
+      arguments.push_back({{"name", std::string(argument.name)}, {"optional", argument.optional}});
+    }
+    row["arguments"] = std::move(arguments);
+    commands.push_back(std::move(row));
+  }
+  json out = json::object();
+  out["commands"] = std::move(commands);
+  return ok(out);
+}
+
+void warmUp() {
+  (void)commandsRequest();
+  EvaluateInput in;
+  in.pipe = "static:a | md5 | sha1 | sha256 | base64encode | strtoupper";
+  in.dataset = R"({"a":[1,2.5,"x"]})";
+  (void)evaluateOnce(in);
+  in.lenient = true;
+  (void)evaluateOnce(in);
+}
+
+}  // namespace pipette::cli::serve

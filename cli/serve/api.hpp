@@ -1,0 +1,54 @@
+// api.hpp: the JSON API of the playground, as functions of a request's body.
+//
+// Internal to the pipette tool. Each endpoint of `pipette serve` (server.hpp) is one function
+// here from the body of the request to the status and JSON body of the response, so that the
+// server only routes. Every response is a JSON object; an error is {"error": MESSAGE} with
+// status 413 (a pipe, dataset or records over the bounds of limits.hpp), 422 (a body that is not
+// the JSON object asked for, a result too large, an evaluation that took too long) or 500 (the
+// evaluation could not run). Offsets and lengths are given in bytes of the UTF-8 text and in
+// characters ("charOffset", "charLength"), as the library counts them (characterOffset).
+//
+//   POST /api/compile   {"pipe": PIPE}
+//     -> {"ok", "diagnostics": [DIAGNOSTIC...], "commands": [{"number", "offset", "length",
+//         "charOffset", "charLength"}...] (when it compiles), "fixed": PIPE with every fix
+//         applied, or null}
+//     DIAGNOSTIC: {"severity", "message", "code", "command", "offset", "length", "charOffset",
+//                  "charLength", "fix": {"offset", "length", "charOffset", "charLength",
+//                  "replacement"} or null}
+//   POST /api/evaluate  {"pipe": PIPE, "dataset": JSON TEXT (optional), "lenient": BOOL,
+//                        "lines": JSON LINES TEXT (optional), "where": PIPE (optional, with lines)}
+//     -> {"ok", "stage": "compile" | "dataset" | "evaluate", "diagnostics": [...] (compiling's),
+//         "datasetError": {"message", "offset", "charOffset", "line", "column"} or null,
+//         "result": TEXT, "kind": KIND, "json": JSON TEXT or null, "jsonError": MESSAGE or null,
+//         "warnings": [DIAGNOSTIC...], "error": DIAGNOSTIC or null}
+//     With "lines": {"ok", "stage", "diagnostics", "records": [{"line", "kept", "ok", "result",
+//     "kind", "json", "jsonError", "warnings", "error", "recordError"}...]}, one per record (a
+//     blank line is none), at most kMaxRecords.
+//   GET /api/commands
+//     -> {"commands": [{"words": [...], "signature", "servedBy", "summary", "arguments":
+//         [{"name", "optional"}...]}...]}: the table `pipette --commands` lists.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pipette::cli::serve {
+
+struct Response {
+  int status = 200;
+  std::string body;  // JSON text
+};
+
+// {"error": message} with `status`.
+[[nodiscard]] Response errorResponse(int status, std::string_view message);
+
+[[nodiscard]] Response compileRequest(std::string_view body);
+// Evaluates in a process of its own under kEvaluationDeadline (sandbox.hpp).
+[[nodiscard]] Response evaluateRequest(std::string_view body);
+[[nodiscard]] Response commandsRequest();
+
+// Runs the library's lazily built state (the command set, the digests) once, so that the
+// processes of evaluations start with it built rather than each building it.
+void warmUp();
+
+}  // namespace pipette::cli::serve
