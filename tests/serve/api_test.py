@@ -1,0 +1,205 @@
+"""The playground's JSON API and its bounds, against a running `pipette serve`.
+
+    python3 api_test.py PIPETTE_BINARY
+"""
+import concurrent.futures
+import subprocess
+import sys
+import time
+import unittest
+
+from server_process import Server, wait_until
+
+BINARY = None
+# Over a chain of case changes of a 100 MB string a pipe runs for seconds: past the deadline.
+SLOW_PIPE = "static:a | strrepeat:100000000" + " | strtoupper | strtolower" * 25 + " | md5"
+
+
+class ApiTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = Server(BINARY)
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.server.stop() != 0:
+            raise AssertionError("the server did not end with status 0")
+
+    def post(self, path, body, **kwargs):
+        return self.server.post(path, body, **kwargs)
+
+    def test_compile_gives_diagnostics_in_bytes_and_characters_with_fixes(self):
+        status, r = self.post("/api/compile", {"pipe": "static:é | strtolowr | md55"})
+        self.assertEqual(status, 200)
+        self.assertFalse(r["ok"])
+        self.assertEqual(r["fixed"], "static:é | strtolower | md5")
+        first, second = r["diagnostics"]
+        self.assertEqual(first, {
+            "severity": "error", "code": "unknown_command", "command": 2,
+            "message": "unknown command 'strtolowr'; did you mean 'strtolower'?",
+            "offset": 12, "length": 9, "charOffset": 11, "charLength": 9,
+            "fix": {"offset": 12, "length": 9, "charOffset": 11, "charLength": 9,
+                    "replacement": "strtolower"}})
+        self.assertEqual((second["command"], second["offset"], second["charOffset"]), (3, 24, 23))
+        self.assertEqual(r["commands"], [])
+
+    def test_compile_of_a_good_pipe_gives_its_commands_and_warnings(self):
+        status, r = self.post("/api/compile", {"pipe": "index:name | strpad:5:x:weird | md5"})
+        self.assertEqual(status, 200)
+        self.assertTrue(r["ok"])
+        self.assertEqual([(c["number"], c["offset"], c["length"]) for c in r["commands"]],
+                         [(1, 0, 10), (2, 13, 16), (3, 32, 3)])
+        self.assertEqual([d["severity"] for d in r["diagnostics"]], ["warning"])
+        self.assertIsNone(r["fixed"])
+
+    def test_evaluate_gives_result_kind_json_and_warnings(self):
+        cases = [
+            ({"pipe": "index:name | strtolower", "dataset": '{"name": "AtEst"}'},
+             ("string", "atest", '"atest"')),
+            ({"pipe": "index:n | add:1", "dataset": '{"n": 41}'}, ("int64", "42", "42")),
+            ({"pipe": "", "dataset": '{"b": [1, 2.5], "a": null}'},
+             ("anymap", "map[a:<nil> b:[1 2.5]]", '{"a":null,"b":[1,2.5]}')),
+            ({"pipe": "static:AtEst | strtolower | strtoupper | prefix:b | md5"},
+             ("string", "4af495c96410505856078f6548d8aed7", '"4af495c96410505856078f6548d8aed7"')),
+        ]
+        for request, (kind, text, json_text) in cases:
+            with self.subTest(request["pipe"]):
+                status, r = self.post("/api/evaluate", request)
+                self.assertEqual(status, 200)
+                self.assertTrue(r["ok"], r)
+                self.assertEqual((r["kind"], r["result"], r["json"]), (kind, text, json_text))
+
+    def test_evaluate_gives_the_failing_command_span_and_warnings(self):
+        status, r = self.post("/api/evaluate", {"pipe": "index:missing | strtoupper",
+                                                "dataset": '{"name": "x"}'})
+        self.assertEqual(status, 200)
+        self.assertFalse(r["ok"])
+        self.assertEqual(r["stage"], "evaluate")
+        self.assertEqual([(w["message"], w["command"]) for w in r["warnings"]],
+                         [("index not found: missing", 1)])
+        self.assertEqual((r["error"]["command"], r["error"]["offset"], r["error"]["length"]),
+                         (2, 16, 10))
+        self.assertEqual(r["error"]["message"], "strtoupper is not a valid command for value of type nil")
+
+    def test_lenient_evaluates_what_does_not_compile(self):
+        status, strict = self.post("/api/evaluate", {"pipe": "static:a | md55"})
+        self.assertEqual((status, strict["stage"], strict["ok"]), (200, "compile", False))
+        self.assertEqual(strict["diagnostics"][0]["fix"]["replacement"], "md5")
+        status, lenient = self.post("/api/evaluate", {"pipe": "static:a | md55", "lenient": True})
+        self.assertEqual((status, lenient["ok"]), (200, True))
+        self.assertEqual(lenient["result"], "0cc175b9c0f1b6a831c399e269772661")
+
+    def test_dataset_errors_have_their_own_place(self):
+        status, r = self.post("/api/evaluate", {"pipe": "index:a", "dataset": '{"a": 1,\n  "é": x}'})
+        self.assertEqual(status, 200)
+        self.assertEqual(r["stage"], "dataset")
+        self.assertEqual(r["datasetError"], {
+            "message": "json: invalid character 'x' at offset 17", "offset": 17,
+            "charOffset": 16, "line": 2, "column": 8})
+        status, r = self.post("/api/evaluate", {"pipe": "", "dataset": "[1]"})
+        self.assertIn("not an object", r["datasetError"]["message"])
+
+    def test_json_lines_give_one_result_per_record(self):
+        lines = '{"name":"AtEst","n":3}\n\n{"x":1}\nnot json\n{"name":"Bob","n":9}\n'
+        status, r = self.post("/api/evaluate", {"pipe": "index:name | strtolower", "lines": lines})
+        self.assertEqual(status, 200)
+        self.assertEqual([(rec["line"], rec["ok"], rec.get("result")) for rec in r["records"]],
+                         [(1, True, "atest"), (3, False, None), (4, False, None),
+                          (5, True, "bob")])
+        self.assertEqual(r["records"][1]["warnings"][0]["message"], "index not found: name")
+        self.assertIn("invalid character", r["records"][2]["recordError"]["message"])
+        status, r = self.post("/api/evaluate", {"pipe": "index:name", "lines": lines,
+                                                "where": "index:n | eq:9"})
+        self.assertEqual([(rec["line"], rec["kept"]) for rec in r["records"]],
+                         [(1, False), (3, False), (4, False), (5, True)])
+
+    def test_commands_are_the_table_of_the_tool(self):
+        status, r = self.server.request("GET", "/api/commands")
+        self.assertEqual(status, 200)
+        by_word = {w: c for c in r["commands"] for w in c["words"]}
+        self.assertEqual(by_word["substr"]["signature"], "substr START [LENGTH]")
+        self.assertEqual([a["optional"] for a in by_word["substr"]["arguments"]], [False, True])
+        listed = subprocess.run([BINARY, "--commands"], capture_output=True, text=True,
+                                check=True).stdout
+        tool_words = {w for line in listed.splitlines()[1:] for w in line.split()[2:]}
+        self.assertLessEqual(set(by_word), tool_words)
+        self.assertIn("strtolower", by_word)
+
+    def test_page_and_its_files_are_served_with_a_policy(self):
+        for path, marker in [("/", "<textarea id=\"pipe\""), ("/app.js", "api('/api/compile'"),
+                             ("/style.css", ".backdrop")]:
+            with self.subTest(path):
+                status, text = self.server.request("GET", path)
+                self.assertEqual(status, 200)
+                self.assertIn(marker, text)
+
+    def test_bounds_give_json_errors(self):
+        big_pipe = "static:" + "a" * 5000
+        cases = [
+            (b"x" * (1024 * 1024 + 1), 413, "request body too large (more than 1048576 bytes)"),
+            ({"pipe": big_pipe}, 413, '"pipe" too large (5007 bytes; at most 4096)'),
+            ({"pipe": "", "dataset": " " * (512 * 1024 + 1)}, 413,
+             '"dataset" too large (524289 bytes; at most 524288)'),
+            ({"pipe": "", "lines": "{}\n" * 101}, 413, "too many records (at most 100)"),
+            ({"pipe": "static:a | strrepeat:2000000"}, 422,
+             "result too large (2000000 bytes; the playground shows at most 1048576)"),
+            (b"not json", 422, "the request body is not a JSON object"),
+            (b"[1, 2]", 422, "the request body is not a JSON object"),
+            (b'{"pipe": 5}', 422, '"pipe" must be a string'),
+            (b'{"pipe": "\xff"}', 422, "the request body is not a JSON object"),
+        ]
+        for body, status, message in cases:
+            with self.subTest(message):
+                got, r = self.post("/api/evaluate", body)
+                self.assertEqual((got, r), (status, {"error": message}))
+        got, r = self.post("/api/compile", {"pipe": big_pipe})
+        self.assertEqual(got, 413)
+
+    def test_a_slow_pipe_is_stopped_at_the_deadline_and_its_process_ends(self):
+        start = time.monotonic()
+        status, r = self.post("/api/evaluate", {"pipe": SLOW_PIPE})
+        elapsed = time.monotonic() - start
+        self.assertEqual((status, r), (422, {"error": "the evaluation took longer than 2000 ms and was stopped"}))
+        self.assertLess(elapsed, 10)
+        self.assertTrue(wait_until(lambda: not self.server.children(), 5))
+        status, r = self.post("/api/compile", {"pipe": "md5"})
+        self.assertEqual(status, 200)
+
+    def test_concurrent_slow_pipes_do_not_stop_the_server(self):
+        with concurrent.futures.ThreadPoolExecutor(8) as pool:
+            futures = [pool.submit(self.post, "/api/evaluate", {"pipe": SLOW_PIPE}, timeout=60)
+                       for _ in range(8)]
+            statuses = [f.result()[0] for f in futures]
+        self.assertEqual(statuses, [422] * 8)
+        self.assertTrue(wait_until(lambda: not self.server.children(), 5))
+        status, r = self.post("/api/evaluate", {"pipe": "static:ok"})
+        self.assertEqual((status, r["result"]), (200, "ok"))
+
+    def test_other_hosts_and_paths_are_refused(self):
+        status, r = self.server.request("GET", "/", headers={"Host": "attacker.example:80"})
+        self.assertEqual((status, r), (403, {"error": "this server answers requests to its loopback address only"}))
+        status, r = self.server.request("GET", "/etc/passwd")
+        self.assertEqual(status, 404)
+        self.assertIn("no such page", r["error"])
+
+
+class StartTest(unittest.TestCase):
+    def test_another_host_is_warned_about(self):
+        # 192.0.2.1 (TEST-NET-1) is no address of this machine: the warning, then the failure.
+        done = subprocess.run([BINARY, "serve", "--host", "192.0.2.1", "--port", "0"],
+                              capture_output=True, text=True, timeout=20)
+        self.assertEqual(done.returncode, 2)
+        self.assertIn("pipette: warning: serving on 192.0.2.1, not the loopback address",
+                      done.stderr)
+        self.assertIn("pipette: cannot listen on 192.0.2.1", done.stderr)
+
+    def test_sigint_ends_the_server_with_status_0(self):
+        server = Server(BINARY)
+        server.process.send_signal(2)
+        self.assertEqual(server.process.wait(timeout=10), 0)
+        server.stop()
+
+
+if __name__ == "__main__":
+    BINARY = sys.argv.pop(1)
+    unittest.main(verbosity=2)
