@@ -130,7 +130,8 @@ function showDiagnostics(diagnostics) {
 
 function showResult(r) {
   $('result-kind').textContent = r.ok ? r.kind : (r.stage === 'evaluate' ? 'error' : '');
-  $('result-text').textContent = r.ok ? r.result : '';
+  $('result-text').textContent = r.ok ? r.result
+    : r.stage === 'compile' ? 'the pipe does not compile: see its messages above' : '';
   $('result-json').textContent = r.ok ? (r.json ?? `none (${r.jsonError})`) : '';
   const messages = (r.warnings || []).map((d) => messageItem(d, false));
   if (r.error) messages.push(messageItem(r.error, false));
@@ -336,7 +337,11 @@ function setUp() {
     });
   }
   window.addEventListener('hashchange', () => { loadState(); evaluate(); });
-  api('/api/commands').then((r) => { state.commands = r.commands; }).catch(() => {});
+  api('/api/commands').then((r) => {
+    state.commands = r.commands;
+    document.body.dataset.commands = 'loaded';
+    if (document.activeElement === $('pipe')) showCompletions();
+  }).catch(() => {});
   markPipe();
   evaluate();
 }
