@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -323,6 +325,7 @@ Response compileRequest(std::string_view body) {
   if (request.error) return *request.error;
   std::string pipe;
   if (auto error = readText(request.body, "pipe", kMaxPipeBytes, pipe)) return *error;
+  const std::shared_lock guard(forkGuard());
   const data::Compilation compiled = data::Compile(pipe);
   json out = json::object();
   out["ok"] = compiled.ok();
@@ -379,6 +382,7 @@ Response evaluateRequest(std::string_view body) {
 }
 
 Response commandsRequest() {
+  const std::shared_lock guard(forkGuard());
   json commands = json::array();
   for (const data::CommandInfo& command : data::Commands().List()) {
     json row = json::object();

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 namespace pipette::cli::serve {
 namespace {
@@ -92,13 +93,20 @@ std::string describeEnd(int status) {
 
 }  // namespace
 
+std::shared_mutex& forkGuard() noexcept {
+  static std::shared_mutex guard;
+  return guard;
+}
+
 SandboxOutcome runSandboxed(const std::function<std::string()>& work, const SandboxLimits& limits) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
     return {SandboxStatus::kFailed,
             std::string("cannot start the evaluation: ") + std::strerror(errno)};
   }
+  std::unique_lock guard(forkGuard());
   const pid_t child = fork();
+  if (child != 0) guard.unlock();
   if (child < 0) {
     const int error = errno;
     close(fds[0]);

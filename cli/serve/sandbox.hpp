@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <shared_mutex>
 #include <string>
 
 namespace pipette::cli::serve {
@@ -34,9 +35,15 @@ struct SandboxLimits {
   unsigned cpuSeconds = 0;      // RLIMIT_CPU of the process; 0 for none
 };
 
+// A child process has only the thread that forked it: a lock that another thread held at that
+// moment stays held in the child for good. So the caller's own work with the library (a compile
+// beside the evaluations, the command listing) holds this guard shared, and runSandboxed holds
+// it exclusively while it forks: no other thread is then inside the library.
+[[nodiscard]] std::shared_mutex& forkGuard() noexcept;
+
 // Runs `work` in a child process (fork) and returns the text it made, or why there is none.
-// `work` must not rely on locks that other threads of the caller may hold: it runs in a copy of
-// the caller with one thread. Thread-safe; blocks the calling thread until the work ends or is
+// `work` must not rely on locks that other threads of the caller may hold outside forkGuard: it
+// runs in a copy of the caller with one thread. Thread-safe; blocks the calling thread until the work ends or is
 // killed, never past the deadline by more than the time to reap the child.
 [[nodiscard]] SandboxOutcome runSandboxed(const std::function<std::string()>& work,
                                           const SandboxLimits& limits);

@@ -88,6 +88,8 @@ void route(httplib::Server& server, bool loopback) {
 void configure(httplib::Server& server) {
   server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
   server.set_payload_max_length(kMaxBodyBytes);
+  // A response goes out at once, not held back for the client's acknowledgement.
+  server.set_tcp_nodelay(true);
   server.set_read_timeout(kIdleTimeout);
   server.set_write_timeout(kIdleTimeout);
   server.set_keep_alive_timeout(kIdleTimeout.count());

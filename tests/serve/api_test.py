@@ -175,6 +175,19 @@ class ApiTest(unittest.TestCase):
         status, r = self.post("/api/evaluate", {"pipe": "static:ok"})
         self.assertEqual((status, r["result"]), (200, "ok"))
 
+    def test_evaluations_forked_beside_compiles_all_answer(self):
+        # A process forked while another thread held a lock of the library would wait for it
+        # until its deadline; compiles and evaluations at once must all answer at once.
+        def mix(i):
+            if i % 2:
+                return self.post("/api/evaluate", {"pipe": "index:a | strtoupper | md5",
+                                                   "dataset": '{"a": "x%d"}' % i})[0]
+            return self.post("/api/compile", {"pipe": "index:a | strtolowr | md55 | sha1"})[0]
+
+        with concurrent.futures.ThreadPoolExecutor(8) as pool:
+            statuses = list(pool.map(mix, range(3000)))
+        self.assertEqual(statuses, [200] * 3000)
+
     def test_other_hosts_and_paths_are_refused(self):
         status, r = self.server.request("GET", "/", headers={"Host": "attacker.example:80"})
         self.assertEqual((status, r), (403, {"error": "this server answers requests to its loopback address only"}))
