@@ -43,8 +43,8 @@ struct SandboxLimits {
 
 // Runs `work` in a child process (fork) and returns the text it made, or why there is none.
 // `work` must not rely on locks that other threads of the caller may hold outside forkGuard: it
-// runs in a copy of the caller with one thread. Thread-safe; blocks the calling thread until the work ends or is
-// killed, never past the deadline by more than the time to reap the child.
+// runs in a copy of the caller with one thread. Thread-safe; blocks the calling thread until the
+// work ends or is killed, never past the deadline by more than the time to reap the child.
 [[nodiscard]] SandboxOutcome runSandboxed(const std::function<std::string()>& work,
                                           const SandboxLimits& limits);
 
