@@ -1,7 +1,9 @@
 // Pipes over a caller's dataset view against Evaluate over a map, per evaluation on one thread,
 // for a pipe that reads one member and one that reads the whole dataset:
 //   - EvaluateMap: the map built once, evaluated over (the floor);
-//   - EvaluateMapView: a view that finds the members of that same map in place;
+//   - EvaluateMapView: a view that finds the members of that same map in place (and builds a
+//     map of them when the map is read whole, as a view does by default);
+//   - EvaluateSharingView: the same view, handing over the map it holds when it is read whole;
 //   - ConvertThenEvaluate: a caller's record of 12 text columns converted into a map for each
 //     evaluation, then evaluated over, which is what a binding without a view does;
 //   - EvaluateConvertingView: the same record behind a view that converts what it is asked for.
@@ -64,6 +66,16 @@ class MapView : public DatasetView {
   const Map& map_;
 };
 
+// A view that holds its map as a Value, and hands that over when the map is read whole.
+class SharingView : public MapView {
+ public:
+  explicit SharingView(const Value& map) : MapView(map.asMap()), map_(map) {}
+  Value whole() const override { return map_; }
+
+ private:
+  const Value& map_;
+};
+
 // Converts a member when it is asked for, as a binding's view does.
 class ConvertingView : public DatasetView {
  public:
@@ -112,6 +124,17 @@ void BM_EvaluateMapView(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EvaluateMapView)->DenseRange(0, 1);
+
+void BM_EvaluateSharingView(benchmark::State& state) {
+  const Pipe pipe = pipeOf(state);
+  const Value dataset = convert(record());
+  const SharingView view(dataset);
+  for (auto _ : state) {
+    pipette::data::Evaluation e = pipe.Evaluate(view);
+    benchmark::DoNotOptimize(e);
+  }
+}
+BENCHMARK(BM_EvaluateSharingView)->DenseRange(0, 1);
 
 void BM_ConvertThenEvaluate(benchmark::State& state) {
   const Pipe pipe = pipeOf(state);
