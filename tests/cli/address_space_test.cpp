@@ -20,9 +20,13 @@ Outcome runUnder(rlim_t limit, const std::vector<std::string>& args, const std::
   return run(args, input, Stdout::kPipe, limit);
 }
 
-// Whether the dynamic loader could not map the tool (nothing of the tool ran).
+// Whether the dynamic loader could not start the tool (nothing of the tool ran): it could not
+// map a library, or, with the libraries mapped, not the thread-local storage of the first thread.
 bool notLoaded(const Outcome& o) {
-  return o.status == 127 && o.err.find("error while loading shared libraries") != std::string::npos;
+  return o.status == 127 &&
+         (o.err.find("error while loading shared libraries") != std::string::npos ||
+          o.err.find("cannot allocate TLS data structures for initial thread") !=
+              std::string::npos);
 }
 
 TEST(OutOfMemory, TheSmallestAddressSpacesEndWithTheToolsOwnStatus) {

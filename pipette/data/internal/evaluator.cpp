@@ -310,6 +310,14 @@ void runSteps(std::span<const Step> steps, std::size_t first, CurrentValue& curr
 
 }  // namespace
 
+bool readsWholeMap(const Step& step) noexcept {
+  if (step.user != nullptr) {
+    return step.user->kinds().contains(Kind::Map) || step.user->kinds().contains(Kind::AnyMap);
+  }
+  const BuiltinCommand* const builtin = step.builtin;
+  return builtin != nullptr && builtin->role != CommandRole::Evaluator && builtin->serve.map.served;
+}
+
 void evaluateSteps(std::span<const Step> steps, const Value& dataset, Result& out,
                    StepsReport& report) {
   CurrentValue current(dataset);
