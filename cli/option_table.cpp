@@ -57,10 +57,17 @@ constexpr std::array kOptions = {
     OptionSpec{kVersion, '\0', "version", kNone, "", "", "show the version"},
 };
 
+constexpr std::array<std::string_view, 3> kColorChoices = {"auto", "always", "never"};
+
 }  // namespace
 
 std::span<const OptionSpec> optionTable() noexcept {
   return kOptions;
+}
+
+std::span<const std::string_view> optionChoices(OptionId id) noexcept {
+  if (id == kColor) return kColorChoices;
+  return {};
 }
 
 }  // namespace pipette::cli

@@ -52,6 +52,11 @@ struct OptionSpec {
 // Every option, in the order --help lists them.
 [[nodiscard]] std::span<const OptionSpec> optionTable() noexcept;
 
+// The values an option accepts when they are a fixed few (--color's auto, always and never), in
+// the order help and completion offer them; empty for every other option. The parser accepts
+// exactly these.
+[[nodiscard]] std::span<const std::string_view> optionChoices(OptionId id) noexcept;
+
 // What --help says of `--`, which ends the options.
 inline constexpr std::string_view kEndOfOptionsHelp =
     "end of the options, so that PIPE may start with '-'";

@@ -47,5 +47,22 @@ TEST(OptionTable, EveryRowIsParsedAndShownInHelp) {
   EXPECT_EQ(errorOf({"--no-such-option"}), "unknown option \"--no-such-option\"");
 }
 
+// The completion scripts and the manual page offer an option's choices: each must parse, and a
+// value outside them must not.
+TEST(OptionTable, ChoicesAreWhatTheParserAccepts) {
+  bool anyChoices = false;
+  for (const OptionSpec& spec : optionTable()) {
+    const std::string name = "--" + std::string(spec.name);
+    for (const std::string_view choice : optionChoices(spec.id)) {
+      anyChoices = true;
+      EXPECT_EQ(errorOf({name + "=" + std::string(choice), "nop"}), "") << name << "=" << choice;
+    }
+    if (!optionChoices(spec.id).empty()) {
+      EXPECT_NE(errorOf({name + "=no-such-choice", "nop"}), "") << name;
+    }
+  }
+  EXPECT_TRUE(anyChoices);
+}
+
 }  // namespace
 }  // namespace pipette::cli
