@@ -276,6 +276,8 @@ void RecordEvaluator::startMessage(const LinesPipe* pipe) {
 void RecordEvaluator::report(const LinesPipe* pipe, std::string_view message) {
   startMessage(pipe);
   std::string& text = messages_->back().text;
+  appendStyled(text, program_.style, Role::kError, "error:");
+  text.push_back(' ');
   appendMessageText(text, message);
   text.push_back('\n');
 }

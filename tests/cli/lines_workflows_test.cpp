@@ -52,7 +52,8 @@ TEST(Set, SplicesResultsIntoTheRecordsOwnText) {
         "{\"email\":\"b@y\",\"h\":\"2b207c4a466faa775547b34093770215\",\"id\":8}\r\n"
         "{}\n",
         "line 4: --set h: command 1: warning: index not found: email\n"
-        "line 4: --set h: command 2: strtolower is not a valid command for value of type nil\n"}},
+        "line 4: --set h: command 2: error: strtolower is not a valid command for value of type "
+        "nil\n"}},
       // Every --set sees the record as read, and each result is written as JSON.
       {{"-l", "--set", "email=index:email | strtolower | md5", "--set=copy=index:email", "--set",
         "n=index:n | multiply:2", "--set", "all=", "--set", "\xff<\"=static:1"},
@@ -70,9 +71,9 @@ TEST(Set, AFailedSetLeavesTheRecordUnchangedOrDropsIt) {
   const std::string input =
       "{\"s\":\"a\",\"f\":1}\n{\"s\":[1],\"f\":1}\nnot json\n{\"s\":\"b\",\"f\":1e308}\n";
   const std::string messages =
-      "line 2: --set u: command 2: toupper is not a valid command for string\n"
-      "line 3: json: invalid character 'o' at offset 1\n"
-      "line 4: --set inf: json: unsupported value: +Inf\n";
+      "line 2: --set u: command 2: error: toupper is not a valid command for string\n"
+      "line 3: error: json: invalid character 'o' at offset 1\n"
+      "line 4: --set inf: error: json: unsupported value: +Inf\n";
   const std::vector<std::string> set = {"-l", "--set", "u=index:s | toupper", "--set",
                                         "inf=index:f | multiply:10"};
   std::vector<std::string> strict = set;
@@ -100,22 +101,22 @@ TEST(Where, KeepsTheRecordsWhosePipesAllYieldTrue) {
        input,
        {1, "{\"ok\":true,\"n\":1}\n{\"ok\":true, \"n\":\"x\"}\n",
         "line 7: --where: command 1: warning: index not found: ok\n"
-        "line 8: json: top-level value is not an object at offset 0\n"}},
+        "line 8: error: json: top-level value is not an object at offset 0\n"}},
       // Each --where must hold; the first that does not ends the record's tests. A failed one
       // drops the record and reports its error.
       {{"-l", "--where", "index:ok", "--where", "index:n | add:1 | eq:2"},
        input,
        {1, "{\"ok\":true,\"n\":1}\n",
         "line 7: --where 1: command 1: warning: index not found: ok\n"
-        "line 8: json: top-level value is not an object at offset 0\n"
-        "line 9: --where 2: command 2: add is not a valid command for value of type string "
+        "line 8: error: json: top-level value is not an object at offset 0\n"
+        "line 9: --where 2: command 2: error: add is not a valid command for value of type string "
         "(x)\n"}},
       // PIPE (given with -e) and --set apply to the records kept.
       {{"-l", "--where", "index:ok", "-e", "index:n"},
        input,
        {1, "1\nx\n",
         "line 7: --where: command 1: warning: index not found: ok\n"
-        "line 8: json: top-level value is not an object at offset 0\n"}},
+        "line 8: error: json: top-level value is not an object at offset 0\n"}},
       {{"-l", "--where", "index:n | eq:2", "--set", "n=static:two"},
        "{\"n\":1}\n{\"n\":2}\n",
        ok("{\"n\":\"two\"}\n")},
@@ -132,15 +133,16 @@ TEST(Inputs, FilesAreReadInOrderAndNamedInMessages) {
       o, (Outcome{
              2, "A1\n<nil>\nIN\n<nil>\nB1\n<nil>\n",
              a.path() + ":2: command 1: warning: index not found: s\n" + a.path() +
-                 ":2: command 2: toupper is not a valid command for value of type nil\n"
+                 ":2: command 2: error: toupper is not a valid command for value of type nil\n"
                  "pipette: cannot open " +
                  missing +
                  ": No such file or directory\n"
                  "standard input:2: command 1: warning: index not found: s\n"
-                 "standard input:2: command 2: toupper is not a valid command for value of "
+                 "standard input:2: command 2: error: toupper is not a valid command for value of "
                  "type nil\n" +
                  b.path() +
-                 ":3: command 2: toupper is not a valid command for value of type integer (7)\n"}));
+                 ":3: command 2: error: toupper is not a valid command for value of type integer "
+                 "(7)\n"}));
 }
 
 TEST(Inputs, GzipIsReadByItsNameOrItsFirstBytes) {
@@ -203,7 +205,7 @@ TEST(Inputs, OtherCompressionsAndDirectoriesAreReportedNotRead) {
                    dir + ": Is a directory\n"}));
   // Text that only begins like a magic is read as text.
   EXPECT_EQ(run({"-l", "index:s"}, "BZ\n{\"s\":1}\n"),
-            (Outcome{1, "<nil>\n1\n", "line 1: json: invalid character 'B' at offset 0\n"}));
+            (Outcome{1, "<nil>\n1\n", "line 1: error: json: invalid character 'B' at offset 0\n"}));
 }
 
 // Another compression is known by its whole signature: a text that only begins like one is text.
@@ -214,8 +216,9 @@ TEST(Inputs, OnlyAWholeSignatureMarksAnotherCompression) {
                        ", which pipette does not read; decompress it first\n"};
   };
   const auto text = [](char first) {
-    return Outcome{1, "<nil>\n1\n",
-                   std::string("line 1: json: invalid character '") + first + "' at offset 0\n"};
+    return Outcome{
+        1, "<nil>\n1\n",
+        std::string("line 1: error: json: invalid character '") + first + "' at offset 0\n"};
   };
   const std::vector<LinesCase> cases = {
       {{"-l", "index:s"}, "BZh9\n{\"s\":1}\n", text('B')},
@@ -224,7 +227,7 @@ TEST(Inputs, OnlyAWholeSignatureMarksAnotherCompression) {
       {{"-l", "index:s"}, std::string("PK\x03\x04\x14\0\0\0\x08\n{\"s\":1}\n", 17), text('P')},
       {{"-l", "index:s"},
        "BZh",
-       {1, "<nil>\n", "line 1: json: invalid character 'B' at offset 0\n"}},
+       {1, "<nil>\n", "line 1: error: json: invalid character 'B' at offset 0\n"}},
       {{"-l", "index:s"}, "BZh91AY&SY", refused("bzip2")},
       {{"-l", "index:s"}, "BZh1\x17\x72\x45\x38\x50\x90\0\0\0\0", refused("bzip2")},
       {{"-l", "index:s"}, std::string("PK\x03\x04\x14\0\0\0\x08\0rest", 14), refused("zip")},
