@@ -1,6 +1,8 @@
 #include "cli/option_table.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 
 namespace pipette::cli {
 namespace {
@@ -57,10 +59,59 @@ constexpr std::array kOptions = {
     OptionSpec{kVersion, '\0', "version", kNone, "", "", "show the version"},
 };
 
+// The edits (insertions, deletions, substitutions, swaps of two neighbours) between two short
+// names; kLongest for a longer one.
+std::size_t editDistance(std::string_view a, std::string_view b) noexcept {
+  constexpr std::size_t kLongest = 64;
+  if (a.size() >= kLongest || b.size() >= kLongest) return kLongest;
+  std::array<std::size_t, kLongest> before{}, previous{}, row{};
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    before = previous;
+    previous = row;
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t substitution = previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+      row[j] = std::min({previous[j] + 1, row[j - 1] + 1, substitution});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        row[j] = std::min(row[j], before[j - 2] + 1);
+      }
+    }
+  }
+  return row[b.size()];
+}
+
 }  // namespace
 
 std::span<const OptionSpec> optionTable() noexcept {
   return kOptions;
+}
+
+bool linesOnly(OptionId id) noexcept {
+  switch (id) {
+    case kSet:
+    case kStrictSet:
+    case kWhere:
+    case kJobs:
+    case kProgress:
+    case kStats:
+      return true;
+    default:
+      return false;
+  }
+}
+
+const OptionSpec* closestOption(std::string_view name) noexcept {
+  const OptionSpec* closest = nullptr;
+  std::size_t best = 3;
+  for (const OptionSpec& spec : kOptions) {
+    const std::size_t distance = editDistance(name, spec.name);
+    if (distance < best && 2 * distance < spec.name.size()) {
+      best = distance;
+      closest = &spec;
+    }
+  }
+  return closest;
 }
 
 }  // namespace pipette::cli

@@ -52,6 +52,14 @@ struct OptionSpec {
 // Every option, in the order --help lists them.
 [[nodiscard]] std::span<const OptionSpec> optionTable() noexcept;
 
+// Whether the option works only with --lines (given without it, it is a usage error that names
+// it).
+[[nodiscard]] bool linesOnly(OptionId id) noexcept;
+
+// The long option whose name is closest to `name` (a typo's likely meaning: at most two edits
+// away, and fewer than half of the name's bytes), or none.
+[[nodiscard]] const OptionSpec* closestOption(std::string_view name) noexcept;
+
 // What --help says of `--`, which ends the options.
 inline constexpr std::string_view kEndOfOptionsHelp =
     "end of the options, so that PIPE may start with '-'";

@@ -77,7 +77,13 @@ class OptionParser {
         equals != std::string_view::npos ? std::optional(body.substr(equals + 1)) : std::nullopt;
     const std::string shown = "--" + std::string(name);
     const OptionSpec* spec = optionNamed(name);
-    if (spec == nullptr) return fail("unknown option " + data::quote(shown));
+    if (spec == nullptr) {
+      std::string message = "unknown option " + data::quote(shown);
+      if (const OptionSpec* closest = closestOption(name)) {
+        message += "; did you mean " + data::quote("--" + std::string(closest->name)) + "?";
+      }
+      return fail(std::move(message));
+    }
     switch (spec->value) {
       case OptionValue::kRequired:
         if (value) return apply(*spec, value, shown);
@@ -117,6 +123,7 @@ class OptionParser {
   void apply(const OptionSpec& spec, std::optional<std::string_view> value,
              std::string_view option) {
     Options& o = options();
+    if (linesOnly(spec.id) && linesOnlyGiven_.empty()) linesOnlyGiven_ = std::string(option);
     switch (spec.id) {
       case OptionId::kDataset:
         if (value->empty()) return fail("option " + data::quote(option) + " needs a FILE");
@@ -240,13 +247,7 @@ class OptionParser {
       return fail("--fix mends one PIPE: it cannot be combined with --set or --where");
     }
     if (o.action != Action::kEvaluate || o.lines) return;
-    const std::pair<bool, std::string_view> linesOnly[] = {
-        {!o.set.empty(), "--set"},  {!o.where.empty(), "--where"}, {o.strictSet, "--strict-set"},
-        {o.progress, "--progress"}, {o.stats, "--stats"},
-    };
-    for (const auto& [given, name] : linesOnly) {
-      if (given) return fail(std::string(name) + " needs --lines");
-    }
+    if (!linesOnlyGiven_.empty()) return fail(linesOnlyGiven_ + " needs --lines");
   }
 
   void checkCombinations() {
@@ -267,7 +268,8 @@ class OptionParser {
   std::size_t next_ = 0;
   std::vector<std::string> operands_;
   std::optional<std::string> pipeOption_;
-  std::string actionOption_;  // how the action of the options was given: "--help", "-h", ...
+  std::string linesOnlyGiven_;  // the first option given that needs --lines, as given: "-j"
+  std::string actionOption_;    // how the action of the options was given: "--help", "-h", ...
   ParsedOptions result_;
 };
 

@@ -21,13 +21,14 @@
 //
 // --commands, -h/--help and --version ask for a text instead of an evaluation; the other
 // options may come with them and change nothing. Every argument is read whatever comes first, and
-// any problem is a usage error: an unknown option, a value given to an option without one
+// any problem is a usage error: an unknown option (a long one with the closest name as a hint:
+// `--line`, did you mean "--lines"?), a value given to an option without one
 // (`--json=x`), an option without its value, a bad N or WHEN, no PIPE where one is needed, an
 // operand too many, a PIPE given with --commands, --help or --version, two of those three
-// together, --check with --lenient, --set, --where, --strict-set, --progress, --stats or FILE
-// operands without --lines, --fix without --check or with --set or --where, --set with a PIPE, -k
-// or --json without a PIPE to apply to, one KEY set twice, --strict-set without --set, -e given
-// twice, or -d with FILE operands.
+// together, --check with --lenient, an option that works only with --lines (linesOnly() of
+// option_table.hpp: the first one given is named) or FILE operands without --lines, --fix without
+// --check or with --set or --where, --set with a PIPE, -k or --json without a PIPE to apply to, one
+// KEY set twice, --strict-set without --set, -e given twice, or -d with FILE operands.
 #pragma once
 
 #include <optional>
