@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "pipette/base/out_of_memory.hpp"
 #include "pipette/data/json.hpp"
 #include "pipette/data/pipe.hpp"
 #include "pipette/data/result.hpp"
@@ -89,11 +90,7 @@ static_assert(kindOf(Kind::Other) == PIPETTE_KIND_OTHER);
 template <class Work>
 int guarded(Work work) noexcept {
   try {
-    return work();
-  } catch (const std::bad_alloc&) {
-    return PIPETTE_OUT_OF_MEMORY;
-  } catch (const std::length_error&) {
-    return PIPETTE_OUT_OF_MEMORY;
+    return pipette::base::onOutOfMemory(work, [] { return PIPETTE_OUT_OF_MEMORY; });
   } catch (...) {
     return PIPETTE_OTHER;
   }

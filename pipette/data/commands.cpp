@@ -10,6 +10,8 @@
 
 #include "pipette/data/internal/command_set.hpp"
 #include "pipette/data/internal/commands_access.hpp"
+#include "pipette/data/internal/out_of_memory.hpp"
+#include "pipette/data/internal/unexpected_failure.hpp"
 #include "pipette/data/internal/user_command.hpp"
 #include "pipette/data/text/quote.hpp"
 
@@ -220,7 +222,7 @@ Commands& Commands::operator=(Commands&& other) noexcept {
 Commands::~Commands() = default;
 
 Result Commands::Define(CommandDefinition definition) noexcept {
-  try {
+  return orOutOfMemory([&]() -> Result {
     const std::lock_guard lock(mutex_);
     Result checked = check(*set_, pending_.get(), definition);
     if (!checked.ok()) return checked;
@@ -232,11 +234,7 @@ Result Commands::Define(CommandDefinition definition) noexcept {
     (made != nullptr ? *made : *pending_).add(std::move(user));
     if (made != nullptr) pending_ = std::move(made);
     return Value();
-  } catch (const std::bad_alloc&) {
-    return Error{"out of memory", ErrorCode::OutOfMemory};
-  } catch (const std::length_error&) {
-    return Error{"out of memory", ErrorCode::OutOfMemory};
-  }
+  });
 }
 
 std::shared_ptr<const CommandSet> Commands::current() const {

@@ -51,7 +51,7 @@ py::object diagnosticObject(std::string_view pipe, const data::Diagnostic& d) {
     fix = classes().fix(fixSpan.offset, fixSpan.length, stringToPython(d.fix->replacement));
   }
   return classes().diagnostic(std::string(data::to_string(d.severity)), d.message, span.offset,
-                              span.length, d.command, fix);
+                              span.length, d.command, fix, data::to_string(d.code));
 }
 
 void loadErrorClasses() {
@@ -96,18 +96,13 @@ void warnCompileWarnings(const data::Pipe& pipe) {
   }
 }
 
-py::object evaluationError(std::string_view pipe, std::string_view message,
-                           const data::Diagnostic* error, std::optional<std::size_t> record,
-                           py::object cause) {
-  std::size_t command = 0;
-  Span span{0, 0};
-  if (error != nullptr) {
-    command = error->command;
-    span = characterSpan(pipe, error->offset, error->length);
-  }
-  py::object exception =
-      classes().evaluationError(std::string(message), std::string(pipe), command, span.offset,
-                                span.length, record ? py::cast(*record) : py::none());
+py::object evaluationError(std::string_view pipe, const data::Diagnostic& error,
+                           std::optional<std::size_t> record, py::object cause) {
+  const Span span =
+      error.command != 0 ? characterSpan(pipe, error.offset, error.length) : Span{0, 0};
+  py::object exception = classes().evaluationError(
+      error.message, std::string(pipe), error.command, span.offset, span.length,
+      record ? py::cast(*record) : py::none(), data::to_string(error.code));
   if (cause) {
     // As `raise EvaluationError(...) from cause`.
     PyException_SetCause(exception.ptr(), cause.release().ptr());
@@ -134,9 +129,9 @@ void warnMissingKeys(std::string_view pipe, std::span<const data::Diagnostic> wa
   static const py::handle warn = py::object(py::module_::import("warnings").attr("warn")).release();
   for (const data::Diagnostic& d : warnings) {
     const Span span = characterSpan(pipe, d.offset, d.length);
-    const py::object warning =
-        classes().missingKeyWarning(d.message, std::string(pipe), d.command, span.offset,
-                                    span.length, record ? py::cast(*record) : py::none());
+    const py::object warning = classes().missingKeyWarning(
+        d.message, std::string(pipe), d.command, span.offset, span.length,
+        record ? py::cast(*record) : py::none(), data::to_string(d.code));
     // From C code, stack level 1 is the Python code that called it; in a batch that is the
     // generator of pipette/__init__.py, and 2 the code that iterates over it.
     warn(warning, py::arg("stacklevel") = record ? 2 : 1);
@@ -144,6 +139,9 @@ void warnMissingKeys(std::string_view pipe, std::span<const data::Diagnostic> wa
 }
 
 void PendingException::keepCurrent() {
+#if PY_VERSION_HEX >= 0x030C0000
+  PyObject* value = PyErr_GetRaisedException();
+#else
   PyObject* type = nullptr;
   PyObject* value = nullptr;
   PyObject* traceback = nullptr;
@@ -152,6 +150,7 @@ void PendingException::keepCurrent() {
   if (traceback != nullptr && value != nullptr) PyException_SetTraceback(value, traceback);
   Py_XDECREF(type);
   Py_XDECREF(traceback);
+#endif
   Py_XDECREF(pendingException);
   pendingException = value;
 }

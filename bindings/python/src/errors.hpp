@@ -41,11 +41,10 @@ void loadErrorClasses();
 // Issues a PipeWarning for each compile warning of `pipe`.
 void warnCompileWarnings(const data::Pipe& pipe);
 
-// An EvaluationError for a failed evaluation of `pipe` (`error` the failed command, or null when
-// the failure is not a command's), with `cause` (a Python command's exception, or a null object)
-// as its cause. `record` is the record's position in a batch, or none.
-[[nodiscard]] py::object evaluationError(std::string_view pipe, std::string_view message,
-                                         const data::Diagnostic* error,
+// An EvaluationError for a failed evaluation of `pipe`: `error` is the failure as a diagnostic
+// (its command 0 when the failure is not a command's, the record's or the call's), `cause` a
+// Python command's exception or a null object, `record` the record's position in a batch or none.
+[[nodiscard]] py::object evaluationError(std::string_view pipe, const data::Diagnostic& error,
                                          std::optional<std::size_t> record, py::object cause);
 
 // Raises `error` (an EvaluationError from evaluationError). An exception of a Python command

@@ -24,6 +24,15 @@ using data::Kinds;
 using data::Result;
 using data::Value;
 
+// True once the interpreter has begun to shut down.
+bool finalizing() noexcept {
+#if PY_VERSION_HEX >= 0x030D0000
+  return Py_IsFinalizing() != 0;
+#else
+  return _Py_IsFinalizing() != 0;
+#endif
+}
+
 // A Python callable held by a command. It is released with the GIL taken, on whatever thread
 // drops the last reference; once the interpreter is shutting down it is left as it is, since no
 // thread may take the GIL then.
@@ -33,7 +42,7 @@ class PythonCallable {
   PythonCallable(const PythonCallable&) = delete;
   PythonCallable& operator=(const PythonCallable&) = delete;
   ~PythonCallable() {
-    if (Py_IsInitialized() == 0 || _Py_IsFinalizing() != 0) return;
+    if (Py_IsInitialized() == 0 || finalizing()) return;
     const py::gil_scoped_acquire gil;
     Py_DECREF(function_);
   }
@@ -90,7 +99,8 @@ data::CommandFunction pythonFunction(std::string word, py::object function) {
       // Kept for the code that evaluated the pipe, which raises EvaluationError from it.
       failure.restore();
       PendingException::keepCurrent();
-      return data::Error{failureMessage(word, PendingException::peek())};
+      return data::Error{failureMessage(word, PendingException::peek()),
+                         data::ErrorCode::CommandFailed};
     }
   };
 }

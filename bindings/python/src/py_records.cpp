@@ -108,10 +108,9 @@ py::object outcomeObject(const PyPipe& self, Outcome& outcome, Output output,
   const std::string& text = self.pipe.text();
   warnMissingKeys(text, outcome.evaluation.warnings, record);
   if (!outcome.evaluation.ok()) {
-    std::optional<data::Diagnostic> error;
-    if (!outcome.recordFailed) error = outcome.evaluation.error();
-    return evaluationError(text, outcome.evaluation.result.message(), error ? &*error : nullptr,
-                           record, std::move(cause));
+    data::Diagnostic failure = failureOf(outcome.evaluation);
+    if (outcome.recordFailed) failure.command = 0;  // the record's fault, not a command's
+    return evaluationError(text, failure, record, std::move(cause));
   }
   if (output != Output::Value) return py::bytes(outcome.text);
   return toPython(outcome.evaluation.result.value());
@@ -131,9 +130,19 @@ std::string_view recordBytes(py::handle record, std::deque<std::string>& copies)
     return {utf8, static_cast<std::size_t>(size)};
   }
   if (PyObject_CheckBuffer(o) != 0) {
-    const py::buffer_info info = py::reinterpret_borrow<py::buffer>(record).request();
-    return copies.emplace_back(static_cast<const char*>(info.ptr),
-                               static_cast<std::size_t>(info.size * info.itemsize));
+    // A simple buffer: contiguous bytes (a strided memoryview is refused with BufferError).
+    Py_buffer view;
+    if (PyObject_GetBuffer(o, &view, PyBUF_SIMPLE) != 0) throw py::error_already_set();
+    const std::string_view bytes(static_cast<const char*>(view.buf),
+                                 static_cast<std::size_t>(view.len));
+    try {
+      copies.emplace_back(bytes);
+    } catch (...) {
+      PyBuffer_Release(&view);
+      throw;
+    }
+    PyBuffer_Release(&view);
+    return copies.back();
   }
   PyErr_Format(PyExc_TypeError, "a record is bytes or str, not %s", Py_TYPE(o)->tp_name);
   throw py::error_already_set();
@@ -151,7 +160,7 @@ py::object evaluateJson(const PyPipe& self, const py::object& record) {
 }
 
 // How many records, and about how many bytes of them, a batch holds.
-constexpr std::size_t kBatchRecords = 2048;
+constexpr std::size_t kBatchRecords = 1024;
 constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
 
 // The records of a batch: views into Python objects it keeps, or into its own copies.
