@@ -43,6 +43,11 @@ constexpr std::array kOptions = {
     OptionSpec{kStats, '\0', "stats", kNone, "", "",
                "with --lines, write at the end the records read, written, dropped and\n"
                "failed, and the time"},
+    OptionSpec{kMissing, '\0', "missing", kRequired, "WHAT", "warn, count or quiet",
+               "with --lines, what to do with the warnings of records (failed index\n"
+               "lookups): count (the default) writes one line per warning at the end\n"
+               "with its records and the first; warn writes each; quiet none. Errors\n"
+               "are always written"},
     OptionSpec{kColor, '\0', "color", kAfterEquals, "WHEN", "auto, always or never",
                "colour the messages: auto (on a terminal, unless NO_COLOR is set),\n"
                "always (the default of --color alone) or never"},
@@ -95,6 +100,7 @@ bool linesOnly(OptionId id) noexcept {
     case kJobs:
     case kProgress:
     case kStats:
+    case kMissing:
       return true;
     default:
       return false;

@@ -23,6 +23,7 @@ enum class OptionId {
   kJson,
   kProgress,
   kStats,
+  kMissing,
   kColor,
   kCheck,
   kFix,

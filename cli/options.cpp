@@ -142,6 +142,8 @@ class OptionParser {
         return addSet(*value, option);
       case OptionId::kColor:
         return setColor(value.value_or("always"));
+      case OptionId::kMissing:
+        return setMissing(*value, option);
       case OptionId::kKind:
         o.form.kind = true;
         return;
@@ -202,6 +204,19 @@ class OptionParser {
                   std::to_string(kMaxJobs) + ", not " + data::quote(text));
     }
     options().jobs = jobs;
+  }
+
+  void setMissing(std::string_view what, std::string_view option) {
+    if (what == "warn") {
+      options().missing = MissingMode::kWarn;
+    } else if (what == "count") {
+      options().missing = MissingMode::kCount;
+    } else if (what == "quiet") {
+      options().missing = MissingMode::kQuiet;
+    } else {
+      fail("option " + data::quote(option) + " needs warn, count or quiet, not " +
+           data::quote(what));
+    }
   }
 
   void setColor(std::string_view when) {

@@ -50,6 +50,14 @@ enum class Action {
 // --color=WHEN.
 enum class ColorChoice { kAuto, kAlways, kNever };
 
+// --missing=WHAT: what the lines mode does with a record's warnings (failed index lookups, a
+// --where whose result is no boolean).
+enum class MissingMode {
+  kWarn,   // one message per record and warning, as they come
+  kCount,  // counted: one line per distinct warning at the end (lines/record_tally.hpp)
+  kQuiet,  // neither
+};
+
 // One --set KEY=PIPE.
 struct SetOption {
   std::string key;
@@ -81,6 +89,7 @@ struct Options {
   bool strictSet = false;
   bool progress = false;
   bool stats = false;
+  MissingMode missing = MissingMode::kCount;
   ColorChoice color = ColorChoice::kAuto;
 };
 

@@ -48,6 +48,7 @@ bool buildProgram(const Options& options, const std::vector<GivenPipe>& pipes,
                   std::string& error) {
   program.strictSet = options.strictSet;
   program.form = options.form;
+  program.missing = options.missing;
   const auto pipeAt = [&](std::size_t i) {
     return LinesPipe{compiled.empty() ? nullptr : &*compiled[i].pipe, pipes[i].text,
                      pipes[i].label};

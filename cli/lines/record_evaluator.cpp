@@ -45,6 +45,7 @@ void RecordEvaluator::run(const RecordPlace& place, const Line& line, std::strin
   place_ = place;
   out_ = &out;
   messages_ = &messages;
+  counts_ = &counts;
   mark_ = out.size();
   failed_ = false;
   lost_ = false;
@@ -138,7 +139,7 @@ RecordEvaluator::Written RecordEvaluator::evaluateJSON(std::string_view text) {
   stage_ = Stage::kPipe;
   const LinesPipe& pipe = *program_.pipe;
   const data::Evaluation evaluation = pipe.compiled->EvaluateJSON(text, reader_, true);
-  for (const data::Diagnostic& warning : evaluation.warnings) report(&pipe, warning);
+  for (const data::Diagnostic& warning : evaluation.warnings) warn(&pipe, warning);
   if (!evaluation.ok()) {
     failed_ = true;
     report(&pipe, *evaluation.error());
@@ -188,7 +189,7 @@ std::optional<data::Value> RecordEvaluator::evaluatePipe(std::size_t index, std:
     }
     evaluation = pipe.compiled->EvaluateMember(found ? &member.value() : nullptr);
   }
-  for (const data::Diagnostic& warning : evaluation.warnings) report(&pipe, warning);
+  for (const data::Diagnostic& warning : evaluation.warnings) warn(&pipe, warning);
   if (!evaluation.ok()) {
     failed_ = true;
     report(&pipe, *evaluation.error());
@@ -301,6 +302,23 @@ void RecordEvaluator::report(const LinesPipe* pipe, std::string_view message) {
   text.push_back(' ');
   appendMessageText(text, message);
   text.push_back('\n');
+}
+
+void RecordEvaluator::warn(const LinesPipe* pipe, const data::Diagnostic& d) {
+  switch (program_.missing) {
+    case MissingMode::kWarn:
+      return report(pipe, d);
+    case MissingMode::kQuiet:
+      return;
+    case MissingMode::kCount:
+      break;
+  }
+  std::string prefix;
+  if (pipe != nullptr && !pipe->label.empty()) prefix.append(pipe->label).append(": ");
+  if (d.command != 0) prefix.append("command ").append(std::to_string(d.command)).append(": ");
+  std::string place = place_.input.empty() ? "line " : std::string(place_.input) + ":";
+  place.append(std::to_string(place_.number));
+  counts_->warnings.add(prefix, d.message, place);
 }
 
 void RecordEvaluator::report(const LinesPipe* pipe, const data::Diagnostic& d) {

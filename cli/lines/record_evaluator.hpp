@@ -102,6 +102,8 @@ class RecordEvaluator {
   // Reports a message of the record, about `pipe` (null: about the record).
   void report(const LinesPipe* pipe, std::string_view message);
   void report(const LinesPipe* pipe, const data::Diagnostic& d);
+  // A warning of the record, as --missing asks: written, counted or left out.
+  void warn(const LinesPipe* pipe, const data::Diagnostic& d);
   void startMessage(const LinesPipe* pipe);
 
   const LinesProgram& program_;
@@ -113,6 +115,7 @@ class RecordEvaluator {
   RecordPlace place_;
   std::string* out_ = nullptr;
   std::vector<RecordMessage>* messages_ = nullptr;
+  LinesCounts* counts_ = nullptr;
   std::size_t mark_ = 0;
   Stage stage_ = Stage::kRead;  // how far the record has got: read, or past every --where
   bool failed_ = false;

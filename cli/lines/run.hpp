@@ -32,6 +32,8 @@
 // "--set KEY: ", "--where: " (or "--where 2: " when there are several, counted from 1). With
 // --lenient the command numbers are not known: "LOCATION warning: MESSAGE",
 // "LOCATION error: MESSAGE".
+// Warnings are written so with --missing=warn; by default (count) they are counted instead and
+// written at the end, one line per distinct warning (record_tally.hpp), and with quiet not at all.
 // Standard output is flushed before each message, so that the two streams stay in order when
 // they go to the same place.
 //

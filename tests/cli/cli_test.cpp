@@ -272,7 +272,7 @@ TEST(Lines, OneOutputLinePerRecordAlignedAroundFailures) {
                                 "{\"name\":\"a") +
                             '\0' + "\"}\n{}\n \t\n{\"name\":\"B\"}";
   EXPECT_EQ(
-      run({"--lines", "index:name | md5"}, input),
+      run({"--lines", "--missing=warn", "index:name | md5"}, input),
       (Outcome{1,
                "7a95cf8adce61e857f4dffa4178ab483\n" + std::string(kDigest) +
                    "\n<nil>\n<nil>\n<nil>\n<nil>\n<nil>\n9d5ed678fe57bcca610140957afab571\n",
@@ -283,18 +283,19 @@ TEST(Lines, OneOutputLinePerRecordAlignedAroundFailures) {
                "line 8: command 1: warning: index not found: name\n"
                "line 8: command 2: error: md5 is not a valid command for value of type nil\n"}));
   // --lenient writes the messages as the lines mode wrote them before pipes were compiled.
-  EXPECT_EQ(run({"--lines", "--lenient", "index:name | md5"}, "{\"name\":[1]}\n{}\n"),
-            (Outcome{1, "<nil>\n<nil>\n",
-                     "line 1: error: md5 is not a valid command for string\n"
-                     "line 2: warning: index not found: name\n"
-                     "line 2: error: md5 is not a valid command for value of type nil\n"}));
+  EXPECT_EQ(
+      run({"--lines", "--missing=warn", "--lenient", "index:name | md5"}, "{\"name\":[1]}\n{}\n"),
+      (Outcome{1, "<nil>\n<nil>\n",
+               "line 1: error: md5 is not a valid command for string\n"
+               "line 2: warning: index not found: name\n"
+               "line 2: error: md5 is not a valid command for value of type nil\n"}));
 }
 
 TEST(Lines, FormsAndFileInput) {
   const TempFile records{"records.jsonl", "{\"n\":7}\n{\"n\":\"x\"}\n{}\n"};
   const std::string& file = records.path();
   EXPECT_EQ(
-      run({"-lk", "-d", file, "index:n"}),
+      run({"-lk", "--missing=warn", "-d", file, "index:n"}),
       ok("int64\t7\nstring\tx\nnil\t<nil>\n", "line 3: command 1: warning: index not found: n\n"));
   // With --json a failed record writes null, so that every line stays JSON.
   EXPECT_EQ(run({"-l", "--json", "index:n | tojson | index:x"}, "{\"n\":1}\n{\"n\":\"x\"}\n"),

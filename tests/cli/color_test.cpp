@@ -61,7 +61,8 @@ TEST(Color, DiagnosticsAndRecordMessagesInColour) {
   EXPECT_EQ(
       runWithEnvironment({"--color=always", "--json", "static:1e308 | multiply:10"}, "", {}),
       (Outcome{1, "", "\x1b[1;31merror:\x1b[0m \x1b[1mjson: unsupported value: +Inf\x1b[0m\n"}));
-  EXPECT_EQ(runWithEnvironment({"--color=always", "-l", "--set", "h=index:x | md5"}, "{}\n", {}),
+  EXPECT_EQ(runWithEnvironment(
+                {"--color=always", "-l", "--missing=warn", "--set", "h=index:x | md5"}, "{}\n", {}),
             (Outcome{1, "{}\n",
                      "\x1b[1mline 1:\x1b[0m --set h: command 1: \x1b[1;35mwarning:\x1b[0m index "
                      "not found: x\n"

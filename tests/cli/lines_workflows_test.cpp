@@ -44,7 +44,7 @@ TEST(Set, SplicesResultsIntoTheRecordsOwnText) {
   expectCases({
       // Other members keep their bytes and order (1.0e+2, -0.0, the space, the CR); a new key
       // goes last, a replaced one keeps its place.
-      {{"-l", "--set", "h=index:email | strtolower | md5"},
+      {{"-l", "--missing=warn", "--set", "h=index:email | strtolower | md5"},
        kPeople,
        {1,
         "{\"id\":7, \"email\":\"Ann@X.org\",\"n\":1.0e+2,\"z\":-0.0,"
@@ -97,14 +97,14 @@ TEST(Where, KeepsTheRecordsWhosePipesAllYieldTrue) {
       "[true]\n{\"ok\":true, \"n\":\"x\"}\n";
   expectCases({
       // Only the boolean true keeps a record; the records kept are written as their bytes.
-      {{"-l", "--where", "index:ok"},
+      {{"-l", "--missing=warn", "--where", "index:ok"},
        input,
        {1, "{\"ok\":true,\"n\":1}\n{\"ok\":true, \"n\":\"x\"}\n",
         "line 7: --where: command 1: warning: index not found: ok\n"
         "line 8: error: json: top-level value is not an object at offset 0\n"}},
       // Each --where must hold; the first that does not ends the record's tests. A failed one
       // drops the record and reports its error.
-      {{"-l", "--where", "index:ok", "--where", "index:n | add:1 | eq:2"},
+      {{"-l", "--missing=warn", "--where", "index:ok", "--where", "index:n | add:1 | eq:2"},
        input,
        {1, "{\"ok\":true,\"n\":1}\n",
         "line 7: --where 1: command 1: warning: index not found: ok\n"
@@ -112,7 +112,7 @@ TEST(Where, KeepsTheRecordsWhosePipesAllYieldTrue) {
         "line 9: --where 2: command 2: error: add is not a valid command for value of type string "
         "(x)\n"}},
       // PIPE (given with -e) and --set apply to the records kept.
-      {{"-l", "--where", "index:ok", "-e", "index:n"},
+      {{"-l", "--missing=warn", "--where", "index:ok", "-e", "index:n"},
        input,
        {1, "1\nx\n",
         "line 7: --where: command 1: warning: index not found: ok\n"
@@ -127,8 +127,9 @@ TEST(Inputs, FilesAreReadInOrderAndNamedInMessages) {
   const TempFile a("a.jsonl", "{\"s\":\"a1\"}\n{}\n");
   const TempFile b("b.jsonl.gz", gzipped("{\"s\":\"b1\"}\n\n{\"s\":7}\n"));
   const std::string missing = a.path() + ".missing";
-  const Outcome o = run({"-l", "index:s | toupper", a.path(), missing, "-", b.path()},
-                        "{\"s\":\"in\"}\n{\"t\":1}\n");
+  const Outcome o =
+      run({"-l", "--missing=warn", "index:s | toupper", a.path(), missing, "-", b.path()},
+          "{\"s\":\"in\"}\n{\"t\":1}\n");
   EXPECT_EQ(
       o, (Outcome{
              2, "A1\n<nil>\nIN\n<nil>\nB1\n<nil>\n",
@@ -278,7 +279,7 @@ TEST(Inputs, AFileThatIsAnOutputTooIsNotRead) {
       // file as fast as it is read. Bounded in size and time, so that the fault shows as a
       // failure rather than a file that fills the disk.
       const std::string command = "ulimit -f 20000; timeout 60 " + std::string(PIPETTE_BINARY) +
-                                  " -l " + jobs +
+                                  " -l --missing=warn " + jobs +
                                   " --where 'index:s | eq:r' --where 'index:x | isnull' " +
                                   self.path() + " " + other.path() + (toError ? " 2>> " : " >> ") +
                                   self.path() + (toError ? " > " : " 2> ") + elsewhere.path();

@@ -47,6 +47,18 @@ TEST(OptionTable, EveryRowIsParsedAndShownInHelp) {
   EXPECT_EQ(errorOf({"--no-such-option"}), "unknown option \"--no-such-option\"");
 }
 
+// A value that `id` takes.
+std::string valueFor(OptionId id) {
+  switch (id) {
+    case OptionId::kSet:
+      return "a=";
+    case OptionId::kMissing:
+      return "count";
+    default:
+      return "4";
+  }
+}
+
 TEST(OptionTable, EveryLinesOnlyOptionWithoutLinesIsAUsageErrorNamingIt) {
   for (const OptionSpec& spec : optionTable()) {
     if (!linesOnly(spec.id)) continue;
@@ -54,8 +66,7 @@ TEST(OptionTable, EveryLinesOnlyOptionWithoutLinesIsAUsageErrorNamingIt) {
     if (spec.letter != '\0') forms.push_back(std::string("-") + spec.letter);
     for (const std::string& form : forms) {
       std::vector<std::string> args = {form};
-      if (spec.value == OptionValue::kRequired)
-        args.push_back(spec.id == OptionId::kSet ? "a=" : "4");
+      if (spec.value == OptionValue::kRequired) args.push_back(valueFor(spec.id));
       args.push_back("index:x");
       EXPECT_EQ(errorOf(args), form + " needs --lines");
       // With --lines the same arguments are no usage error of that kind.

@@ -152,8 +152,11 @@ TEST(Progress, OnATerminalTheLineIsDrawnClearedForMessagesAndClearedAtTheEnd) {
     EXPECT_NE(shown.find(" records/s"), std::string::npos) << shown;
     // The message comes on a clean line, its location in bold; the terminal writes its line feed
     // as CR LF.
-    EXPECT_NE(shown.find(clear + "\x1b[1mline 101:\x1b[0m \x1b[1;31merror:\x1b[0m json: invalid "
-                                 "character 'o' at offset 1\r\n"),
+    // The line is drawn again at once after the message, so that it stays in sight.
+    EXPECT_NE(shown.find(clear +
+                         "\x1b[1mline 101:\x1b[0m \x1b[1;31merror:\x1b[0m json: invalid "
+                         "character 'o' at offset 1\r\n" +
+                         clear + "pipette: "),
               std::string::npos)
         << shown;
     // Cleared at the end, and no summary after it.
