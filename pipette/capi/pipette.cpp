@@ -121,18 +121,10 @@ const pd::Diagnostic* warningAt(const pipette_result* result, size_t index) {
   return &result->evaluation.warnings[index];
 }
 
-// The evaluation of `pipe` over the record `text` ("" for the empty dataset).
+// The evaluation of `pipe` over the record `text` ("" for the empty dataset), with the calling
+// thread's own record reader.
 void evaluateRecord(const pd::Pipe& pipe, std::string_view text, pd::Evaluation& out) {
-  if (text.empty()) {
-    out = pipe.Evaluate();
-    return;
-  }
-  pd::Result dataset = pd::ReadJSONDataset(text);
-  if (!dataset.ok()) {
-    out.result = std::move(dataset);
-    return;
-  }
-  out = pipe.Evaluate(dataset.value());
+  out = text.empty() ? pipe.Evaluate() : pipe.EvaluateJSON(text);
 }
 
 }  // namespace

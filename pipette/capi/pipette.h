@@ -31,7 +31,9 @@
  *
  * Threads. A compiled pipe is immutable: any number of threads may evaluate one at once, and a
  * command set may be used by any number of threads. A result and a list of diagnostics belong to
- * one thread at a time (their texts are made when first asked for).
+ * one thread at a time (their texts are made when first asked for). Each thread that evaluates
+ * over records keeps a record reader of its own, reused by its later calls and freed when the
+ * thread ends.
  *
  * Error codes. Functions that can fail return PIPETTE_OK (0) or one of the codes below. The
  * numbers are stable: a code keeps its number in every release and new codes are added at the
@@ -162,12 +164,12 @@ PIPETTE_C_API size_t pipette_character_offset(const char* text, size_t length, s
 typedef struct pipette_result pipette_result;
 
 /* Evaluates `pipe` over a record: `record` is the JSON text of one object (`length` bytes),
- * whose members the pipe reads with index, as `pipette --lines` reads its records; NULL or a
- * length of 0 is the empty dataset. Returns PIPETTE_OK when the evaluation gave a value, or the
- * code of its error: the record's (PIPETTE_JSON_SYNTAX when it does not decode or is no object)
- * or the pipe's. *result is set in both cases to the outcome, which the caller frees; it is NULL
- * only when memory ran out before it was made (PIPETTE_OUT_OF_MEMORY) or an argument was NULL
- * (PIPETTE_INVALID_ARGUMENT). */
+ * whose members the pipe reads with index, as `pipette --lines` reads its records (when the pipe
+ * begins with index, only that member is decoded); NULL or a length of 0 is the empty dataset.
+ * Returns PIPETTE_OK when the evaluation gave a value, or the code of its error: the record's
+ * (PIPETTE_JSON_SYNTAX when it does not decode or is no object) or the pipe's. *result is set in
+ * both cases to the outcome, which the caller frees; it is NULL only when memory ran out before it
+ * was made (PIPETTE_OUT_OF_MEMORY) or an argument was NULL (PIPETTE_INVALID_ARGUMENT). */
 PIPETTE_C_API int pipette_evaluate_json(const pipette_pipe* pipe, const char* record, size_t length,
                                         pipette_result** result);
 

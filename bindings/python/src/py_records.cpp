@@ -12,7 +12,7 @@
 #include "bindings/python/src/convert.hpp"
 #include "bindings/python/src/errors.hpp"
 #include "pipette/data/json.hpp"
-#include "pipette/data/text/json_records.hpp"
+#include "pipette/data/record_reader.hpp"
 
 namespace pipette::python {
 namespace {
@@ -46,71 +46,56 @@ struct Outcome {
   data::Evaluation evaluation;
   std::string text;           // Output::Json and Output::Text: the result's bytes
   PyObject* cause = nullptr;  // a Python command's exception (an owned reference), or null
-  bool recordFailed = false;  // the failure is the record's (not JSON, no JSON form)
 };
 
-// Evaluates the pipe over the record's dataset, of which only the member that a leading index
-// reads is decoded.
-data::Evaluation evaluateDataset(const data::Pipe& pipe, data::RecordReader& reader,
-                                 std::string_view record, bool& recordFailed) noexcept {
-  data::Evaluation evaluation;
-  if (const auto key = pipe.leadingIndexKey()) {
-    bool found = false;
-    data::Result member = reader.Member(record, *key, found);
-    if (member.ok()) return pipe.EvaluateMember(found ? &member.value() : nullptr);
-    evaluation.result = std::move(member);
-  } else {
-    data::Result dataset = reader.Read(record);
-    if (dataset.ok()) return pipe.Evaluate(dataset.value());
-    evaluation.result = std::move(dataset);
-  }
-  recordFailed = true;
-  return evaluation;
+// Ends an outcome with a failure of the record, not of a command (no JSON form, no memory).
+void failRecord(Outcome& outcome, data::Result failure) noexcept {
+  outcome.evaluation.result = std::move(failure);
+  outcome.evaluation.failedCommand = 0;
+  outcome.evaluation.failedOffset = 0;
+  outcome.evaluation.failedLength = 0;
 }
 
-// Evaluates one record. Runs without the GIL (a Python command takes it for itself).
+// Evaluates one record, of which only the member that a leading index reads is built. Runs
+// without the GIL (a Python command takes it for itself).
 Outcome evaluateRecord(const data::Pipe& pipe, data::RecordReader& reader, std::string_view record,
                        Output output) noexcept {
   Outcome outcome;
-  outcome.evaluation = evaluateDataset(pipe, reader, record, outcome.recordFailed);
+  outcome.evaluation = pipe.EvaluateJSON(record, reader);
   outcome.cause = PendingException::takeOwned();
-  if (outcome.recordFailed) return outcome;
   if (!outcome.evaluation.ok() || output == Output::Value) return outcome;
+  const data::Error outOfMemory{"out of memory", data::ErrorCode::OutOfMemory};
   if (output == Output::Text) {
     try {
       outcome.text = data::to_string(outcome.evaluation.result.value());
     } catch (const std::bad_alloc&) {
-      outcome.evaluation.result = data::Error{"out of memory"};
-      outcome.recordFailed = true;
+      failRecord(outcome, outOfMemory);
     }
     return outcome;
   }
   data::Result json = data::WriteJSON(outcome.evaluation.result.value());
   if (!json.ok()) {
-    outcome.evaluation.result = std::move(json);
-    outcome.recordFailed = true;
+    failRecord(outcome, std::move(json));
     return outcome;
   }
   try {
     outcome.text = std::string(json.value().asString());
   } catch (const std::bad_alloc&) {
-    outcome.evaluation.result = data::Error{"out of memory"};
-    outcome.recordFailed = true;
+    failRecord(outcome, outOfMemory);
   }
   return outcome;
 }
 
 // The Python object of one outcome: the result, or an EvaluationError (with its warnings issued
-// first).
+// first). A failure in no command (a record that is no JSON object, a result with no JSON form)
+// has the command 0.
 py::object outcomeObject(const PyPipe& self, Outcome& outcome, Output output,
                          std::optional<std::size_t> record) {
   py::object cause = py::reinterpret_steal<py::object>(std::exchange(outcome.cause, nullptr));
   const std::string& text = self.pipe.text();
   warnMissingKeys(text, outcome.evaluation.warnings, record);
   if (!outcome.evaluation.ok()) {
-    data::Diagnostic failure = failureOf(outcome.evaluation);
-    if (outcome.recordFailed) failure.command = 0;  // the record's fault, not a command's
-    return evaluationError(text, failure, record, std::move(cause));
+    return evaluationError(text, failureOf(outcome.evaluation), record, std::move(cause));
   }
   if (output != Output::Value) return py::bytes(outcome.text);
   return toPython(outcome.evaluation.result.value());
@@ -345,6 +330,8 @@ class RecordBatches {
     }
     {
       // One release of the GIL for the whole batch; the last batch's values are freed here too.
+      // Record by record rather than through Pipe::EvaluateJSONBatch, so that a Python command's
+      // exception is taken right after the record whose evaluation it ended.
       const py::gil_scoped_release released;
       outcomes_.clear();
       outcomes_.resize(batch_.records.size());
