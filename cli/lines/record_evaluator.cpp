@@ -16,10 +16,6 @@ namespace {
 static_assert(LineReader::kPadding >= data::RecordReader::kPadding,
               "the records of the lines mode are read where they stand");
 
-bool isTrue(const data::Value& value) noexcept {
-  return value.kind() == data::Kind::Bool && value.asBool();
-}
-
 }  // namespace
 
 RecordEvaluator::RecordEvaluator(const LinesProgram& program) noexcept : program_(program) {}
@@ -120,7 +116,12 @@ RecordEvaluator::Written RecordEvaluator::evaluate(std::string_view text) {
   std::size_t index = 0;
   for (; index < program_.where.size(); ++index) {
     const std::optional<data::Value> holds = evaluatePipe(index, text);
-    if (!holds || !isTrue(*holds)) return Written::kNothing;
+    if (!holds) return Written::kNothing;
+    if (holds->kind() != data::Kind::Bool) {
+      warnNotBoolean(program_.where[index], *holds);
+      return Written::kNothing;
+    }
+    if (!holds->asBool()) return Written::kNothing;
   }
   if (!program_.set.empty()) {
     stage_ = Stage::kSet;
@@ -302,6 +303,14 @@ void RecordEvaluator::report(const LinesPipe* pipe, std::string_view message) {
   text.push_back(' ');
   appendMessageText(text, message);
   text.push_back('\n');
+}
+
+void RecordEvaluator::warnNotBoolean(const LinesPipe& pipe, const data::Value& result) {
+  data::Diagnostic d;
+  d.severity = data::Severity::Warning;
+  d.message = "the result is of kind " + std::string(data::to_string(result.kind())) +
+              ", not bool: the record is dropped";
+  warn(&pipe, d);
 }
 
 void RecordEvaluator::warn(const LinesPipe* pipe, const data::Diagnostic& d) {

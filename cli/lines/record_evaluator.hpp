@@ -102,6 +102,8 @@ class RecordEvaluator {
   // Reports a message of the record, about `pipe` (null: about the record).
   void report(const LinesPipe* pipe, std::string_view message);
   void report(const LinesPipe* pipe, const data::Diagnostic& d);
+  // The warning of a --where whose result is no boolean, which drops the record.
+  void warnNotBoolean(const LinesPipe& pipe, const data::Value& result);
   // A warning of the record, as --missing asks: written, counted or left out.
   void warn(const LinesPipe* pipe, const data::Diagnostic& d);
   void startMessage(const LinesPipe* pipe);

@@ -16,9 +16,9 @@
 //     unchanged, or with --strict-set not at all.
 //   - --where alone: the record's own line, unchanged.
 // --where PIPE (one or more, in order) comes first: a record is kept when each yields the
-// boolean true; the first that yields anything else drops it (no line), and the ones after it
-// are not evaluated. A --where that fails drops the record, and so does a line that is not a
-// JSON object.
+// boolean true; the first that yields anything else drops it (no line; a result that is not a
+// boolean is a warning), and the ones after it are not evaluated. A --where that fails drops the
+// record, and so does a line that is not a JSON object.
 //
 // Messages go to standard error, one line each, all of a record's before its output line, each
 // with its severity as the one-shot mode writes it:

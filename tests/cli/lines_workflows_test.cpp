@@ -96,18 +96,31 @@ TEST(Where, KeepsTheRecordsWhosePipesAllYieldTrue) {
       "{\"ok\":1,\"n\":4}\n{\"ok\":null,\"n\":5}\n{\"ok\":[true],\"n\":6}\n{\"n\":7}\n"
       "[true]\n{\"ok\":true, \"n\":\"x\"}\n";
   expectCases({
-      // Only the boolean true keeps a record; the records kept are written as their bytes.
+      // Only the boolean true keeps a record; the records kept are written as their bytes. A
+      // result of another kind is said, as a warning.
       {{"-l", "--missing=warn", "--where", "index:ok"},
        input,
        {1, "{\"ok\":true,\"n\":1}\n{\"ok\":true, \"n\":\"x\"}\n",
+        "line 3: --where: warning: the result is of kind string, not bool: the record is dropped\n"
+        "line 4: --where: warning: the result is of kind int64, not bool: the record is dropped\n"
+        "line 5: --where: warning: the result is of kind nil, not bool: the record is dropped\n"
+        "line 6: --where: warning: the result is of kind list, not bool: the record is dropped\n"
         "line 7: --where: command 1: warning: index not found: ok\n"
+        "line 7: --where: warning: the result is of kind nil, not bool: the record is dropped\n"
         "line 8: error: json: top-level value is not an object at offset 0\n"}},
       // Each --where must hold; the first that does not ends the record's tests. A failed one
       // drops the record and reports its error.
       {{"-l", "--missing=warn", "--where", "index:ok", "--where", "index:n | add:1 | eq:2"},
        input,
        {1, "{\"ok\":true,\"n\":1}\n",
+        "line 3: --where 1: warning: the result is of kind string, not bool: the record is "
+        "dropped\n"
+        "line 4: --where 1: warning: the result is of kind int64, not bool: the record is dropped\n"
+        "line 5: --where 1: warning: the result is of kind nil, not bool: the record is dropped\n"
+        "line 6: --where 1: warning: the result is of kind list, not bool: the record is dropped\n"
         "line 7: --where 1: command 1: warning: index not found: ok\n"
+        "line 7: --where 1: warning: the result is of kind nil, not bool: the record is dropped\n"
+
         "line 8: error: json: top-level value is not an object at offset 0\n"
         "line 9: --where 2: command 2: error: add is not a valid command for value of type string "
         "(x)\n"}},
@@ -115,8 +128,29 @@ TEST(Where, KeepsTheRecordsWhosePipesAllYieldTrue) {
       {{"-l", "--missing=warn", "--where", "index:ok", "-e", "index:n"},
        input,
        {1, "1\nx\n",
+        "line 3: --where: warning: the result is of kind string, not bool: the record is dropped\n"
+        "line 4: --where: warning: the result is of kind int64, not bool: the record is dropped\n"
+        "line 5: --where: warning: the result is of kind nil, not bool: the record is dropped\n"
+        "line 6: --where: warning: the result is of kind list, not bool: the record is dropped\n"
         "line 7: --where: command 1: warning: index not found: ok\n"
+        "line 7: --where: warning: the result is of kind nil, not bool: the record is dropped\n"
+
         "line 8: error: json: top-level value is not an object at offset 0\n"}},
+      // Counted like a failed lookup by default, in the order first seen.
+      {{"-l", "--where", "index:ok"},
+       input,
+       {1, "{\"ok\":true,\"n\":1}\n{\"ok\":true, \"n\":\"x\"}\n",
+        "line 8: error: json: top-level value is not an object at offset 0\n"
+        "pipette: --where: warning: the result is of kind string, not bool: the record is dropped "
+        "(1 record, the first line 3)\n"
+        "pipette: --where: warning: the result is of kind int64, not bool: the record is dropped "
+        "(1 record, the first line 4)\n"
+        "pipette: --where: warning: the result is of kind nil, not bool: the record is dropped "
+        "(2 records, the first line 5)\n"
+        "pipette: --where: warning: the result is of kind list, not bool: the record is dropped "
+        "(1 record, the first line 6)\n"
+        "pipette: --where: command 1: warning: index not found: ok (1 record, the first line "
+        "7)\n"}},
       {{"-l", "--where", "index:n | eq:2", "--set", "n=static:two"},
        "{\"n\":1}\n{\"n\":2}\n",
        ok("{\"n\":\"two\"}\n")},
@@ -358,6 +392,19 @@ TEST(Compiling, EveryPipeIsCompiledAndShownAfterItsOption) {
         "             ^~~~\n"
         "             md5\n"}},
       {{"-l", "--check", "--where", "isnull", "-e", "index:a"}, "", ok("")},
+      // A --where that ends in a lookup or a static is compared by nothing: --check says so,
+      // under that command, and what compiles still exits 0.
+      {{"-l", "--check", "--where", "index:level", "--where", "index:a | static:true", "--where",
+        "index:a | eq:b", "--where", "index:a | isnull"},
+       "",
+       ok("",
+          "warning: a lookup compared by nothing: --where keeps a record only when its pipe "
+          "yields the boolean true; compare it ('| eq:VALUE')\n"
+          "  --where index:level\n"
+          "          ^~~~~~~~~~~\n"
+          "warning: static gives a string, never the boolean true: --where keeps no record\n"
+          "  --where index:a | static:true\n"
+          "                    ^~~~~~~~~~~\n")},
       // With --lenient nothing is compiled.
       {{"-l", "--lenient", "--set", "h=static:Bob | strtolowr"}, "{}\n", ok("{\"h\":\"Bob\"}\n")},
   });
