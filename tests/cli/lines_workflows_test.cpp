@@ -218,6 +218,33 @@ TEST(Inputs, GzipIsReadByItsNameOrItsFirstBytes) {
                      "pipette: cannot read " + plain.path() + ": gzip: incorrect header check\n"}));
 }
 
+// A UTF-8 byte order mark at the start of a file or of standard input is no part of its text:
+// records and datasets read as the text after it. Anywhere else it is a JSON fault as before.
+TEST(Inputs, AByteOrderMarkAtTheStartIsSkipped) {
+  const std::string bom = "\xef\xbb\xbf";
+  const TempFile records("bom.jsonl", bom + "{\"s\":\"one\"}\n{\"s\":\"two\"}\n");
+  const TempFile dataset("bom.json", bom + "{\"s\":\"one\"}");
+  const TempFile gzip("data.json.gz", gzipped("{\"s\":\"zipped\"}"));
+  expectCases({
+      {{"-l", "index:s", records.path()}, "", ok("one\ntwo\n")},
+      {{"-l", "-j4", "index:s", records.path(), records.path()}, "", ok("one\ntwo\none\ntwo\n")},
+      {{"-l", "index:s"}, bom + "{\"s\":\"in\"}\n", ok("in\n")},
+      {{"-l", "-d", records.path(), "index:s"}, "", ok("one\ntwo\n")},
+      {{"-d", dataset.path(), "index:s"}, "", ok("one\n")},
+      {{"-d", "-", "index:s"}, bom + "{\"s\":\"in\"}", ok("in\n")},
+      // The one-shot dataset is read as the records are: gzip decompressed.
+      {{"-d", gzip.path(), "index:s"}, "", ok("zipped\n")},
+      {{"-d", "-", "index:s"}, gzipped("{\"s\":\"piped\"}"), ok("piped\n")},
+      // A mark that is not at the start, or only a part of one, is a fault of its record.
+      {{"-l", "index:s"},
+       "{\"s\":1}\n" + bom + "{}\n",
+       {1, "1\n<nil>\n", "line 2: error: json: invalid character '\\xef\\xbb\\xbf' at offset 0\n"}},
+      {{"-l", "index:s"},
+       "\xef\xbb{}\n",
+       {1, "<nil>\n", "line 1: error: json: invalid character '\\xef' at offset 0\n"}},
+  });
+}
+
 TEST(Inputs, OtherCompressionsAndDirectoriesAreReportedNotRead) {
   const TempFile zstd("a.zst", std::string("\x28\xb5\x2f\xfd\x00\x00", 6));
   const TempFile xz("a.xz", std::string("\xfd"
