@@ -30,6 +30,12 @@ constexpr std::array kOptions = {
                "with --lines, keep only the records for which PIPE yields true (may\n"
                "repeat: all must); alone, the kept records are written unchanged\n"
                "(with --where or --set every operand is a FILE; give PIPE with -e)"},
+    OptionSpec{kCountBy, '\0', "count-by", kRequired, "PIPE", "a PIPE",
+               "with --lines, write at the end each distinct result of PIPE with the\n"
+               "records that gave it, the most frequent first (--json: one object)"},
+    OptionSpec{kSum, '\0', "sum", kRequired, "PIPE", "a PIPE",
+               "with --lines, write at the end the count, sum, minimum, maximum and\n"
+               "mean of PIPE's numeric results (--json: one object)"},
     OptionSpec{kJobs, 'j', "jobs", kRequired, "N", "a number",
                "with --lines, evaluate on N threads (default: the cores available, at\n"
                "most 16); the output is the same, in input order, whatever N is"},
@@ -101,6 +107,8 @@ bool linesOnly(OptionId id) noexcept {
     case kProgress:
     case kStats:
     case kMissing:
+    case kCountBy:
+    case kSum:
       return true;
     default:
       return false;

@@ -24,6 +24,8 @@ enum class OptionId {
   kProgress,
   kStats,
   kMissing,
+  kCountBy,
+  kSum,
   kColor,
   kCheck,
   kFix,

@@ -138,6 +138,16 @@ class OptionParser {
       case OptionId::kWhere:
         o.where.emplace_back(*value);
         return;
+      case OptionId::kCountBy:
+      case OptionId::kSum: {
+        std::optional<std::string>& aggregate = spec.id == OptionId::kSum ? o.sum : o.countBy;
+        if (o.sum || o.countBy) {
+          return fail("option " + data::quote(option) + " cannot be combined with " +
+                      (o.sum ? "--sum" : "--count-by") + ": give one of them");
+        }
+        aggregate = std::string(*value);
+        return;
+      }
       case OptionId::kSet:
         return addSet(*value, option);
       case OptionId::kColor:
@@ -234,7 +244,7 @@ class OptionParser {
   // Which operand is PIPE, and which are FILEs.
   void checkOperands() {
     Options& o = options();
-    const bool shaped = !o.set.empty() || !o.where.empty();
+    const bool shaped = !o.set.empty() || !o.where.empty() || o.countBy || o.sum;
     std::size_t first = 0;
     if (pipeOption_) {
       o.pipe = pipeOption_;
@@ -271,7 +281,14 @@ class OptionParser {
     if (!o.set.empty() && o.pipe) {
       return fail("--set cannot be combined with a PIPE: with --set the record is written");
     }
-    if (!o.pipe && (o.form.kind || o.form.json)) {
+    if (o.countBy || o.sum) {
+      const std::string name = o.sum ? "--sum" : "--count-by";
+      if (!o.set.empty()) return fail(name + " cannot be combined with --set");
+      if (o.pipe)
+        return fail(name + " cannot be combined with a PIPE: it writes what PIPE adds up to");
+      if (o.form.kind) return fail(name + " cannot be combined with --kind");
+    }
+    if (!o.pipe && !o.countBy && !o.sum && (o.form.kind || o.form.json)) {
       return fail(std::string(o.form.kind ? "--kind" : "--json") +
                   " needs a PIPE: without one the record is written as JSON");
     }

@@ -85,6 +85,9 @@ struct Options {
   // --where PIPE and --set KEY=PIPE, in order.
   std::vector<std::string> where;
   std::vector<SetOption> set;
+  // --count-by PIPE and --sum PIPE: PIPE's results over the records, added up.
+  std::optional<std::string> countBy;
+  std::optional<std::string> sum;
   // --strict-set: a record whose --set fails is dropped instead of written unchanged.
   bool strictSet = false;
   bool progress = false;

@@ -23,6 +23,8 @@ std::vector<GivenPipe> pipesOf(const Options& options) {
     pipes.push_back({set.pipe, "--set " + set.key + "=", "--set " + set.key});
   }
   if (options.pipe) pipes.push_back({*options.pipe, "", ""});
+  if (options.countBy) pipes.push_back({*options.countBy, "--count-by ", "--count-by"});
+  if (options.sum) pipes.push_back({*options.sum, "--sum ", "--sum"});
   return pipes;
 }
 
@@ -94,7 +96,9 @@ bool buildProgram(const Options& options, const std::vector<GivenPipe>& pipes,
     }
     program.set.push_back(std::move(field));
   }
-  if (options.pipe) program.pipe = pipeAt(i);
+  if (options.pipe || options.countBy || options.sum) program.pipe = pipeAt(i);
+  if (options.countBy) program.aggregate = AggregateKind::kCountBy;
+  if (options.sum) program.aggregate = AggregateKind::kSum;
   return true;
 }
 

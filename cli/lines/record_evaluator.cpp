@@ -143,7 +143,8 @@ RecordEvaluator::Written RecordEvaluator::evaluateJSON(std::string_view text) {
   for (const data::Diagnostic& warning : evaluation.warnings) warn(&pipe, warning);
   if (!evaluation.ok()) {
     failed_ = true;
-    report(&pipe, *evaluation.error());
+    // A record that cannot be read is reported as such, whatever pipe reads it.
+    report(evaluation.failedCommand == 0 ? nullptr : &pipe, *evaluation.error());
     return failRecord(Stage::kPipe, text);
   }
   return writeResult(evaluation.result.value());
@@ -254,6 +255,11 @@ RecordEvaluator::Written RecordEvaluator::writeLine(std::string_view text) {
 }
 
 RecordEvaluator::Written RecordEvaluator::writeResult(const data::Value& value) {
+  if (program_.aggregate != AggregateKind::kNone) {
+    // Added up, for the end of the run.
+    if (!counts_->aggregate.add(program_.aggregate, value)) warnNotNumber(value);
+    return Written::kNothing;
+  }
   if (const auto error = appendResult(*out_, value, program_.form)) {
     failed_ = true;
     report(nullptr, error->message);
@@ -273,6 +279,8 @@ RecordEvaluator::Written RecordEvaluator::failRecord(Stage stage,
     if (unchanged == Unchanged::kLeftToCaller) return Written::kUnchanged;
     return writeLine(*text);
   }
+  // A record added up writes no line.
+  if (program_.aggregate != AggregateKind::kNone) return Written::kNothing;
   // The nil of a failed record always has a form, JSON included.
   (void)appendResult(*out_, data::Value(), program_.form);
   return Written::kLine;
@@ -311,6 +319,14 @@ void RecordEvaluator::warnNotBoolean(const LinesPipe& pipe, const data::Value& r
   d.message = "the result is of kind " + std::string(data::to_string(result.kind())) +
               ", not bool: the record is dropped";
   warn(&pipe, d);
+}
+
+void RecordEvaluator::warnNotNumber(const data::Value& result) {
+  data::Diagnostic d;
+  d.severity = data::Severity::Warning;
+  d.message = "the result is of kind " + std::string(data::to_string(result.kind())) +
+              ", not a number: it is not counted";
+  warn(&*program_.pipe, d);
 }
 
 void RecordEvaluator::warn(const LinesPipe* pipe, const data::Diagnostic& d) {

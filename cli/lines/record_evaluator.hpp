@@ -104,6 +104,8 @@ class RecordEvaluator {
   void report(const LinesPipe* pipe, const data::Diagnostic& d);
   // The warning of a --where whose result is no boolean, which drops the record.
   void warnNotBoolean(const LinesPipe& pipe, const data::Value& result);
+  // The warning of a --sum whose result is no number, which is not counted.
+  void warnNotNumber(const data::Value& result);
   // A warning of the record, as --missing asks: written, counted or left out.
   void warn(const LinesPipe* pipe, const data::Diagnostic& d);
   void startMessage(const LinesPipe* pipe);

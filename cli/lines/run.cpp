@@ -93,12 +93,18 @@ int runLines(const LinesProgram& program, const LinesInputOptions& options, Writ
     progress.clear();
     throw;
   }
+  std::string aggregateMessages;
+  if (program.aggregate != AggregateKind::kNone && !out.failed()) {
+    // What the results add up to, once every record is in.
+    counts.aggregate.appendResults(program.aggregate, out.buffer(), aggregateMessages,
+                                   program.form.json);
+  }
   out.flush();
   progress.setBytesRead(inputs.bytesRead());
   err.setBeforeWrite({});
   out.setBeforeWrite({});
   // The warnings counted, then the summary or the statistics of the run.
-  std::string end;
+  std::string end = std::move(aggregateMessages);
   counts.warnings.appendSummary(end, program.style);
   end += progress.finish(counts);
   err.append(end);
