@@ -154,7 +154,7 @@ data::Diagnostic failureOf(const data::Evaluation& evaluation) {
 
 py::object finishEvaluation(const PyPipe& self, data::Evaluation& evaluation) {
   // Taken first, so that a warning turned into an error leaves nothing behind.
-  py::object cause = PendingException::take();
+  py::object cause = takePythonCause(evaluation);
   const std::string& text = self.pipe.text();
   warnMissingKeys(text, evaluation.warnings, std::nullopt);
   if (!evaluation.ok()) {
