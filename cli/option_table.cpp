@@ -51,6 +51,9 @@ constexpr std::array kOptions = {
     OptionSpec{kLenient, '\0', "lenient", kNone, "", "",
                "do not compile the pipes: evaluate them as the library's Transform\n"
                "does, accepting every text as the lexer reads it (md55 runs md5)"},
+    OptionSpec{kBuiltinOnly, '\0', "builtin-only", kNone, "", "",
+               "compile against the built-in commands alone, without the extras\n"
+               "(??, >=, contains, ~, @, format, fields, lists; see --commands)"},
     OptionSpec{kCommands, '\0', "commands", kNone, "", "",
                "list every command word and the kinds of value it serves"},
     OptionSpec{kHelp, 'h', "help", kNone, "", "", "show this help"},

@@ -27,6 +27,7 @@ enum class OptionId {
   kCheck,
   kFix,
   kLenient,
+  kBuiltinOnly,
   kCommands,
   kHelp,
   kVersion,

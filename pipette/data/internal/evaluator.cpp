@@ -1,5 +1,6 @@
 #include "pipette/data/internal/evaluator.hpp"
 
+#include <cstdint>
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -7,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "pipette/data/internal/extra_command.hpp"
 #include "pipette/data/internal/user_command.hpp"
 #include "pipette/data/text/number_format.hpp"
 #include "pipette/data/text/number_parse.hpp"
@@ -266,6 +268,13 @@ inline bool applyCommand(const Step& step, CurrentValue& current, std::vector<Er
   }
   Result& result = current.produce([&]() -> Result {
     const Value& in = current.get();
+    if (step.extra != nullptr) {
+      if (step.extra->kinds.contains(in.kind())) {
+        return step.extra->function(
+            ExtraCall{tokens[0]->ValueString(), in, step.arguments, step.prepared, warnings});
+      }
+      if (builtin == nullptr) return rejection(tokens, in);
+    }
     if (step.user != nullptr) return runUserCommand(*step.user, tokens, in, step.arguments);
     if (builtin == nullptr) return rejection(tokens, in);
     // A string, the usual current value, goes to its function without the switch on kinds.
@@ -296,19 +305,36 @@ Result evaluateGrouped(const GroupedCommands& grouped, const Value& dataset,
 
 namespace {
 
-// The steps from `first` on, over `current`; the result into `out`.
+// Whether `step` stands in for a missing value (an extra's default), so that the warnings of
+// the lookup before it, which found nothing, are dropped.
+bool replacesMissing(const Step& step) noexcept;
+
+// The steps from `first` on, over `current`; the result into `out`. `previousWarnings` is where
+// the warnings of the step before `first` begin (SIZE_MAX when it recorded none).
 void runSteps(std::span<const Step> steps, std::size_t first, CurrentValue& current, Result& out,
               std::vector<Error>& warnings, std::vector<std::uint32_t>& warningSteps,
-              std::size_t& failedStep) {
+              std::size_t& failedStep, std::size_t previousWarnings = SIZE_MAX) {
   for (std::size_t i = first; i < steps.size(); ++i) {
     const std::size_t before = warnings.size();
+    if (previousWarnings != SIZE_MAX && current.get().isNil() && replacesMissing(steps[i])) {
+      warnings.resize(previousWarnings);
+      warningSteps.pop_back();
+    }
     if (!applyCommand(steps[i], current, warnings, out)) {
       failedStep = i;
       return;
     }
-    if (warnings.size() != before) warningSteps.push_back(static_cast<std::uint32_t>(i));
+    previousWarnings = SIZE_MAX;
+    if (warnings.size() != before) {
+      warningSteps.push_back(static_cast<std::uint32_t>(i));
+      previousWarnings = before;
+    }
   }
   std::move(current).takeInto(out);
+}
+
+bool replacesMissing(const Step& step) noexcept {
+  return step.extra != nullptr && step.extra->replacesMissing;
 }
 
 }  // namespace
@@ -324,12 +350,14 @@ void evaluateAfterIndex(std::span<const Step> steps, const Value* member, Result
                         std::vector<Error>& warnings, std::vector<std::uint32_t>& warningSteps,
                         std::size_t& failedStep) {
   static const Value* const nil = new Value();
+  std::size_t lookupWarnings = SIZE_MAX;
   if (member == nullptr) {
+    lookupWarnings = warnings.size();
     warnings.push_back(indexNotFound(steps[0].constant->asString()));
     warningSteps.push_back(0);
   }
   CurrentValue current(member != nullptr ? *member : *nil);
-  runSteps(steps, 1, current, out, warnings, warningSteps, failedStep);
+  runSteps(steps, 1, current, out, warnings, warningSteps, failedStep, lookupWarnings);
 }
 
 }  // namespace pipette::data
