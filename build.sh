@@ -21,6 +21,7 @@ PACKAGES=(
   libutf8proc-dev libre2-dev nlohmann-json3-dev libssl-dev libsimdjson-dev zlib1g-dev
   clang libclang-rt-14-dev clang-format python3 time
   pybind11-dev python3-dev python3-pytest python3-dask python3-distributed python3-mypy
+  libsqlite3-dev sqlite3
 )
 
 missing_packages() {
@@ -58,6 +59,26 @@ configure_and_build() {
   cmake --build "$BUILD_DIR" -j "$JOBS"
 }
 
+# Runs the driver of the build: its lines go to standard output as they are, then a summary
+# (how many, how long) to standard error. The lines pass through awk on the way, which counts
+# them; nothing opens standard output again (as tee /dev/fd/1 would, truncating a file that
+# already holds the build's output).
+run_driver() {
+  local count start end status=0
+  count=$(mktemp)
+  start=$(date +%s%N)
+  "$BUILD_DIR/tools/driver/pipette-driver" |
+    awk -v count="$count" '{ print } END { print NR > count }' || status=$?
+  end=$(date +%s%N)
+  awk -v n="$(cat "$count")" -v ns="$((end - start))" \
+    'BEGIN { printf "build.sh: the driver printed %d lines in %.2f s\n", n, ns / 1e9 }' >&2
+  rm -f "$count"
+  return "$status"
+}
+
+# Sourced (as the tests of this script do), it only defines its functions.
+[ "${BASH_SOURCE[0]}" = "$0" ] || return 0
+
 case "${1:-}" in
   setup)
     setup
@@ -69,12 +90,7 @@ case "${1:-}" in
   run)
     setup
     configure_and_build
-    # The driver's lines go to standard output as they are; a summary follows on standard error.
-    start=$(date +%s%N)
-    { lines=$("$BUILD_DIR/tools/driver/pipette-driver" | tee /dev/fd/3 | wc -l); } 3>&1
-    end=$(date +%s%N)
-    awk -v n="$lines" -v ns="$((end - start))" \
-      'BEGIN { printf "build.sh: the driver printed %d lines in %.2f s\n", n, ns / 1e9 }' >&2
+    run_driver
     ;;
   test)
     setup

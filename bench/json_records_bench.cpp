@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "pipette/data/text/json_records.hpp"
+#include "pipette/data/record_reader.hpp"
 
 namespace {
 
@@ -41,7 +41,7 @@ void readRecords(benchmark::State& state, bool member) {
   const auto shape = static_cast<Shape>(state.range(1));
   std::string text = recordOf(size, shape);
   const std::size_t length = text.size();
-  text.append(pipette::data::kRecordPadding, '\0');
+  text.append(RecordReader::kPadding, '\0');
   const std::string_view record(text.data(), length);
   RecordReader reader;
   for (auto _ : state) {

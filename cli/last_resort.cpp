@@ -5,11 +5,10 @@
 #include <cerrno>
 #include <cstddef>
 #include <exception>
-#include <new>
-#include <stdexcept>
 #include <string_view>
 
 #include "cli/exit_status.hpp"
+#include "pipette/base/out_of_memory.hpp"
 
 namespace pipette::cli {
 namespace {
@@ -41,12 +40,12 @@ void writePrintable(int fd, std::string_view what) noexcept {
 }  // namespace
 
 int reportUncaught(int fd) noexcept {
+  if (base::handlingOutOfMemory()) {
+    writeAll(fd, "pipette: out of memory\n");
+    return kExitTrouble;
+  }
   try {
     throw;
-  } catch (const std::bad_alloc&) {
-    writeAll(fd, "pipette: out of memory\n");
-  } catch (const std::length_error&) {
-    writeAll(fd, "pipette: out of memory\n");
   } catch (const std::exception& e) {
     writeAll(fd, "pipette: internal error: ");
     writePrintable(fd, e.what());
@@ -55,6 +54,27 @@ int reportUncaught(int fd) noexcept {
     writeAll(fd, "pipette: internal error\n");
   }
   return kExitTrouble;
+}
+
+namespace {
+
+[[noreturn]] void terminateCleanly() noexcept {
+  if (std::current_exception() != nullptr) {
+    try {
+      throw;
+    } catch (...) {
+      (void)reportUncaught(STDERR_FILENO);
+    }
+  } else {
+    writeAll(STDERR_FILENO, "pipette: out of memory\n");
+  }
+  ::_exit(kExitTrouble);
+}
+
+}  // namespace
+
+void endOnTerminate() noexcept {
+  std::set_terminate(terminateCleanly);
 }
 
 }  // namespace pipette::cli

@@ -20,6 +20,13 @@ namespace pipette::cli {
 // REQUIRES: called from a catch block.
 int reportUncaught(int fd) noexcept;
 
+// Makes std::terminate end the run with a message on standard error and kExitTrouble instead of
+// an abort. The C++ library terminates where an exception cannot be thrown at all, because no
+// memory is left even for the exception object (then the message is "pipette: out of memory"),
+// or meets a function that lets none pass (then it is the message of reportUncaught). What the
+// tool had not yet written is lost. Call it first thing in main.
+void endOnTerminate() noexcept;
+
 // body(), or reportUncaught(fd) if body throws.
 //
 // Example:

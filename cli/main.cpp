@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
   // is, rather than the signal ending the tool.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+  pipette::cli::endOnTerminate();
   const std::span<const char* const> args(const_cast<const char* const*>(argv) + 1,
                                           argc > 0 ? static_cast<std::size_t>(argc - 1) : 0);
   // Evaluations and records handle their own failures; this is for the tool's own work.

@@ -1,8 +1,6 @@
 #include "cli/one_shot.hpp"
 
-#include <new>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -12,6 +10,7 @@
 #include "cli/lenient.hpp"
 #include "cli/output.hpp"
 #include "cli/style.hpp"
+#include "pipette/base/out_of_memory.hpp"
 #include "pipette/data/pipe.hpp"
 
 namespace pipette::cli {
@@ -62,13 +61,13 @@ int evaluate(const Options& options, Writer& out, Writer& err) {
 }  // namespace
 
 int runOneShot(const Options& options, Writer& out, Writer& err) {
-  try {
-    return evaluate(options, out, err);
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
-  report(err, options, data::Diagnostic{data::Severity::Error, "out of memory", 0, 0, 0});
-  return kExitFailed;
+  return base::onOutOfMemory([&] { return evaluate(options, out, err); },
+                             [&] {
+                               report(err, options,
+                                      data::Diagnostic{data::Severity::Error, "out of memory", 0, 0,
+                                                       0, data::ErrorCode::OutOfMemory});
+                               return kExitFailed;
+                             });
 }
 
 }  // namespace pipette::cli

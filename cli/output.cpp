@@ -1,8 +1,5 @@
 #include "cli/output.hpp"
 
-#include <cstdint>
-
-#include "pipette/base/utf8.hpp"
 #include "pipette/data/json.hpp"
 #include "pipette/data/text/quote.hpp"
 
@@ -19,10 +16,6 @@ void appendText(std::string& out, const Value& value) {
   } else {
     out.append(data::to_string(value));
   }
-}
-
-bool isControl(char32_t code) noexcept {
-  return code < 0x20 || (code >= 0x7F && code < 0xA0);
 }
 
 std::optional<data::Error> appendResultLine(std::string& out, const Value& value, OutputForm form) {
@@ -56,18 +49,7 @@ std::optional<data::Error> appendResult(std::string& out, const Value& value, Ou
 }
 
 void appendMessageText(std::string& out, std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const base::Utf8Char c = base::decodeUtf8(text, pos);
-    if (!c.valid || isControl(c.code)) {
-      for (std::uint32_t i = 0; i < c.size; ++i) {
-        data::appendByteEscape(out, static_cast<unsigned char>(text[pos + i]));
-      }
-    } else {
-      out.append(text.substr(pos, c.size));
-    }
-    pos += c.size;
-  }
+  data::appendEscaped(out, text);
 }
 
 void appendToolMessage(std::string& out, std::string_view message) {

@@ -9,10 +9,12 @@
 // The text form writes a string's bytes unchanged, so a string holding a line feed spans several
 // lines; the JSON form always stays on one line.
 //
-// A message on standard error is one line: control characters in it (and the C1 controls) are
-// written as \n, \r, \t or \xHH, and so is each byte that is not part of valid UTF-8, so that no
-// message can break a line or send a terminal an escape sequence. Every other character is
-// written unchanged.
+// A message on standard error is one line, its text escaped as the library's messages escape the
+// text they quote (quote.hpp's appendEscaped): control characters (C0 and C1), format characters
+// (the byte order mark, zero-width and bidirectional controls) and bytes that are not part of
+// valid UTF-8 are written as \n, \r, \t or \xHH per byte, so that no message can break a line,
+// reorder what a terminal shows or send it an escape sequence. Every other character is written
+// unchanged.
 #pragma once
 
 #include <optional>

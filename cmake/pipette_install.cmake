@@ -20,6 +20,7 @@ set(PIPETTE_INSTALLED_HEADERS
   pipette/data/json.hpp
   pipette/data/limits.hpp
   pipette/data/pipe.hpp
+  pipette/data/record_reader.hpp
   pipette/data/result.hpp
   pipette/data/signature.hpp
   pipette/data/transformer.hpp

@@ -3,6 +3,8 @@
 // The target aborts unless
 //   - the diagnostics lie inside the text, in the order of the text, each with a message; the
 //     pipe compiles exactly when none of them is an error; compiling twice gives the same ones;
+//     every fix lies inside the text and changes it, and the fixes of one compilation never
+//     overlap (ApplyFixes takes them all);
 //   - for a pipe that compiles, over each of a few datasets (one that holds every kind, an empty
 //     one, a list, a string), the compiled pipe gives exactly what Transform gives: the same
 //     outcome, the same message, the same failed lookups in the same order;
@@ -49,7 +51,13 @@ void checkDiagnostics(const Compilation& compiled, std::string_view pipe) {
     check(d.offset >= lastOffset, "diagnostics come in the order of the text");
     lastOffset = d.offset;
     anyError = anyError || d.severity == Severity::Error;
+    if (d.fix) {
+      check(d.fix->offset <= pipe.size() && d.fix->length <= pipe.size() - d.fix->offset,
+            "a fix lies inside the text");
+      check(pipe.substr(d.fix->offset, d.fix->length) != d.fix->replacement, "a fix changes it");
+    }
   }
+  check(ApplyFixes(pipe, compiled.diagnostics).ok(), "the fixes of one compilation never overlap");
   check(compiled.ok() == !anyError, "a pipe compiles exactly when it has no error");
   if (compiled.ok()) {
     check(compiled.pipe->warnings() == compiled.diagnostics, "the pipe keeps its warnings");

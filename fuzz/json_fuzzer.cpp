@@ -12,7 +12,7 @@
 //   - parseJSONDataset fails where parseJSON does, with the same message or with "json:
 //     top-level value is not an object", and otherwise succeeds with a map of string keys exactly
 //     when the text is an object, failing with "json: top-level value is not an object";
-//   - the fast record reader (json_records.hpp) gives exactly what parseJSONDataset gives, value
+//   - the fast record reader (record_reader.hpp) gives exactly what parseJSONDataset gives, value
 //     or error, and finds the members a leading index finds;
 //   - the same text read from a source in pieces (of a size the input chooses) decodes exactly as
 //     the whole text does, unless one of them passes the memory limit (where it does depends on
@@ -27,9 +27,9 @@
 
 #include "fuzz/check.hpp"
 #include "pipette/base/utf8.hpp"
+#include "pipette/data/record_reader.hpp"
 #include "pipette/data/result.hpp"
 #include "pipette/data/text/json_reader.hpp"
-#include "pipette/data/text/json_records.hpp"
 #include "pipette/data/text/json_writer.hpp"
 #include "pipette/data/value.hpp"
 

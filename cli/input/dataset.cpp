@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "cli/input/input_stream.hpp"
+#include "pipette/base/out_of_memory.hpp"
 #include "pipette/data/text/json_reader.hpp"
 
 namespace pipette::cli {
@@ -84,12 +85,11 @@ data::Result load(std::string_view path, std::size_t maxSize) {
 }  // namespace
 
 data::Result loadDataset(std::string_view path, std::size_t maxSize) {
-  try {
-    return load(path, maxSize);
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
-  return data::Error{inputName(path) + ": out of memory"};
+  return base::onOutOfMemory(
+      [&] { return load(path, maxSize); },
+      [&]() -> data::Result {
+        return data::Error{inputName(path) + ": out of memory", data::ErrorCode::OutOfMemory};
+      });
 }
 
 }  // namespace pipette::cli

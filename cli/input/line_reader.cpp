@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
-#include <stdexcept>
 #include <utility>
+
+#include "pipette/base/out_of_memory.hpp"
 
 namespace pipette::cli {
 
@@ -66,14 +66,13 @@ bool LineReader::makeRoom() {
   // so at that size there is always room for a byte more.
   const std::size_t largest = maxLineSize_ + 1 + kPadding;
   if (room >= kBlockSize / 2 || buffer_.size() >= largest) return true;
-  try {
-    buffer_.resize(std::min(std::max(buffer_.size() * 2, end_ + kBlockSize + kPadding), largest));
-  } catch (const std::bad_alloc&) {
-    return false;
-  } catch (const std::length_error&) {
-    return false;
-  }
-  return true;
+  return base::onOutOfMemory(
+      [&] {
+        buffer_.resize(
+            std::min(std::max(buffer_.size() * 2, end_ + kBlockSize + kPadding), largest));
+        return true;
+      },
+      [] { return false; });
 }
 
 void LineReader::dropLine(Line& line, Dropped reason) {

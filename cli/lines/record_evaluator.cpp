@@ -13,6 +13,9 @@
 namespace pipette::cli {
 namespace {
 
+static_assert(LineReader::kPadding >= data::RecordReader::kPadding,
+              "the records of the lines mode are read where they stand");
+
 bool isTrue(const data::Value& value) noexcept {
   return value.kind() == data::Kind::Bool && value.asBool();
 }
@@ -32,6 +35,8 @@ void RecordEvaluator::prepare() {
   }
   jsonTexts_.resize(program_.set.size());
   readMembers_ = readMembers;
+  pipeAlone_ = program_.where.empty() && program_.set.empty() && program_.pipe &&
+               program_.pipe->compiled != nullptr;
   pipes_ = std::move(pipes);
 }
 
@@ -109,6 +114,7 @@ void RecordEvaluator::releaseRoom() noexcept {
 }
 
 RecordEvaluator::Written RecordEvaluator::evaluate(std::string_view text) {
+  if (pipeAlone_) return evaluateJSON(text);
   if (!decode(text)) return failRecord(Stage::kRead, text);
   std::size_t index = 0;
   for (; index < program_.where.size(); ++index) {
@@ -124,6 +130,21 @@ RecordEvaluator::Written RecordEvaluator::evaluate(std::string_view text) {
   const std::optional<data::Value> result = evaluatePipe(index, text);
   if (!result) return failRecord(Stage::kPipe, text);
   return writeResult(*result);
+}
+
+RecordEvaluator::Written RecordEvaluator::evaluateJSON(std::string_view text) {
+  // A record that cannot be read fails as a pipe that fails: its error is about no command, and
+  // without --where or --set either failure writes the nil.
+  stage_ = Stage::kPipe;
+  const LinesPipe& pipe = *program_.pipe;
+  const data::Evaluation evaluation = pipe.compiled->EvaluateJSON(text, reader_, true);
+  for (const data::Diagnostic& warning : evaluation.warnings) report(&pipe, warning);
+  if (!evaluation.ok()) {
+    failed_ = true;
+    report(&pipe, *evaluation.error());
+    return failRecord(Stage::kPipe, text);
+  }
+  return writeResult(evaluation.result.value());
 }
 
 bool RecordEvaluator::decode(std::string_view text) {

@@ -26,7 +26,7 @@
 #include "cli/lines/record_members.hpp"
 #include "cli/lines/record_output.hpp"
 #include "cli/lines/record_splice.hpp"
-#include "pipette/data/text/json_records.hpp"
+#include "pipette/data/record_reader.hpp"
 
 namespace pipette::cli {
 
@@ -77,6 +77,8 @@ class RecordEvaluator {
   // The pipes in the order they run, and how the record is read for them.
   void prepare();
   Written evaluate(std::string_view text);
+  // PIPE alone, compiled: the record read and the pipe evaluated by one EvaluateJSON.
+  Written evaluateJSON(std::string_view text);
   // Lets go of the decoded record (before a failure is written, which may need the room).
   void releaseRecord() noexcept;
   // Lets go of the room kept from record to record, for the same reason.
@@ -105,6 +107,7 @@ class RecordEvaluator {
   const LinesProgram& program_;
   std::vector<const LinesPipe*> pipes_;  // in the order they run: --where, --set, PIPE
   bool readMembers_ = false;
+  bool pipeAlone_ = false;  // PIPE compiled, without --where or --set: see evaluateJSON
   data::RecordReader reader_;
   // The record being evaluated.
   RecordPlace place_;

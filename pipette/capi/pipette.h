@@ -31,7 +31,9 @@
  *
  * Threads. A compiled pipe is immutable: any number of threads may evaluate one at once, and a
  * command set may be used by any number of threads. A result and a list of diagnostics belong to
- * one thread at a time (their texts are made when first asked for).
+ * one thread at a time (their texts are made when first asked for). Each thread that evaluates
+ * over records keeps a record reader of its own, reused by its later calls and freed when the
+ * thread ends.
  *
  * Error codes. Functions that can fail return PIPETTE_OK (0) or one of the codes below. The
  * numbers are stable: a code keeps its number in every release and new codes are added at the
@@ -164,12 +166,12 @@ PIPETTE_C_API size_t pipette_character_offset(const char* text, size_t length, s
 typedef struct pipette_result pipette_result;
 
 /* Evaluates `pipe` over a record: `record` is the JSON text of one object (`length` bytes),
- * whose members the pipe reads with index, as `pipette --lines` reads its records; NULL or a
- * length of 0 is the empty dataset. Returns PIPETTE_OK when the evaluation gave a value, or the
- * code of its error: the record's (PIPETTE_JSON_SYNTAX when it does not decode or is no object)
- * or the pipe's. *result is set in both cases to the outcome, which the caller frees; it is NULL
- * only when memory ran out before it was made (PIPETTE_OUT_OF_MEMORY) or an argument was NULL
- * (PIPETTE_INVALID_ARGUMENT). */
+ * whose members the pipe reads with index, as `pipette --lines` reads its records (when the pipe
+ * begins with index, only that member is decoded); NULL or a length of 0 is the empty dataset.
+ * Returns PIPETTE_OK when the evaluation gave a value, or the code of its error: the record's
+ * (PIPETTE_JSON_SYNTAX when it does not decode or is no object) or the pipe's. *result is set in
+ * both cases to the outcome, which the caller frees; it is NULL only when memory ran out before it
+ * was made (PIPETTE_OUT_OF_MEMORY) or an argument was NULL (PIPETTE_INVALID_ARGUMENT). */
 PIPETTE_C_API int pipette_evaluate_json(const pipette_pipe* pipe, const char* record, size_t length,
                                         pipette_result** result);
 
@@ -246,6 +248,31 @@ PIPETTE_C_API const char* pipette_result_text(pipette_result* result, size_t* le
  * the value has none (PIPETTE_JSON_UNSUPPORTED for NaN, ...; PIPETTE_INVALID_ARGUMENT for an
  * error result or a NULL argument), and then sets *json to NULL and *length to 0. */
 PIPETTE_C_API int pipette_result_json(pipette_result* result, const char** json, size_t* length);
+
+/* ---- Lenient evaluation and list elements ------------------------------------------------ */
+
+/* Evaluates the pipe `text` (`text_length` bytes) over a record as the library's Transform does,
+ * without compiling it: every text is accepted as the lexer reads it (`md55` runs md5), and the
+ * vocabulary is built and the text scanned again on every call. `record` is as for
+ * pipette_evaluate_json, and so are the code returned and *result, except that no command is
+ * known: the failed command and every warning's command are 0. PIPETTE_INVALID_ARGUMENT when
+ * `result` is NULL, or `text` or `record` is NULL with a length other than 0. */
+PIPETTE_C_API int pipette_evaluate_json_lenient(const char* text, size_t text_length,
+                                                const char* record, size_t length,
+                                                pipette_result** result);
+
+/* The number of elements of a list value (PIPETTE_KIND_LIST or PIPETTE_KIND_STRINGS); 0 for a
+ * value of any other kind, an error and NULL. */
+PIPETTE_C_API size_t pipette_result_element_count(const pipette_result* result);
+
+/* Element `index` (counted from 0) of a list value, as a result of its own: a value with no
+ * warnings, read with the functions above, which the caller frees. It holds the element (a
+ * container is shared with the list, without a copy) and stays valid after the list's result is
+ * freed. Returns PIPETTE_OK,
+ * PIPETTE_INVALID_ARGUMENT (and sets *element to NULL) for an index past the end, a value that is
+ * no list or a NULL argument, or PIPETTE_OUT_OF_MEMORY. */
+PIPETTE_C_API int pipette_result_element(const pipette_result* result, size_t index,
+                                         pipette_result** element);
 
 #ifdef __cplusplus
 } /* extern "C" */

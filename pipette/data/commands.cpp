@@ -11,6 +11,8 @@
 #include "pipette/data/internal/command_set.hpp"
 #include "pipette/data/internal/commands_access.hpp"
 #include "pipette/data/internal/extra_command.hpp"
+#include "pipette/data/internal/out_of_memory.hpp"
+#include "pipette/data/internal/unexpected_failure.hpp"
 #include "pipette/data/internal/user_command.hpp"
 #include "pipette/data/text/quote.hpp"
 
@@ -233,7 +235,7 @@ Commands& Commands::operator=(Commands&& other) noexcept {
 Commands::~Commands() = default;
 
 Result Commands::Define(CommandDefinition definition) noexcept {
-  try {
+  return orOutOfMemory([&]() -> Result {
     const std::lock_guard lock(mutex_);
     Result checked = check(*set_, pending_.get(), definition);
     if (!checked.ok()) return checked;
@@ -245,11 +247,7 @@ Result Commands::Define(CommandDefinition definition) noexcept {
     (made != nullptr ? *made : *pending_).add(std::move(user));
     if (made != nullptr) pending_ = std::move(made);
     return Value();
-  } catch (const std::bad_alloc&) {
-    return Error{"out of memory", ErrorCode::OutOfMemory};
-  } catch (const std::length_error&) {
-    return Error{"out of memory", ErrorCode::OutOfMemory};
-  }
+  });
 }
 
 std::shared_ptr<const CommandSet> Commands::current() const {

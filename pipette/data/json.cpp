@@ -1,9 +1,8 @@
 #include "pipette/data/json.hpp"
 
-#include <new>
-#include <stdexcept>
-
+#include "pipette/data/internal/out_of_memory.hpp"
 #include "pipette/data/internal/result_limit.hpp"
+#include "pipette/data/internal/unexpected_failure.hpp"
 #include "pipette/data/text/json_reader.hpp"
 #include "pipette/data/text/json_writer.hpp"
 
@@ -18,14 +17,8 @@ Result ReadJSONDataset(std::string_view text, JSONNumbers numbers) noexcept {
 }
 
 Result WriteJSON(const Value& value) noexcept {
-  try {
-    if (value.isAnyMap()) return mapToJSON(value.asAnyMap());
-    return toJSON(value);
-  } catch (const std::bad_alloc&) {
-    return Error{"out of memory", ErrorCode::OutOfMemory};
-  } catch (const std::length_error&) {
-    return Error{"out of memory", ErrorCode::OutOfMemory};
-  }
+  return orOutOfMemory(
+      [&] { return value.isAnyMap() ? mapToJSON(value.asAnyMap()) : toJSON(value); });
 }
 
 }  // namespace pipette::data

@@ -1,14 +1,14 @@
 #include "pipette/data/pipe.hpp"
 
 #include <algorithm>
-#include <new>
-#include <stdexcept>
 #include <vector>
 
 #include "pipette/base/never_destroyed.hpp"
 #include "pipette/base/utf8.hpp"
 #include "pipette/data/internal/commands_access.hpp"
 #include "pipette/data/internal/compiled_pipe.hpp"
+#include "pipette/data/internal/out_of_memory.hpp"
+#include "pipette/data/internal/unexpected_failure.hpp"
 #include "pipette/data/vocabulary.hpp"
 
 namespace pipette::data {
@@ -33,12 +33,14 @@ const CompiledPipe& emptyPipe() noexcept {
   return *empty;
 }
 
-Compilation outOfMemory() {
+// A compilation that failed for the exception being handled (unexpectedFailure).
+Compilation failedCompilation() noexcept {
   Compilation failed;
+  Error error = unexpectedFailure();
   try {
     failed.diagnostics.push_back(
-        Diagnostic{Severity::Error, "out of memory", 0, 0, 0, ErrorCode::OutOfMemory});
-  } catch (const std::bad_alloc&) {
+        Diagnostic{Severity::Error, std::move(error.message), 0, 0, 0, error.code});
+  } catch (...) {
     // Not even the message fits: an empty list of diagnostics without a pipe still says that
     // compiling failed.
   }
@@ -48,7 +50,7 @@ Compilation outOfMemory() {
 }  // namespace
 
 Result ApplyFixes(std::string_view pipe, std::span<const Diagnostic> diagnostics) noexcept {
-  try {
+  return orOutOfMemory([&]() -> Result {
     std::vector<const Fix*> fixes;
     for (const Diagnostic& d : diagnostics) {
       if (d.fix) fixes.push_back(&*d.fix);
@@ -60,25 +62,25 @@ Result ApplyFixes(std::string_view pipe, std::span<const Diagnostic> diagnostics
     for (std::size_t i = 0; i < fixes.size(); ++i) {
       const Fix& fix = *fixes[i];
       if (fix.offset > pipe.size() || fix.length > pipe.size() - fix.offset) {
-        return Error{"fix out of the pipe at byte " + std::to_string(fix.offset)};
+        return Error{"fix out of the pipe at byte " + std::to_string(fix.offset),
+                     ErrorCode::InvalidArgument};
       }
       // An earlier fix reaches into this one, or both insert at one place: which comes first is
       // no one's to guess.
       const bool overlaps =
           i > 0 && (fix.offset < copied || (fix.offset == fixes[i - 1]->offset &&
                                             (fix.length == 0 || fixes[i - 1]->length == 0)));
-      if (overlaps) return Error{"fixes overlap at byte " + std::to_string(fix.offset)};
+      if (overlaps) {
+        return Error{"fixes overlap at byte " + std::to_string(fix.offset),
+                     ErrorCode::InvalidArgument};
+      }
       fixed.append(pipe.substr(copied, fix.offset - copied));
       fixed.append(fix.replacement);
       copied = fix.offset + fix.length;
     }
     fixed.append(pipe.substr(copied));
     return Value(std::move(fixed));
-  } catch (const std::bad_alloc&) {
-    return Error{"out of memory"};
-  } catch (const std::length_error&) {
-    return Error{"out of memory"};
-  }
+  });
 }
 
 std::string_view to_string(Severity severity) noexcept {
@@ -88,16 +90,13 @@ std::string_view to_string(Severity severity) noexcept {
 std::optional<Diagnostic> Evaluation::error() const noexcept {
   if (result.ok()) return std::nullopt;
   Diagnostic diagnostic{Severity::Error, {}, failedOffset, failedLength, failedCommand, code()};
-  try {
-    diagnostic.message = message();
-  } catch (const std::bad_alloc&) {
-    // The message fits the string's own small buffer: it allocates nothing.
-    diagnostic.message = "out of memory";
-    diagnostic.code = ErrorCode::OutOfMemory;
-  } catch (const std::length_error&) {
-    diagnostic.message = "out of memory";
-    diagnostic.code = ErrorCode::OutOfMemory;
-  }
+  base::onOutOfMemory([&] { diagnostic.message = message(); },
+                      [&] {
+                        // The message fits the string's own small buffer: it allocates nothing.
+                        const Error error = outOfMemory();
+                        diagnostic.message = error.message;
+                        diagnostic.code = error.code;
+                      });
   return diagnostic;
 }
 
@@ -109,42 +108,41 @@ template <class Run>
 Evaluation Pipe::evaluateWith(Run run) const noexcept {
   const CompiledPipe& pipe = compiled();
   Evaluation evaluation;
+  StepsReport report;
   try {
-    std::vector<Error> warnings;
-    std::vector<std::uint32_t> warningSteps;
-    std::size_t failedStep = 0;
-    run(pipe.steps, evaluation.result, warnings, warningSteps, failedStep);
-    if (!warnings.empty()) {
-      evaluation.warnings.reserve(warnings.size());
-      for (std::size_t i = 0; i < warnings.size(); ++i) {
-        evaluation.warnings.push_back(
-            located(pipe, Severity::Warning, std::move(warnings[i]), warningSteps[i]));
+    run(pipe.steps, evaluation.result, report);
+    evaluation.exception = std::move(report.thrown);
+    if (!report.warnings.empty()) {
+      evaluation.warnings.reserve(report.warnings.size());
+      for (std::size_t i = 0; i < report.warnings.size(); ++i) {
+        evaluation.warnings.push_back(located(
+            pipe, Severity::Warning, std::move(report.warnings[i]), report.warningSteps[i]));
       }
     }
     if (!evaluation.result.ok()) {
-      const CompiledPipe::Span& span = pipe.spans[failedStep];
-      evaluation.failedCommand = failedStep + 1;
+      const CompiledPipe::Span& span = pipe.spans[report.failedStep];
+      evaluation.failedCommand = report.failedStep + 1;
       evaluation.failedOffset = span.offset;
       evaluation.failedLength = span.length;
     }
     return evaluation;
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
+  } catch (...) {
+    // Out of memory, or a throw from a caller's code outside its commands (a copy of a value of
+    // its own), which is kept: an error at no one command.
+    evaluation.result = unexpectedFailure();
+    if (evaluation.result.code() != ErrorCode::OutOfMemory) {
+      evaluation.exception = std::current_exception();
+    }
   }
-  // Out of memory. The message fits the strings' own small buffer, so reporting it allocates
-  // nothing.
   evaluation.warnings.clear();
-  evaluation.result = Error{"out of memory", ErrorCode::OutOfMemory};
   evaluation.failedCommand = evaluation.failedOffset = evaluation.failedLength = 0;
   return evaluation;
 }
 
 Evaluation Pipe::Evaluate(const Value& dataset) const noexcept {
-  return evaluateWith(
-      [&dataset](std::span<const Step> steps, Result& out, std::vector<Error>& warnings,
-                 std::vector<std::uint32_t>& warningSteps, std::size_t& failedStep) {
-        evaluateSteps(steps, dataset, out, warnings, warningSteps, failedStep);
-      });
+  return evaluateWith([&dataset](std::span<const Step> steps, Result& out, StepsReport& report) {
+    evaluateSteps(steps, dataset, out, report);
+  });
 }
 
 Evaluation Pipe::EvaluateMember(const Value* member) const noexcept {
@@ -159,10 +157,8 @@ Evaluation Pipe::EvaluateMember(const Value* member) const noexcept {
     }
     return misused;
   }
-  return evaluateWith([member](std::span<const Step> steps, Result& out,
-                               std::vector<Error>& warnings,
-                               std::vector<std::uint32_t>& warningSteps, std::size_t& failedStep) {
-    evaluateAfterIndex(steps, member, out, warnings, warningSteps, failedStep);
+  return evaluateWith([member](std::span<const Step> steps, Result& out, StepsReport& report) {
+    evaluateAfterIndex(steps, member, out, report);
   });
 }
 
@@ -200,20 +196,16 @@ const std::vector<Diagnostic>& Pipe::warnings() const noexcept {
 Compilation Compile(std::string_view pipe) noexcept {
   try {
     return compilePipe(pipe, CommandSet::builtin());
-  } catch (const std::bad_alloc&) {
-    return outOfMemory();
-  } catch (const std::length_error&) {
-    return outOfMemory();
+  } catch (...) {
+    return failedCompilation();
   }
 }
 
 Compilation Compile(std::string_view pipe, const Commands& commands) noexcept {
   try {
     return compilePipe(pipe, CommandsAccess::set(commands));
-  } catch (const std::bad_alloc&) {
-    return outOfMemory();
-  } catch (const std::length_error&) {
-    return outOfMemory();
+  } catch (...) {
+    return failedCompilation();
   }
 }
 

@@ -32,6 +32,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <span>
@@ -47,6 +48,7 @@
 namespace pipette::data {
 
 class Commands;
+class RecordReader;
 struct CompiledPipe;
 
 enum class Severity : std::uint8_t {
@@ -110,6 +112,11 @@ struct PIPETTE_API Evaluation {
   // This evaluation's failed index lookups ("index not found: KEY"), in order, each with the
   // command that recorded it.
   std::vector<Diagnostic> warnings;
+  // What a caller's code threw, when it did: a command of its own (the error is then "WORD
+  // failed: WHAT", or "out of memory" for std::bad_alloc), or a copy of a value of its own kind
+  // ("unexpected exception: WHAT"). A binding rethrows it to raise its own exception again;
+  // null otherwise, and for memory that the evaluation itself did not find.
+  std::exception_ptr exception;
 
   [[nodiscard]] bool ok() const noexcept { return result.ok(); }
   // The error's message, or "" on success.
@@ -125,7 +132,8 @@ struct PIPETTE_API Evaluation {
 class PIPETTE_API Pipe {
  public:
   // Evaluates the pipe over `dataset` (Transform's datasets are maps with keys of any kind; any
-  // value is accepted). Never throws; running out of memory is the error "out of memory".
+  // value is accepted). Never throws: running out of memory is the error "out of memory", and
+  // an exception from a caller's code is an error too (see Evaluation::exception).
   [[nodiscard]] Evaluation Evaluate(const Value& dataset) const noexcept;
   // Over an empty dataset (an empty map with keys of any kind).
   [[nodiscard]] Evaluation Evaluate() const noexcept;
@@ -139,6 +147,36 @@ class PIPETTE_API Pipe {
   // no value it evaluates nothing and gives the error "EvaluateMember of a pipe that does not
   // begin with index".
   [[nodiscard]] Evaluation EvaluateMember(const Value* member) const noexcept;
+
+  // Pipes over JSON records, and batches (pipe_json.cpp).
+  //
+  // EvaluateJSON evaluates the pipe over the JSON record `record` (one line of JSON Lines: a JSON
+  // object), read as `pipette --lines` reads it (record_reader.hpp): when the pipe begins with
+  // `index:KEY` only that member is built (after the whole text is checked), else the whole
+  // record. It gives exactly what Evaluate(ReadJSONDataset(record).value()) gives; a record that
+  // cannot be read gives ReadJSONDataset's error as the result's, its code and offset included
+  // ("json: invalid character 'x' at offset 6", ErrorCode::JsonSyntax, offset 6), in no command
+  // (failedCommand 0), and nothing is evaluated. Example:
+  //   EXPECT_EQ(Compile("index:n | add:1").pipe->EvaluateJSON(R"({"n":41})").result.value(),
+  //             Value::Int64(42));
+  // This form reads with a reader of the calling thread's own, kept for the thread's later calls
+  // and freed when the thread ends. `padded`: RecordReader::kPadding bytes after the text can be
+  // read, so that it is not copied.
+  [[nodiscard]] Evaluation EvaluateJSON(std::string_view record,
+                                        bool padded = false) const noexcept;
+  // The same with the caller's reader (one per thread), for a caller that keeps its own.
+  [[nodiscard]] Evaluation EvaluateJSON(std::string_view record, RecordReader& reader,
+                                        bool padded = false) const noexcept;
+  // Batches: evaluates datasets[i] (or records[i], as EvaluateJSON does) into out[i], for every i
+  // below the smaller of the two sizes, and returns that count; the other evaluations in `out`
+  // are left as they were. One call serves a whole batch, so that a binding crosses its boundary
+  // (and releases its interpreter's lock) once per batch. The JSON form reads with `reader`, or
+  // with the calling thread's own when it is null.
+  std::size_t EvaluateBatch(std::span<const Value> datasets,
+                            std::span<Evaluation> out) const noexcept;
+  std::size_t EvaluateJSONBatch(std::span<const std::string_view> records,
+                                std::span<Evaluation> out,
+                                RecordReader* reader = nullptr) const noexcept;
 
   // The pipe's text, as compiled.
   [[nodiscard]] const std::string& text() const noexcept;

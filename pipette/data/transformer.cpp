@@ -1,12 +1,11 @@
 #include "pipette/data/transformer.hpp"
 
 #include <cstdint>
-#include <new>
-#include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "pipette/data/internal/evaluator.hpp"
+#include "pipette/data/internal/out_of_memory.hpp"
 #include "pipette/data/vocabulary.hpp"
 #include "pipette/tokenizer/stream.hpp"
 #include "pipette/tokenizer/tokenizer.hpp"
@@ -49,13 +48,7 @@ Transformer NewTransformer(AnyMap dataset) {
 }
 
 Result Transformer::Transform(std::string_view pipe) {
-  try {
-    return tokenize(pipe);
-  } catch (const std::bad_alloc&) {
-    return Error{"out of memory", ErrorCode::OutOfMemory};
-  } catch (const std::length_error&) {
-    return Error{"out of memory", ErrorCode::OutOfMemory};
-  }
+  return orOutOfMemory([&] { return tokenize(pipe); });
 }
 
 Result Transformer::tokenize(std::string_view pipe) {

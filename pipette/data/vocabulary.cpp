@@ -159,20 +159,29 @@ constexpr ServedBy servedBy(const C& command) {
   return text;
 }
 
-constexpr std::array<ServedBy, kCommands.size()> kServedBy = [] {
-  std::array<ServedBy, kCommands.size()> texts{};
-  for (std::size_t i = 0; i < kCommands.size(); ++i) texts[i] = servedBy(kCommands[i]);
-  return texts;
-}();
-
-constexpr std::array<CommandGroup, kCommands.size()> kGroups = [] {
+// The groups with their "served by" texts, made on first use rather than when the program is
+// compiled: whether a function pointer is null is no constant expression where the compiler may
+// not assume that nothing lies at address 0 (g++ with -fsanitize=undefined).
+struct Groups {
+  std::array<ServedBy, kCommands.size()> servedBy{};
   std::array<CommandGroup, kCommands.size()> groups{};
-  for (std::size_t i = 0; i < kCommands.size(); ++i) {
-    groups[i] = CommandGroup{kCommands[i].key, kCommands[i].constant, kCommands[i].words,
-                             std::string_view(kServedBy[i].bytes.data(), kServedBy[i].size)};
+
+  Groups() noexcept {
+    for (std::size_t i = 0; i < kCommands.size(); ++i) {
+      servedBy[i] = data::servedBy(kCommands[i]);
+      groups[i] = CommandGroup{kCommands[i].key, kCommands[i].constant, kCommands[i].words,
+                               std::string_view(servedBy[i].bytes.data(), servedBy[i].size)};
+    }
   }
-  return groups;
-}();
+  Groups(const Groups&) = delete;
+  Groups& operator=(const Groups&) = delete;
+};
+
+// Trivially destructible, so it is never destroyed: usable from destructors at exit.
+const Groups& groupsTable() noexcept {
+  static const Groups table;
+  return table;
+}
 
 // The words laid out and filed once, when the program is compiled: every configuration that
 // initTokenizer builds refers to them as they stand.
@@ -184,7 +193,7 @@ constexpr auto kVocabulary =
 }  // namespace
 
 std::span<const CommandGroup> commandGroups() noexcept {
-  return kGroups;
+  return groupsTable().groups;
 }
 
 std::span<const BuiltinCommand> builtinCommands() noexcept {
@@ -196,7 +205,7 @@ constexpr std::span<const BuiltinCommand* const> kBuiltinCommandOfKey = kCommand
 
 std::string_view servedByText(const BuiltinCommand& command) noexcept {
   const auto index = static_cast<std::size_t>(&command - kCommands.data());
-  return kGroups[index].servedBy;
+  return groupsTable().groups[index].servedBy;
 }
 
 std::unique_ptr<tokenizer::Tokenizer> initTokenizer() {

@@ -69,7 +69,11 @@ struct PIPETTE_API Token {
   std::int64_t offset = 0;                 // byte offset of the first byte, counted from 0
   std::string_view indent;                 // the whitespace between the previous token and this one
   const StringSettings* string = nullptr;  // the kind of a string or fragment; null otherwise
-  Token* prev = nullptr;                   // neighbours in the chain; null at the ends
+  // A quoted string, or the last fragment of one that injects cut: whether the scan found its end
+  // token (an unterminated one runs to the end of the input, or to a zero byte). True for every
+  // other token.
+  bool terminated = true;
+  Token* prev = nullptr;  // neighbours in the chain; null at the ends
   Token* next = nullptr;
 
   // The value as a signed 64-bit integer:

@@ -159,6 +159,21 @@ TEST(ErrorCode, EvaluateMemberOfAPipeWithoutLeadingIndexIsAnInvalidArgument) {
   EXPECT_EQ(e.failedCommand, 0u);
 }
 
+// Fixes that cannot be applied are the caller's arguments that do not fit.
+TEST(ErrorCode, ApplyFixesRefusesWithInvalidArgument) {
+  Diagnostic past;
+  past.fix = Fix{9, 1, "x"};
+  Diagnostic first;
+  first.fix = Fix{0, 2, "x"};
+  Diagnostic overlapping;
+  overlapping.fix = Fix{1, 2, "y"};
+  const Diagnostic pastEnd[] = {past};
+  const Diagnostic overlap[] = {first, overlapping};
+  EXPECT_EQ(ApplyFixes("abc", pastEnd).code(), ErrorCode::InvalidArgument);
+  EXPECT_EQ(ApplyFixes("abc", overlap).code(), ErrorCode::InvalidArgument);
+  EXPECT_EQ(ApplyFixes("abc", overlap).message(), "fixes overlap at byte 1");
+}
+
 // The offset field of a JSON error is the offset its message names, in the caller's text.
 TEST(ErrorCode, JsonErrorsCarryTheirOffset) {
   struct Case {

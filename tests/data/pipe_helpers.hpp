@@ -42,7 +42,8 @@ struct PipeCase {
 
 // Every command word (the first of each group) with arguments of every token kind, after each
 // pipe of `values` that makes a value over `dataset`: each evaluation gives a value or an error
-// with a message, and none reaches undefined behaviour (the sanitizer build runs these sweeps).
+// with a message and a code, and none reaches undefined behaviour (the sanitizer build runs these
+// sweeps).
 inline void expectEveryCommandAnswers(std::initializer_list<std::string_view> values,
                                       const AnyMap& dataset) {
   static constexpr std::string_view kArgumentLists[] = {
@@ -56,7 +57,11 @@ inline void expectEveryCommandAnswers(std::initializer_list<std::string_view> va
         pipe += " | ";
         pipe += group.words[0];
         pipe += args;
-        EXPECT_NE(run(pipe, dataset), "error: ") << pipe;
+        Transformer t = NewTransformer(dataset);
+        const Result r = t.Transform(pipe);
+        EXPECT_NE(describe(r), "error: ") << pipe;
+        // Every error of a built-in command says its kind (Other is a caller's).
+        EXPECT_TRUE(r.ok() || r.code() != ErrorCode::Other) << pipe << ": " << r.message();
       }
     }
   }

@@ -7,6 +7,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "pipette/data/pipe.hpp"
+#include "pipette/data/transformer.hpp"
 
 namespace pipette::data {
 namespace {
@@ -120,6 +124,56 @@ TEST(Quote, ShowsALongTextByItsStartAndLength) {
     EXPECT_EQ(shown(c.text), c.shown) << c.text.size() << " bytes";
     EXPECT_EQ(quote(c.text), c.quoted) << c.text.size() << " bytes";
   }
+}
+
+// Every form escapes the same characters: a message shown by the tool (appendEscaped), a quoted
+// word (quote, in either quote mark) and Transform's raw value (appendShown, which escapes
+// nothing). Only quoting adds a backslash, before its own mark and a backslash.
+TEST(Quote, EveryFormEscapesTheSameCharacters) {
+  std::vector<std::string> characters;
+  for (int b = 0; b < 256; ++b) characters.emplace_back(1, static_cast<char>(b));
+  for (const char* c : {"\xc2\x85", "\xc2\xa0", "\xe2\x80\x8b", "\xe2\x80\xae", "\xe2\x81\xa6",
+                        "\xef\xbb\xbf", "\xc3\xa9", "\xf0\x9f\x98\x80", "\xed\xa0\x80"}) {
+    characters.emplace_back(c);
+  }
+  for (const std::string& c : characters) {
+    std::string escaped;
+    appendEscaped(escaped, c);
+    for (const char mark : {'"', '\''}) {
+      std::string inner = quote(c, mark);
+      inner = inner.substr(1, inner.size() - 2);
+      if (c.size() == 1 && (c[0] == mark || c[0] == '\\')) {
+        EXPECT_EQ(inner, "\\" + c);
+      } else {
+        EXPECT_EQ(inner, escaped) << "byte " << static_cast<int>(static_cast<unsigned char>(c[0]));
+      }
+    }
+    EXPECT_EQ(shown(c), c);
+  }
+  // Whole messages: their own backslashes and quote marks stay, a long one is never cut.
+  std::string message;
+  appendEscaped(message, "unknown command 'a\\b\xe2\x80\xae'" + std::string(5000, 'x'));
+  EXPECT_EQ(message, R"(unknown command 'a\b\xe2\x80\xae')" + std::string(5000, 'x'));
+}
+
+// Compile's diagnostics quote the pipe's words as every message does: escaped, and cut at 48
+// bytes; Transform's messages keep the value's bytes as they are.
+TEST(Quote, DiagnosticsQuoteWordsAsEveryMessageDoes) {
+  const auto firstMessage = [](std::string_view pipe) {
+    const Compilation c = Compile(pipe);
+    return c.diagnostics.empty() ? std::string("none") : c.diagnostics.front().message;
+  };
+  EXPECT_EQ(firstMessage("static:a | strtolow\xe2\x80\xaer"),
+            R"(unknown command 'strtolow\xe2\x80\xaer'; did you mean 'strtolower'?)");
+  EXPECT_EQ(firstMessage("static:a | add:\"\x01\""),
+            R"(ADDEND of 'add' must be a number, not '"\x01"')");
+  const std::string longWord(60, 'q');
+  EXPECT_EQ(firstMessage("static:a | " + longWord),
+            "unknown command '" + std::string(48, 'q') + "'... (60 bytes)");
+  Transformer t = NewTransformer();
+  (void)t.Transform("index:\"\xe2\x80\xae\"");
+  ASSERT_EQ(t.errors().size(), 1u);
+  EXPECT_EQ(t.errors().front().message, "index not found: \xe2\x80\xae");
 }
 
 TEST(Quote, AppendKeepsWhatIsAlreadyThere) {

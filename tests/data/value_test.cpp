@@ -241,6 +241,8 @@ TEST(Value, VisitRefersToTheValuesOwnContent) {
     using T = std::decay_t<decltype(content)>;
     if constexpr (std::is_same_v<T, std::string_view>) {
       return content.data();
+    } else if constexpr (std::is_arithmetic_v<T> || std::is_null_pointer_v<T>) {
+      return nullptr;  // a scalar is handed over as a copy of its own: it has no address to keep
     } else {
       return &content;
     }

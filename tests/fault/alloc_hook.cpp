@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
 
 namespace pipette::testing {
 namespace {
@@ -14,6 +15,8 @@ std::atomic<std::int64_t> countdown{-1};
 std::atomic<bool> persistentFailure{false};
 std::atomic<bool> ranOut{false};
 std::atomic<std::int64_t> live{0};
+std::atomic<void (*)() noexcept> failureHook{nullptr};
+std::atomic<bool> otherException{false};
 
 // Whether this allocation is to fail.
 bool shouldFail() noexcept {
@@ -21,6 +24,7 @@ bool shouldFail() noexcept {
   while (left >= 0) {
     if (left == 0) {
       ranOut.store(true, std::memory_order_relaxed);
+      if (auto* hook = failureHook.load(std::memory_order_relaxed)) hook();
       if (!persistentFailure.load(std::memory_order_relaxed)) {
         countdown.store(-1, std::memory_order_relaxed);
       }
@@ -89,9 +93,23 @@ void failAfter(std::uint64_t allocations, bool persistent) noexcept {
   countdown.store(static_cast<std::int64_t>(allocations), std::memory_order_relaxed);
 }
 
+void onFailure(void (*hook)() noexcept) noexcept {
+  failureHook.store(hook, std::memory_order_relaxed);
+}
+
 bool disarm() noexcept {
   countdown.store(-1, std::memory_order_relaxed);
   return ranOut.load(std::memory_order_relaxed);
+}
+
+void throwOtherThanBadAlloc(bool on) noexcept {
+  otherException.store(on, std::memory_order_relaxed);
+}
+
+// The exception of a failing operator new.
+[[noreturn]] void throwFailure() {
+  if (otherException.load(std::memory_order_relaxed)) throw std::runtime_error("injected failure");
+  throw std::bad_alloc();
 }
 
 std::int64_t liveAllocations() noexcept {
@@ -103,14 +121,15 @@ std::int64_t liveAllocations() noexcept {
 using pipette::testing::allocate;
 using pipette::testing::allocateAligned;
 using pipette::testing::release;
+using pipette::testing::throwFailure;
 
 void* operator new(std::size_t size) {
   if (void* p = allocate(size)) return p;
-  throw std::bad_alloc();
+  throwFailure();
 }
 void* operator new[](std::size_t size) {
   if (void* p = allocate(size)) return p;
-  throw std::bad_alloc();
+  throwFailure();
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   return allocate(size);
@@ -120,11 +139,11 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
 }
 void* operator new(std::size_t size, std::align_val_t alignment) {
   if (void* p = allocateAligned(size, static_cast<std::size_t>(alignment))) return p;
-  throw std::bad_alloc();
+  throwFailure();
 }
 void* operator new[](std::size_t size, std::align_val_t alignment) {
   if (void* p = allocateAligned(size, static_cast<std::size_t>(alignment))) return p;
-  throw std::bad_alloc();
+  throwFailure();
 }
 void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
   return allocateAligned(size, static_cast<std::size_t>(alignment));

@@ -18,8 +18,15 @@ namespace pipette::testing {
 // From now on, the allocation after `allocations` more succeed fails; with `persistent`, every
 // one after it fails too.
 void failAfter(std::uint64_t allocations, bool persistent = false) noexcept;
+// Calls `hook` (null: nothing) whenever an allocation is made to fail, before it fails; the hook
+// must not allocate.
+void onFailure(void (*hook)() noexcept) noexcept;
 // No allocation fails any more. Returns whether the countdown ran out since failAfter.
 bool disarm() noexcept;
+// With `on`, a failing operator new throws std::runtime_error("injected failure") instead of
+// std::bad_alloc, as no allocation function should: it stands for any exception that code called
+// inside the library may throw (the nothrow forms and libcrypto still give null).
+void throwOtherThanBadAlloc(bool on) noexcept;
 
 // Whether libcrypto allocates through the hooks (it must be told before its first allocation).
 [[nodiscard]] bool cryptoAllocationsHooked() noexcept;

@@ -66,10 +66,21 @@ struct Operation {
   std::function<std::string(const Arm&)> run;
 };
 
+// Whether an outcome is the error of an exception that the library did not expect, or of the
+// injected one where it is reported as a fault of what it was doing (a JSON text that could not
+// be read).
+bool unexpectedException(std::string_view outcome) {
+  return outcome.find("unexpected exception: injected failure") != std::string_view::npos ||
+         outcome.find("injected failure") != std::string_view::npos;
+}
+
 // The number of allocations `operation` makes (its sites), checking each as described above: the
-// allocation fails once, or with `persistent` every allocation from it on.
-std::uint64_t checkEveryAllocation(const Operation& operation, bool persistent) {
-  SCOPED_TRACE(operation.name + (persistent ? " (every allocation from the one on)" : ""));
+// allocation fails once, or with `persistent` every allocation from it on. With `other`, the
+// failing allocation throws another exception than std::bad_alloc, and its error is accepted too.
+std::uint64_t checkEveryAllocation(const Operation& operation, bool persistent,
+                                   bool other = false) {
+  SCOPED_TRACE(operation.name + (persistent ? " (every allocation from the one on)" : "") +
+               (other ? " (another exception)" : ""));
   const Arm unhindered = [] {};
   // Unhindered twice: whatever is made once per thread or process exists from now on.
   const std::string expected = operation.run(unhindered);
@@ -81,15 +92,17 @@ std::uint64_t checkEveryAllocation(const Operation& operation, bool persistent) 
     const std::int64_t before = testing::liveAllocations();
     const Arm arm = [n, persistent] { testing::failAfter(n, persistent); };
     bool threw = false;
+    testing::throwOtherThanBadAlloc(other);
     try {
       got = operation.run(arm);
     } catch (...) {
       threw = true;
     }
     const bool reached = testing::disarm();
+    testing::throwOtherThanBadAlloc(false);
     const std::int64_t after = testing::liveAllocations();  // before any message of a failure
     EXPECT_FALSE(threw) << "an exception escaped when allocation " << n << " failed";
-    EXPECT_TRUE(got == expected || outOfMemory(got))
+    EXPECT_TRUE(got == expected || outOfMemory(got) || (other && unexpectedException(got)))
         << "allocation " << n << " failed: " << got << "\n  instead of: " << expected;
     // A cache may be dropped (and made again by the next run), but nothing may stay behind.
     EXPECT_LE(after, before) << "left allocated after allocation " << n;
@@ -284,6 +297,21 @@ TEST(AllocationFailure, EveryAllocationOfEveryOperationFailsCleanly) {
     if (HasFailure()) break;
   }
   std::printf("allocation sites per operation:\n%s", sites.c_str());
+}
+
+// An exception other than std::bad_alloc from anything that the library calls (here, from each
+// allocation in turn) is an error value of the entry point too, never std::terminate from a
+// noexcept one: the lexer and the libraries it calls throw nothing else today, but a caller's
+// code, or a dependency's, may.
+TEST(AllocationFailure, AnotherExceptionInsideIsAnErrorToo) {
+  ERR_raise(ERR_LIB_USER, ERR_R_INTERNAL_ERROR);
+  ERR_clear_error();
+  for (const Operation& operation : operations()) {
+    // The tool's record evaluation has rules of its own for what it cannot report.
+    if (operation.name.starts_with("a record of the lines mode")) continue;
+    (void)checkEveryAllocation(operation, false, true);
+    if (HasFailure()) break;
+  }
 }
 
 // The first digest of a process sets libcrypto up; each allocation of that fails in turn, each

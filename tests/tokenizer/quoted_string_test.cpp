@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "pipette/tokenizer/string_settings.hpp"
 #include "scan_helpers.hpp"
@@ -117,6 +119,39 @@ std::unique_ptr<Tokenizer> injecting() {
   t->DefineTokens(10, {"${"}).DefineTokens(11, {"}"});
   t->DefineStringToken(3, "\"", "\"").SetEscapeSymbol(BackSlash).Injects.push_back({10, 11});
   return t;
+}
+
+// Whether each token of a scan is terminated: a string that found its end token, and every
+// token that is no string.
+std::vector<bool> terminatedOf(Tokenizer& t, std::string_view text) {
+  std::vector<bool> flags;
+  Stream s = t.ParseString(text);
+  for (const Token* token = s.Head(); token != nullptr; token = token->next) {
+    flags.push_back(token->terminated);
+  }
+  return flags;
+}
+
+TEST(QuotedStrings, TheScanSaysWhetherAStringFoundItsEnd) {
+  auto t = pipeQuotes();
+  const struct {
+    std::string_view text;
+    std::vector<bool> terminated;
+  } cases[] = {
+      {R"("abc" | x)", {true, true, true}},
+      {R"("")", {true}},
+      {R"(")", {false}},
+      {R"("abc)", {false}},
+      {R"("ab\")", {false}},  // the last quote is escaped
+      {R"("ab\\")", {true}},
+      {R"(x | "a)", {true, true, false}},
+      {std::string_view("\"ab\0cd\"", 7), {false}},  // the zero byte ends the scan
+  };
+  for (const auto& c : cases) EXPECT_EQ(terminatedOf(*t, c.text), c.terminated) << c.text;
+  // With injects: the last fragment says it for the whole string.
+  auto cut = injecting();
+  EXPECT_EQ(terminatedOf(*cut, R"("ab${x}cd")"), (std::vector<bool>{true, true, true, true, true}));
+  EXPECT_EQ(terminatedOf(*cut, R"("ab${x}cd)"), (std::vector<bool>{true, true, true, true, false}));
 }
 
 TEST(QuotedStrings, InjectsCutAStringIntoFragments) {

@@ -3,10 +3,10 @@
 # for pipette's programs, which cli/README.md lists with the reason for each.
 #   cmake -DROOT=<source tree> -P check_tool_includes.cmake
 set(interface
+  pipette/base/out_of_memory.hpp
   pipette/base/utf8.hpp
   pipette/data/text/json_key.hpp
   pipette/data/text/json_reader.hpp
-  pipette/data/text/json_records.hpp
   pipette/data/text/json_writer.hpp
   pipette/data/text/quote.hpp
 )

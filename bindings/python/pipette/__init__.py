@@ -11,6 +11,9 @@ map_json_lines) from any number of threads. Commands adds Python functions as co
 pickles, so that a distributed engine can ship it to its workers.
 """
 
+import itertools
+from typing import Any, Iterable, Iterator, Optional, Union
+
 from pipette._errors import (
     Diagnostic,
     Error,
@@ -22,12 +25,6 @@ from pipette._errors import (
 )
 from pipette._commands import ARGUMENT_KINDS, Argument
 from pipette._pipette import Commands, Pipe, compile, transform
-
-import itertools
-from typing import Any, BinaryIO, Iterable, Iterator, Optional, Union
-
-_OUTPUTS = ("value", "json", "text")
-_ERRORS = ("raise", "return")
 
 
 def _results(batches: Any) -> Iterator[Any]:
@@ -44,7 +41,7 @@ def _map_json(
 ) -> Iterator[Any]:
     """Evaluates the pipe over each record of `records` (an iterable of JSON objects as bytes or
     str) and returns an iterator of the results, in order. Records are evaluated in batches of
-    about two thousand, with one release of the GIL per batch, so that other Python threads run
+    about a thousand, with one release of the GIL per batch, so that other Python threads run
     meanwhile; the records are read as the iterator goes.
 
     output: "value" (the results as Python values), "json" (each result's JSON text as bytes, as
@@ -57,7 +54,7 @@ def _map_json(
 
 
 def _map_json_lines(
-    self: Pipe, file: BinaryIO, *, output: str = "value", errors: str = "raise"
+    self: Pipe, file: Any, *, output: str = "value", errors: str = "raise"
 ) -> Iterator[Any]:
     """As map_json, over the JSON Lines of `file`, a binary file object (open(path, "rb"),
     gzip.open(path), sys.stdin.buffer), read in large blocks: one record per line; lines of
@@ -65,9 +62,11 @@ def _map_json_lines(
     return _results(self._json_lines_batches(file, output, errors))
 
 
-Pipe.map_json = _map_json  # type: ignore[attr-defined]
-Pipe.map_json_lines = _map_json_lines  # type: ignore[attr-defined]
-
+for _method in (_map_json, _map_json_lines):
+    _method.__name__ = _method.__name__[1:]
+    _method.__qualname__ = "Pipe." + _method.__name__
+    setattr(Pipe, _method.__name__, _method)
+del _method
 
 
 def _restore_pipe(text: str, commands: Optional[Commands]) -> Pipe:

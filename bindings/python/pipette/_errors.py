@@ -40,6 +40,8 @@ class Diagnostic:
     offset, length: the part of the pipe, in characters (length 0 for a place between two).
     command: the command it is about, counted from 1; 0 when it is about no one command.
     fix: how to mend it (a Fix), when the message names one way; otherwise None.
+    code: its kind, as the library's error codes are named: "unknown_command", "pipe_syntax",
+    "invalid_argument", ... ("other" for one without a code).
     """
 
     severity: str
@@ -48,6 +50,7 @@ class Diagnostic:
     length: int
     command: int
     fix: Optional[Fix] = None
+    code: str = "other"
 
 
 def _printable(text: str) -> str:
@@ -79,7 +82,7 @@ class PipeError(Error, ValueError):
 
     ``diagnostics`` holds every diagnostic of the pipe (errors and warnings, in the order of the
     text); ``message``, ``severity``, ``offset``, ``length``, ``command`` and ``fix`` are those of
-    the first error. ``str(error)`` is the caret display of them all, each fix under its caret.
+    the first error, with its ``code`` ("unknown_command", "pipe_syntax", ...). ``str(error)`` is the caret display of them all, each fix under its caret.
     ``fixed`` is the pipe with every fix applied, or None when no diagnostic has one (or their
     fixes overlap).
     """
@@ -102,6 +105,7 @@ class PipeError(Error, ValueError):
         self.length = first.length
         self.command = first.command
         self.fix = first.fix
+        self.code = first.code
 
     def __str__(self) -> str:
         return display(self.pipe, self.diagnostics)
@@ -114,7 +118,9 @@ class EvaluationError(Error):
     counted from 1 (0 when the failure is the record's, not a command's: a record that is not a
     JSON object); ``offset`` and ``length`` that command's place in the pipe, in characters;
     ``record`` the record's position (counted from 0) in ``map_json`` and ``map_json_lines``, else
-    None. An exception raised by a Python command is the ``__cause__``.
+    None; ``code`` its kind, as the library names error codes ("divide_by_zero",
+    "invalid_command", "json_syntax", "command_failed", ...). An exception raised by a Python
+    command is the ``__cause__`` (its code "command_failed").
     """
 
     def __init__(
@@ -125,14 +131,16 @@ class EvaluationError(Error):
         offset: int = 0,
         length: int = 0,
         record: Optional[int] = None,
+        code: str = "other",
     ) -> None:
-        super().__init__(message, pipe, command, offset, length, record)
+        super().__init__(message, pipe, command, offset, length, record, code)
         self.message = message
         self.pipe = pipe
         self.command = command
         self.offset = offset
         self.length = length
         self.record = record
+        self.code = code
 
     def __str__(self) -> str:
         where = "" if self.record is None else f"record {self.record}: "
@@ -157,7 +165,7 @@ class MissingKeyWarning(UserWarning):
     """An index lookup that found nothing: the evaluation went on with None.
 
     ``message`` is "index not found: KEY"; ``command``, ``offset`` and ``length`` name the index
-    command as EvaluationError does; ``record`` as there.
+    command as EvaluationError does; ``record`` and ``code`` ("index_not_found") as there.
     """
 
     def __init__(
@@ -168,14 +176,16 @@ class MissingKeyWarning(UserWarning):
         offset: int = 0,
         length: int = 0,
         record: Optional[int] = None,
+        code: str = "other",
     ) -> None:
-        super().__init__(message, pipe, command, offset, length, record)
+        super().__init__(message, pipe, command, offset, length, record, code)
         self.message = message
         self.pipe = pipe
         self.command = command
         self.offset = offset
         self.length = length
         self.record = record
+        self.code = code
 
     def __str__(self) -> str:
         return self.message

@@ -4,6 +4,8 @@
 #include "bindings/python/src/convert.hpp"
 
 #include <algorithm>
+#include <exception>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -25,8 +27,6 @@ ErrorClasses& classes() {
   static ErrorClasses kept;
   return kept;
 }
-
-thread_local PyObject* pendingException = nullptr;
 
 struct Span {
   std::size_t offset;
@@ -51,7 +51,7 @@ py::object diagnosticObject(std::string_view pipe, const data::Diagnostic& d) {
     fix = classes().fix(fixSpan.offset, fixSpan.length, stringToPython(d.fix->replacement));
   }
   return classes().diagnostic(std::string(data::to_string(d.severity)), d.message, span.offset,
-                              span.length, d.command, fix);
+                              span.length, d.command, fix, data::to_string(d.code));
 }
 
 void loadErrorClasses() {
@@ -96,18 +96,13 @@ void warnCompileWarnings(const data::Pipe& pipe) {
   }
 }
 
-py::object evaluationError(std::string_view pipe, std::string_view message,
-                           const data::Diagnostic* error, std::optional<std::size_t> record,
-                           py::object cause) {
-  std::size_t command = 0;
-  Span span{0, 0};
-  if (error != nullptr) {
-    command = error->command;
-    span = characterSpan(pipe, error->offset, error->length);
-  }
-  py::object exception =
-      classes().evaluationError(std::string(message), std::string(pipe), command, span.offset,
-                                span.length, record ? py::cast(*record) : py::none());
+py::object evaluationError(std::string_view pipe, const data::Diagnostic& error,
+                           std::optional<std::size_t> record, py::object cause) {
+  const Span span =
+      error.command != 0 ? characterSpan(pipe, error.offset, error.length) : Span{0, 0};
+  py::object exception = classes().evaluationError(
+      error.message, std::string(pipe), error.command, span.offset, span.length,
+      record ? py::cast(*record) : py::none(), data::to_string(error.code));
   if (cause) {
     // As `raise EvaluationError(...) from cause`.
     PyException_SetCause(exception.ptr(), cause.release().ptr());
@@ -134,16 +129,32 @@ void warnMissingKeys(std::string_view pipe, std::span<const data::Diagnostic> wa
   static const py::handle warn = py::object(py::module_::import("warnings").attr("warn")).release();
   for (const data::Diagnostic& d : warnings) {
     const Span span = characterSpan(pipe, d.offset, d.length);
-    const py::object warning =
-        classes().missingKeyWarning(d.message, std::string(pipe), d.command, span.offset,
-                                    span.length, record ? py::cast(*record) : py::none());
+    const py::object warning = classes().missingKeyWarning(
+        d.message, std::string(pipe), d.command, span.offset, span.length,
+        record ? py::cast(*record) : py::none(), data::to_string(d.code));
     // From C code, stack level 1 is the Python code that called it; in a batch that is the
     // generator of pipette/__init__.py, and 2 the code that iterates over it.
     warn(warning, py::arg("stacklevel") = record ? 2 : 1);
   }
 }
 
-void PendingException::keepCurrent() {
+bool interpreterFinalizing() noexcept {
+#if PY_VERSION_HEX >= 0x030D0000
+  return Py_IsFinalizing() != 0;
+#else
+  return _Py_IsFinalizing() != 0;
+#endif
+}
+
+namespace {
+
+constexpr std::size_t kMessageLimit = 1024;
+
+// The exception of the current Python error indicator, which it clears.
+PyObject* fetchException() {
+#if PY_VERSION_HEX >= 0x030C0000
+  return PyErr_GetRaisedException();
+#else
   PyObject* type = nullptr;
   PyObject* value = nullptr;
   PyObject* traceback = nullptr;
@@ -152,24 +163,66 @@ void PendingException::keepCurrent() {
   if (traceback != nullptr && value != nullptr) PyException_SetTraceback(value, traceback);
   Py_XDECREF(type);
   Py_XDECREF(traceback);
-  Py_XDECREF(pendingException);
-  pendingException = value;
+  return value;
+#endif
 }
 
-py::handle PendingException::peek() noexcept {
-  return pendingException;
+// "TYPE: TEXT", TEXT cut as messages cut a long value ("TYPE" alone for an empty TEXT).
+std::string describe(PyObject* exception) {
+  std::string text;
+  PyObject* str = PyObject_Str(exception);
+  Py_ssize_t size = 0;
+  const char* utf8 = str != nullptr ? PyUnicode_AsUTF8AndSize(str, &size) : nullptr;
+  if (utf8 != nullptr) {
+    text.assign(utf8, static_cast<std::size_t>(size));
+  } else {
+    PyErr_Clear();
+    text = "<unprintable>";
+  }
+  Py_XDECREF(str);
+  if (text.size() > kMessageLimit) {
+    std::size_t cut = kMessageLimit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0U) == 0x80U) --cut;
+    text = text.substr(0, cut) + "... (" + std::to_string(text.size()) + " bytes)";
+  }
+  std::string what = Py_TYPE(exception)->tp_name;
+  if (!text.empty()) what += ": " + text;
+  return what;
 }
 
-py::object PendingException::take() {
-  return py::reinterpret_steal<py::object>(takeOwned());
+void dropWithGil(PyObject* object) noexcept {
+  if (object == nullptr || Py_IsInitialized() == 0 || interpreterFinalizing()) return;
+  const py::gil_scoped_acquire gil;
+  Py_DECREF(object);
 }
 
-PyObject* PendingException::takeOwned() noexcept {
-  return std::exchange(pendingException, nullptr);
+}  // namespace
+
+PythonError::PythonError() {
+  PyObject* exception = fetchException();
+  if (exception == nullptr) {
+    PyErr_SetString(PyExc_SystemError, "a Python command failed without an exception");
+    exception = fetchException();
+  }
+  what_ = describe(exception);
+  exception_ = std::shared_ptr<PyObject>(exception, &dropWithGil);
 }
 
-void PendingException::clear() {
-  Py_XDECREF(takeOwned());
+py::object PythonError::exception() const {
+  return py::reinterpret_borrow<py::object>(exception_.get());
+}
+
+py::object takePythonCause(data::Evaluation& evaluation) {
+  const std::exception_ptr kept = std::exchange(evaluation.exception, nullptr);
+  if (!kept) return py::object();
+  try {
+    std::rethrow_exception(kept);
+  } catch (const PythonError& failure) {
+    return failure.exception();
+  } catch (...) {
+    // Another C++ exception of a caller's code: its message is the error's already.
+  }
+  return py::object();
 }
 
 }  // namespace pipette::python

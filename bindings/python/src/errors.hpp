@@ -4,19 +4,20 @@
 // instances from the library's diagnostics, with every place converted from bytes of the pipe's
 // UTF-8 text to characters of its str.
 //
-// A Python command's exception reaches the caller through a per-thread slot: the command stores
-// it there when it fails (PendingException), and the code that evaluated the pipe takes it right
-// after the evaluation, on the same thread, and raises EvaluationError from it.
+// A Python command's exception reaches the caller through the evaluation: the command throws it
+// as a PythonError, and the code that evaluated the pipe raises EvaluationError from it.
 //
-// Every function here REQUIRES the GIL, except those of PendingException, which only move a
-// pointer.
+// Every function here REQUIRES the GIL unless it says otherwise.
 #pragma once
 
 #include <pybind11/pybind11.h>
 
 #include <cstddef>
+#include <exception>
+#include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "pipette/data/pipe.hpp"
@@ -41,11 +42,10 @@ void loadErrorClasses();
 // Issues a PipeWarning for each compile warning of `pipe`.
 void warnCompileWarnings(const data::Pipe& pipe);
 
-// An EvaluationError for a failed evaluation of `pipe` (`error` the failed command, or null when
-// the failure is not a command's), with `cause` (a Python command's exception, or a null object)
-// as its cause. `record` is the record's position in a batch, or none.
-[[nodiscard]] py::object evaluationError(std::string_view pipe, std::string_view message,
-                                         const data::Diagnostic* error,
+// An EvaluationError for a failed evaluation of `pipe`: `error` is the failure as a diagnostic
+// (its command 0 when the failure is not a command's, the record's or the call's), `cause` a
+// Python command's exception or a null object, `record` the record's position in a batch or none.
+[[nodiscard]] py::object evaluationError(std::string_view pipe, const data::Diagnostic& error,
                                          std::optional<std::size_t> record, py::object cause);
 
 // Raises `error` (an EvaluationError from evaluationError). An exception of a Python command
@@ -57,22 +57,29 @@ void warnCompileWarnings(const data::Pipe& pipe);
 void warnMissingKeys(std::string_view pipe, std::span<const data::Diagnostic> warnings,
                      std::optional<std::size_t> record);
 
-// The exception a Python command raised on this thread, kept until the evaluation that called
-// the command is over.
-class PendingException {
+// A Python exception carried through the library as a C++ exception. A Python command that
+// fails throws it; the evaluation keeps it (Evaluation::exception, with the error "WORD failed:
+// WHAT"), and the code that evaluated the pipe raises EvaluationError from the Python exception.
+// Copies share the one reference, which the last copy drops with the GIL taken, on whatever
+// thread it goes (nothing is dropped once the interpreter is shutting down).
+class PythonError final : public std::exception {
  public:
-  // Keeps the exception of the current Python error indicator (and clears the indicator).
-  // REQUIRES the GIL.
-  static void keepCurrent();
-  // The kept exception, still kept (a null handle when there is none).
-  [[nodiscard]] static py::handle peek() noexcept;
-  // Takes the kept exception (a null object when there is none). REQUIRES the GIL.
-  [[nodiscard]] static py::object take();
-  // Takes the kept exception as an owned reference, or null; needs no GIL (the reference is handed
-  // over, not counted).
-  [[nodiscard]] static PyObject* takeOwned() noexcept;
-  // Drops any kept exception. REQUIRES the GIL.
-  static void clear();
+  // The current Python error indicator's exception, which it clears. REQUIRES the GIL.
+  PythonError();
+  [[nodiscard]] const char* what() const noexcept override { return what_.c_str(); }
+  // The exception (a new reference). REQUIRES the GIL.
+  [[nodiscard]] py::object exception() const;
+
+ private:
+  std::shared_ptr<PyObject> exception_;
+  std::string what_;  // "TYPE: TEXT", TEXT cut after 1,024 bytes
 };
+
+// The Python exception that a Python command's failure left on `evaluation`, or a null object;
+// clears Evaluation::exception. REQUIRES the GIL.
+[[nodiscard]] py::object takePythonCause(data::Evaluation& evaluation);
+
+// True once the interpreter has begun to shut down.
+[[nodiscard]] bool interpreterFinalizing() noexcept;
 
 }  // namespace pipette::python

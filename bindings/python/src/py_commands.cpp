@@ -33,7 +33,7 @@ class PythonCallable {
   PythonCallable(const PythonCallable&) = delete;
   PythonCallable& operator=(const PythonCallable&) = delete;
   ~PythonCallable() {
-    if (Py_IsInitialized() == 0 || _Py_IsFinalizing() != 0) return;
+    if (Py_IsInitialized() == 0 || interpreterFinalizing()) return;
     const py::gil_scoped_acquire gil;
     Py_DECREF(function_);
   }
@@ -43,40 +43,9 @@ class PythonCallable {
   PyObject* function_;
 };
 
-constexpr std::size_t kMessageLimit = 1024;
-
-// "WORD failed: TYPE: TEXT", TEXT cut as messages cut a long value.
-std::string failureMessage(std::string_view word, py::handle exception) {
-  std::string text;
-  PyObject* str = PyObject_Str(exception.ptr());
-  Py_ssize_t size = 0;
-  const char* utf8 = str != nullptr ? PyUnicode_AsUTF8AndSize(str, &size) : nullptr;
-  if (utf8 != nullptr) {
-    text.assign(utf8, static_cast<std::size_t>(size));
-  } else {
-    PyErr_Clear();
-    text = "<unprintable>";
-  }
-  Py_XDECREF(str);
-  if (text.size() > kMessageLimit) {
-    std::size_t cut = kMessageLimit;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0U) == 0x80U) --cut;
-    text = text.substr(0, cut) + "... (" + std::to_string(text.size()) + " bytes)";
-  }
-  std::string message(word);
-  message += " failed: ";
-  message += Py_TYPE(exception.ptr())->tp_name;
-  if (!text.empty()) {
-    message += ": ";
-    message += text;
-  }
-  return message;
-}
-
-data::CommandFunction pythonFunction(std::string word, py::object function) {
+data::CommandFunction pythonFunction(py::object function) {
   auto callable = std::make_shared<const PythonCallable>(std::move(function));
-  return [word = std::move(word), callable](const Value& current,
-                                            std::span<const Value> arguments) -> Result {
+  return [callable](const Value& current, std::span<const Value> arguments) -> Result {
     const py::gil_scoped_acquire gil;
     try {
       py::tuple call(arguments.size() + 1);
@@ -87,10 +56,10 @@ data::CommandFunction pythonFunction(std::string word, py::object function) {
       if (!returned) throw py::error_already_set();
       return toValue(returned);
     } catch (py::error_already_set& failure) {
-      // Kept for the code that evaluated the pipe, which raises EvaluationError from it.
+      // Carried by the evaluation to the code that evaluated the pipe, which raises
+      // EvaluationError from it; the evaluation's error is "WORD failed: TYPE: TEXT".
       failure.restore();
-      PendingException::keepCurrent();
-      return data::Error{failureMessage(word, PendingException::peek())};
+      throw PythonError();
     }
   };
 }
@@ -196,8 +165,7 @@ void define(PyCommands& self, const py::object& words, const py::object& functio
   for (const py::handle argument : arguments) {
     definition.arguments.push_back(parseArgument(argument, texts));
   }
-  definition.function =
-      pythonFunction(definition.words.empty() ? std::string() : definition.words.front(), function);
+  definition.function = pythonFunction(function);
   definition.summary = summary;
   const Result defined = self.commands.Define(std::move(definition));
   if (!defined.ok()) raiseValueError(std::string(defined.message()));

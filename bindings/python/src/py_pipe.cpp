@@ -124,12 +124,14 @@ py::object transform(const std::string& text, const py::object& dataset) {
   data::Result result = transformer.Transform(text);
   std::vector<data::Diagnostic> lookups;
   for (const data::Error& error : transformer.errors()) {
-    lookups.push_back(data::Diagnostic{data::Severity::Warning, error.message, 0, 0, 0});
+    lookups.push_back(
+        data::Diagnostic{data::Severity::Warning, error.message, 0, 0, 0, error.code});
   }
   warnMissingKeys(text, lookups, std::nullopt);
   if (!result.ok()) {
-    raiseEvaluationError(
-        evaluationError(text, result.message(), nullptr, std::nullopt, py::object()));
+    const data::Diagnostic failure{data::Severity::Error, std::string(result.message()), 0, 0, 0,
+                                   result.code()};
+    raiseEvaluationError(evaluationError(text, failure, std::nullopt, py::object()));
   }
   return toPython(result.value());
 }
@@ -144,16 +146,20 @@ py::list diagnostics(const PyPipe& self) {
 
 }  // namespace
 
+data::Diagnostic failureOf(const data::Evaluation& evaluation) {
+  return data::Diagnostic{data::Severity::Error,    std::string(evaluation.message()),
+                          evaluation.failedOffset,  evaluation.failedLength,
+                          evaluation.failedCommand, evaluation.code()};
+}
+
 py::object finishEvaluation(const PyPipe& self, data::Evaluation& evaluation) {
   // Taken first, so that a warning turned into an error leaves nothing behind.
-  py::object cause = PendingException::take();
+  py::object cause = takePythonCause(evaluation);
   const std::string& text = self.pipe.text();
   warnMissingKeys(text, evaluation.warnings, std::nullopt);
   if (!evaluation.ok()) {
-    const std::optional<data::Diagnostic> error = evaluation.error();
-    raiseEvaluationError(evaluationError(text, evaluation.result.message(),
-                                         error ? &*error : nullptr, std::nullopt,
-                                         std::move(cause)));
+    raiseEvaluationError(
+        evaluationError(text, failureOf(evaluation), std::nullopt, std::move(cause)));
   }
   return toPython(evaluation.result.value());
 }

@@ -24,6 +24,9 @@ struct PyPipe {
   py::object leadingKey;
 };
 
+// A failed evaluation's error as a diagnostic (command 0 when it failed in no one command).
+[[nodiscard]] data::Diagnostic failureOf(const data::Evaluation& evaluation);
+
 // The Python result of an evaluation: its value; raises EvaluationError when it failed, and
 // issues its failed lookups as MissingKeyWarning first.
 [[nodiscard]] py::object finishEvaluation(const PyPipe& self, data::Evaluation& evaluation);

@@ -12,7 +12,7 @@
 #include "bindings/python/src/convert.hpp"
 #include "bindings/python/src/errors.hpp"
 #include "pipette/data/json.hpp"
-#include "pipette/data/text/json_records.hpp"
+#include "pipette/data/record_reader.hpp"
 
 namespace pipette::python {
 namespace {
@@ -41,80 +41,47 @@ bool parseRaise(std::string_view errors) {
   throw py::error_already_set();
 }
 
-// One record's outcome, made without the GIL.
-struct Outcome {
-  data::Evaluation evaluation;
-  std::string text;           // Output::Json and Output::Text: the result's bytes
-  PyObject* cause = nullptr;  // a Python command's exception (an owned reference), or null
-  bool recordFailed = false;  // the failure is the record's (not JSON, no JSON form)
-};
-
-// Evaluates the pipe over the record's dataset, of which only the member that a leading index
-// reads is decoded.
-data::Evaluation evaluateDataset(const data::Pipe& pipe, data::RecordReader& reader,
-                                 std::string_view record, bool& recordFailed) noexcept {
-  data::Evaluation evaluation;
-  if (const auto key = pipe.leadingIndexKey()) {
-    bool found = false;
-    data::Result member = reader.Member(record, *key, found);
-    if (member.ok()) return pipe.EvaluateMember(found ? &member.value() : nullptr);
-    evaluation.result = std::move(member);
-  } else {
-    data::Result dataset = reader.Read(record);
-    if (dataset.ok()) return pipe.Evaluate(dataset.value());
-    evaluation.result = std::move(dataset);
-  }
-  recordFailed = true;
-  return evaluation;
+// Ends an evaluation with a failure of the record, not of a command (no JSON form, no memory).
+void failRecord(data::Evaluation& evaluation, data::Result failure) noexcept {
+  evaluation.result = std::move(failure);
+  evaluation.failedCommand = 0;
+  evaluation.failedOffset = 0;
+  evaluation.failedLength = 0;
 }
 
-// Evaluates one record. Runs without the GIL (a Python command takes it for itself).
-Outcome evaluateRecord(const data::Pipe& pipe, data::RecordReader& reader, std::string_view record,
-                       Output output) noexcept {
-  Outcome outcome;
-  outcome.evaluation = evaluateDataset(pipe, reader, record, outcome.recordFailed);
-  outcome.cause = PendingException::takeOwned();
-  if (outcome.recordFailed) return outcome;
-  if (!outcome.evaluation.ok() || output == Output::Value) return outcome;
-  if (output == Output::Text) {
-    try {
-      outcome.text = data::to_string(outcome.evaluation.result.value());
-    } catch (const std::bad_alloc&) {
-      outcome.evaluation.result = data::Error{"out of memory"};
-      outcome.recordFailed = true;
-    }
-    return outcome;
-  }
-  data::Result json = data::WriteJSON(outcome.evaluation.result.value());
-  if (!json.ok()) {
-    outcome.evaluation.result = std::move(json);
-    outcome.recordFailed = true;
-    return outcome;
-  }
+// The bytes that Output::Json or Output::Text gives for a successful evaluation, into `text`; a
+// result with no JSON form fails the record. Runs without the GIL.
+void makeText(data::Evaluation& evaluation, Output output, std::string& text) noexcept {
+  if (!evaluation.ok()) return;
   try {
-    outcome.text = std::string(json.value().asString());
+    if (output == Output::Text) {
+      text = data::to_string(evaluation.result.value());
+      return;
+    }
+    data::Result json = data::WriteJSON(evaluation.result.value());
+    if (!json.ok()) {
+      failRecord(evaluation, std::move(json));
+      return;
+    }
+    text = std::string(json.value().asString());
   } catch (const std::bad_alloc&) {
-    outcome.evaluation.result = data::Error{"out of memory"};
-    outcome.recordFailed = true;
+    failRecord(evaluation, data::Error{"out of memory", data::ErrorCode::OutOfMemory});
   }
-  return outcome;
 }
 
-// The Python object of one outcome: the result, or an EvaluationError (with its warnings issued
-// first).
-py::object outcomeObject(const PyPipe& self, Outcome& outcome, Output output,
-                         std::optional<std::size_t> record) {
-  py::object cause = py::reinterpret_steal<py::object>(std::exchange(outcome.cause, nullptr));
-  const std::string& text = self.pipe.text();
-  warnMissingKeys(text, outcome.evaluation.warnings, record);
-  if (!outcome.evaluation.ok()) {
-    std::optional<data::Diagnostic> error;
-    if (!outcome.recordFailed) error = outcome.evaluation.error();
-    return evaluationError(text, outcome.evaluation.result.message(), error ? &*error : nullptr,
-                           record, std::move(cause));
+// The Python object of one record's evaluation: the result (`text` for Output::Json and
+// Output::Text), or an EvaluationError, with its warnings issued first. A failure in no command
+// (a record that is no JSON object, a result with no JSON form) has the command 0.
+py::object resultObject(const PyPipe& self, data::Evaluation& evaluation, Output output,
+                        const std::string& text, std::optional<std::size_t> record) {
+  py::object cause = takePythonCause(evaluation);
+  const std::string& pipe = self.pipe.text();
+  warnMissingKeys(pipe, evaluation.warnings, record);
+  if (!evaluation.ok()) {
+    return evaluationError(pipe, failureOf(evaluation), record, std::move(cause));
   }
-  if (output != Output::Value) return py::bytes(outcome.text);
-  return toPython(outcome.evaluation.result.value());
+  if (output != Output::Value) return py::bytes(text);
+  return toPython(evaluation.result.value());
 }
 
 // The bytes of a record: bytes and str are read where they are (the object is kept alive by the
@@ -131,9 +98,19 @@ std::string_view recordBytes(py::handle record, std::deque<std::string>& copies)
     return {utf8, static_cast<std::size_t>(size)};
   }
   if (PyObject_CheckBuffer(o) != 0) {
-    const py::buffer_info info = py::reinterpret_borrow<py::buffer>(record).request();
-    return copies.emplace_back(static_cast<const char*>(info.ptr),
-                               static_cast<std::size_t>(info.size * info.itemsize));
+    // A simple buffer: contiguous bytes (a strided memoryview is refused with BufferError).
+    Py_buffer view;
+    if (PyObject_GetBuffer(o, &view, PyBUF_SIMPLE) != 0) throw py::error_already_set();
+    const std::string_view bytes(static_cast<const char*>(view.buf),
+                                 static_cast<std::size_t>(view.len));
+    try {
+      copies.emplace_back(bytes);
+    } catch (...) {
+      PyBuffer_Release(&view);
+      throw;
+    }
+    PyBuffer_Release(&view);
+    return copies.back();
   }
   PyErr_Format(PyExc_TypeError, "a record is bytes or str, not %s", Py_TYPE(o)->tp_name);
   throw py::error_already_set();
@@ -142,16 +119,14 @@ std::string_view recordBytes(py::handle record, std::deque<std::string>& copies)
 py::object evaluateJson(const PyPipe& self, const py::object& record) {
   std::deque<std::string> copies;
   const std::string_view bytes = recordBytes(record, copies);
-  // One reader per thread: it keeps its buffers from one record to the next.
-  thread_local data::RecordReader reader;
-  Outcome outcome = evaluateRecord(self.pipe, reader, bytes, Output::Value);
-  py::object result = outcomeObject(self, outcome, Output::Value, std::nullopt);
-  if (!outcome.evaluation.ok()) raiseEvaluationError(std::move(result));
+  data::Evaluation evaluation = self.pipe.EvaluateJSON(bytes);
+  py::object result = resultObject(self, evaluation, Output::Value, {}, std::nullopt);
+  if (!evaluation.ok()) raiseEvaluationError(std::move(result));
   return result;
 }
 
 // How many records, and about how many bytes of them, a batch holds.
-constexpr std::size_t kBatchRecords = 2048;
+constexpr std::size_t kBatchRecords = 1024;
 constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
 
 // The records of a batch: views into Python objects it keeps, or into its own copies.
@@ -337,32 +312,36 @@ class RecordBatches {
     {
       // One release of the GIL for the whole batch; the last batch's values are freed here too.
       const py::gil_scoped_release released;
-      outcomes_.clear();
-      outcomes_.resize(batch_.records.size());
-      for (std::size_t i = 0; i < batch_.records.size(); ++i) {
-        outcomes_[i] = evaluateRecord(self_.pipe, reader_, batch_.records[i], output_);
+      const std::size_t count = batch_.records.size();
+      evaluations_.clear();
+      evaluations_.resize(count);
+      self_.pipe.EvaluateJSONBatch(batch_.records, evaluations_, &reader_);
+      texts_.clear();
+      texts_.resize(count);
+      if (output_ != Output::Value) {
+        for (std::size_t i = 0; i < count; ++i) makeText(evaluations_[i], output_, texts_[i]);
       }
     }
-    results = py::list(static_cast<Py_ssize_t>(outcomes_.size()));
+    results = py::list(static_cast<Py_ssize_t>(evaluations_.size()));
     std::size_t made = 0;
-    for (; made < outcomes_.size(); ++made) {
-      Outcome& outcome = outcomes_[made];
-      py::object result = outcomeObject(self_, outcome, output_, position_ + made);
-      if (raise_ && !outcome.evaluation.ok()) {
+    for (; made < evaluations_.size(); ++made) {
+      data::Evaluation& evaluation = evaluations_[made];
+      py::object result = resultObject(self_, evaluation, output_, texts_[made], position_ + made);
+      if (raise_ && !evaluation.ok()) {
         failure_ = std::move(result);
         done_ = true;
         break;
       }
       PyList_SET_ITEM(results.ptr(), static_cast<Py_ssize_t>(made), result.release().ptr());
     }
-    if (made < outcomes_.size() &&
+    if (made < evaluations_.size() &&
         PyList_SetSlice(results.ptr(), static_cast<Py_ssize_t>(made),
-                        static_cast<Py_ssize_t>(outcomes_.size()), nullptr) != 0) {
+                        static_cast<Py_ssize_t>(evaluations_.size()), nullptr) != 0) {
       throw py::error_already_set();
     }
-    position_ += outcomes_.size();
-    // The causes of records after a failure that ends the batches are dropped with the GIL.
-    for (Outcome& outcome : outcomes_) Py_XDECREF(std::exchange(outcome.cause, nullptr));
+    position_ += evaluations_.size();
+    // The Python exceptions of the records after a failure that ends the batches go with the GIL.
+    for (data::Evaluation& evaluation : evaluations_) evaluation.exception = nullptr;
     batch_.clear();
     return results;
   }
@@ -374,8 +353,9 @@ class RecordBatches {
   bool raise_;
   Batch batch_;
   data::RecordReader reader_;  // used by one thread at a time (busy_)
-  std::vector<Outcome> outcomes_;
-  py::object failure_;  // the EvaluationError to raise next, with errors "raise"
+  std::vector<data::Evaluation> evaluations_;
+  std::vector<std::string> texts_;  // Output::Json and Output::Text: each result's bytes
+  py::object failure_;              // the EvaluationError to raise next, with errors "raise"
   std::size_t position_ = 0;
   bool done_ = false;
   bool busy_ = false;

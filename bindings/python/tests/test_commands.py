@@ -54,7 +54,7 @@ def test_a_commands_exception_is_the_cause_of_the_evaluation_error():
     assert caught.value.__cause__ is failure
     assert caught.value.__cause__.__traceback__ is not None
     assert caught.value.message == "lookup failed: ValueError: no such user"
-    assert caught.value.command == 2
+    assert (caught.value.command, caught.value.code) == (2, "command_failed")
 
 
 def test_an_interrupt_in_a_command_propagates_as_itself():
@@ -196,3 +196,60 @@ def test_a_set_with_a_lambda_does_not_pickle():
     pipe = pipette.compile("f", commands_with(("f", lambda c: c, {})))
     with pytest.raises((pickle.PicklingError, AttributeError)):
         pickle.dumps(pipe)
+
+
+@pytest.mark.parametrize(
+    "kind, written, received",
+    [
+        ("text", '"a b"', "a b"),
+        ("integer", "42", 42),
+        ("number", "4.5", 4.5),
+        ("number", "7", 7),
+        ("number_text", '"2.5"', 2.5),
+        ("literal", "x", "x"),
+        ("literal", "3", 3),
+        ("free_text", "a b", "ab"),
+    ],
+)
+def test_arguments_arrive_as_their_kind_reads_them(kind, written, received):
+    commands = commands_with(
+        ("arg", lambda current, value: value, {"arguments": [pipette.Argument("V", kind)]})
+    )
+    got = pipette.compile(f"arg:{written}", commands).evaluate()
+    assert got == received and type(got) is type(received)
+
+
+def test_a_word_outside_its_choices_compiles_with_a_warning():
+    commands = commands_with(
+        (
+            "pick",
+            lambda current, choice: choice,
+            {"arguments": [pipette.Argument("MODE", "word", choices=("fast", "safe"))]},
+        )
+    )
+    assert pipette.compile("pick:fast", commands).warnings == []
+    with pytest.warns(pipette.PipeWarning) as caught:
+        pipe = pipette.compile("pick:quick", commands)
+    assert pipe.evaluate() == "quick"
+    diagnostic = caught[0].message.diagnostic
+    assert diagnostic.severity == "warning" and "quick" in diagnostic.message
+    assert pipe.warnings == [diagnostic]
+
+
+def test_a_command_that_recurses_without_end_fails_with_recursion_error():
+    pipes = {}
+    commands = commands_with(("again", lambda current: pipes["again"].evaluate(current), {}))
+    pipes["again"] = pipette.compile("again", commands)
+
+    def innermost():
+        with pytest.raises(pipette.EvaluationError) as caught:
+            pipes["again"].evaluate("x")
+        cause = caught.value
+        while cause.__cause__ is not None:
+            cause = cause.__cause__
+        return cause
+
+    assert isinstance(innermost(), RecursionError)
+    with ThreadPoolExecutor(1) as pool:  # a thread's stack holds as many levels
+        assert isinstance(pool.submit(innermost).result(), RecursionError)
+    pipes.clear()

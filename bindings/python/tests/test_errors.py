@@ -15,7 +15,7 @@ def test_a_pipe_error_carries_every_diagnostic_in_characters_of_the_str():
     error = caught.value
     assert isinstance(error, ValueError)
     assert error.message == "unknown command 'strtolowr'; did you mean 'strtolower'?"
-    assert (error.severity, error.command) == ("error", 2)
+    assert (error.severity, error.command, error.code) == ("error", 2, "unknown_command")
     # In characters: the UTF-8 bytes of é and € would put it 3 further on.
     assert pipe[error.offset : error.offset + error.length] == "strtolowr"
     assert str(error) == (
@@ -48,6 +48,7 @@ def test_an_evaluation_error_names_the_failed_command():
         pipette.compile(pipe).evaluate()
     error = caught.value
     assert (error.message, error.command, error.record) == ("divide by zero", 3, None)
+    assert error.code == "divide_by_zero"
     assert pipe[error.offset : error.offset + error.length] == "divide:0"
     assert str(error).startswith("error: divide by zero\n  static:é | length | divide:0\n")
 
@@ -57,11 +58,12 @@ def test_a_failed_lookup_is_a_missing_key_warning_and_the_pipe_goes_on():
     with pytest.warns(pipette.MissingKeyWarning) as caught:
         assert pipe.evaluate({"other": 1}) is True
     warning = caught[0].message
-    assert (warning.message, warning.command, warning.offset, warning.length) == (
+    assert (warning.message, warning.command, warning.offset, warning.length, warning.code) == (
         "index not found: missing",
         1,
         0,
         13,
+        "index_not_found",
     )
     with warnings.catch_warnings():
         warnings.simplefilter("error", pipette.MissingKeyWarning)

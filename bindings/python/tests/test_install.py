@@ -13,12 +13,14 @@ def test_the_installed_package_imports_from_the_prefix(tmp_path):
     relative = os.environ.get("PIPETTE_PYTHON_INSTALL_DIR")
     if not (cmake and build and relative):
         pytest.skip("PIPETTE_CMAKE, PIPETTE_BUILD_DIR and PIPETTE_PYTHON_INSTALL_DIR unset (ctest sets them)")
-    subprocess.run(
-        [cmake, "--install", build, "--prefix", str(tmp_path), "--component", "pipette_python"],
-        check=True,
-        capture_output=True,
-        timeout=120,
-    )
+    # The module, and the shared libraries it loads in a shared build (the runtime component).
+    for component in ("pipette_python", "pipette_runtime"):
+        subprocess.run(
+            [cmake, "--install", build, "--prefix", str(tmp_path), "--component", component],
+            check=True,
+            capture_output=True,
+            timeout=120,
+        )
     site = tmp_path / relative
     for name in ("__init__.py", "__init__.pyi", "py.typed", "_errors.py", "_commands.py"):
         assert (site / "pipette" / name).is_file(), name

@@ -30,7 +30,11 @@ def test_evaluate_json_reads_one_record_as_bytes_or_str():
 def test_a_record_that_is_no_json_object_fails_as_the_record(record, message):
     with pytest.raises(pipette.EvaluationError) as caught:
         NAME.evaluate_json(record)
-    assert (caught.value.message, caught.value.command) == (message, 0)
+    assert (caught.value.message, caught.value.command, caught.value.code) == (
+        message,
+        0,
+        "json_syntax",
+    )
 
 
 def test_map_json_keeps_the_order_over_many_batches():
@@ -40,6 +44,8 @@ def test_map_json_keeps_the_order_over_many_batches():
     assert list(NAME.map_json(mixed)) == ["A", "B", "C", "D"]
     with pytest.raises(TypeError, match="bytes or str"):
         list(NAME.map_json([1]))
+    with pytest.raises(BufferError):
+        list(NAME.map_json([memoryview(b'{"name":"a"}  ')[::2]]))
 
 
 def test_a_failed_record_raises_with_its_position_or_takes_its_place():

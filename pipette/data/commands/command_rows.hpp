@@ -14,11 +14,10 @@
 // not read are ignored.
 //
 // Adding a built-in command:
-//   1. Its family's file under commands/ (or a new one, listed in kFamilies in vocabulary.cpp and
-//      among the families in pipette/data/CMakeLists.txt): its functions, and its row in kRows.
-//      Its key is the next after kLastBuiltinKey and its place the next after the last one (the
-//      specified keys 1 to 54 and their places are fixed); a key beyond them gets its constant
-//      in the family's file.
+//   1. Its family's file under commands/: its functions, and its row in kRows. Its key is the
+//      next after kLastBuiltinKey and its place the next after the last one (the specified keys
+//      1 to 54 and their places are fixed); a key beyond them gets its constant in the family's
+//      file. A new family is a new file, included and named in kFamilies in vocabulary.cpp.
 //   2. Its test, tests/data/<family>_test.cpp.
 //   3. Its section in docs/commands.md: the prose and the examples. The page's index of words
 //      and the section's heading lines are written from the table by

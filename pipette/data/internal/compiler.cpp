@@ -2,7 +2,7 @@
 // checked against its command set, and the steps that evaluation runs made once.
 //
 // The checks, per command:
-//   1. every quoted string is terminated;
+//   1. every quoted string is terminated (the scan says which are not);
 //   2. the command word is a word of the set, standing alone: a word run together with a
 //      following keyword or number (`md55`, `strtolowr` = `str` + `tolowr`) is one unknown word,
 //      with the closest known word as a hint. A word of symbols only (`+`, `-`, `?`) may be
@@ -27,6 +27,7 @@
 #include "pipette/data/internal/extra_check.hpp"
 #include "pipette/data/internal/suggest.hpp"
 #include "pipette/data/text/number_parse.hpp"
+#include "pipette/data/text/quote.hpp"
 #include "pipette/data/vocabulary.hpp"
 #include "pipette/tokenizer/stream.hpp"
 
@@ -99,41 +100,9 @@ constexpr std::size_t kMaxQuoted = 48;
   return false;
 }
 
-// Whether a quoted string token ends with its closing quote (the scanner runs an unterminated
-// one to the end of the input).
-[[nodiscard]] bool isTerminated(const Token& t) noexcept {
-  const std::string_view v = t.value;
-  const tokenizer::StringSettings* kind = t.string;
-  if (kind == nullptr) return true;
-  const std::string_view start = kind->StartToken;
-  const std::string_view end = kind->EndToken;
-  if (v.size() < start.size() + end.size()) return false;
-  std::size_t pos = start.size();
-  while (pos < v.size()) {
-    if (kind->EscapeSymbol != 0 && v[pos] == kind->EscapeSymbol) {
-      pos += 2;
-      continue;
-    }
-    if (v.substr(pos, end.size()) == end) return pos + end.size() == v.size();
-    ++pos;
-  }
-  return false;
-}
-
-// `text` in single quotes for a message; a long text is cut (at a character boundary) and
-// marked with "...".
+// `text` in single quotes for a message, escaped and cut as every message shows text (quote.hpp).
 std::string quoted(std::string_view text) {
-  std::string out = "'";
-  if (text.size() <= kMaxQuoted) {
-    out += text;
-  } else {
-    std::size_t cut = kMaxQuoted;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    out += text.substr(0, cut);
-    out += "...";
-  }
-  out += '\'';
-  return out;
+  return quote(text, '\'', kMaxQuoted);
 }
 
 // `text` as a quoted string argument: in double quotes, `"` and `\` escaped.
@@ -214,7 +183,7 @@ class CommandChecker {
   bool checkQuotes() {
     bool ok = true;
     for (std::size_t i = 0; i < tokens_.size(); ++i) {
-      if (tokens_[i]->key == TokenString && !isTerminated(*tokens_[i])) {
+      if (tokens_[i]->key == TokenString && !tokens_[i]->terminated) {
         error(ErrorCode::PipeSyntax, "unterminated quoted string", i, i);
         ok = false;
       }
@@ -471,23 +440,19 @@ void copyTokens(CompiledPipe& pipe, tokenizer::Stream& stream) {
   }
 }
 
-// The commands of the copied tokens, grouped as Transform groups them: each command's tokens
-// (without `|` and `:`) one after another in `pipe.lists`, and the range of each non-empty one.
-std::vector<CommandRange> groupTokens(CompiledPipe& pipe) {
-  std::vector<CommandRange> commands;
-  pipe.lists.reserve(pipe.tokens.size());
-  std::uint32_t begin = 0;
-  for (const Token& token : pipe.tokens) {
-    if (token.key == PipeSymbol) {
-      const auto end = static_cast<std::uint32_t>(pipe.lists.size());
-      if (end > begin) commands.push_back(CommandRange{begin, end});
-      begin = end;
-    } else if (token.key != PipeCmdDelimiter) {
-      pipe.lists.push_back(&token);
-    }
-  }
-  const auto end = static_cast<std::uint32_t>(pipe.lists.size());
-  if (end > begin) commands.push_back(CommandRange{begin, end});
+// The commands of the copied tokens, grouped as Transform groups them: each command's tokens one
+// after another in `pipe.lists`, and the range of each.
+std::vector<CommandRange> groupCopiedTokens(CompiledPipe& pipe) {
+  std::vector<CommandRange> commands(pipe.tokens.size() + 1);
+  pipe.lists.resize(pipe.tokens.size());
+  std::size_t next = 0;
+  const auto [kept, count] = groupTokens(
+      [&pipe, &next]() -> const Token* {
+        return next < pipe.tokens.size() ? &pipe.tokens[next++] : nullptr;
+      },
+      pipe.lists.data(), commands.data());
+  pipe.lists.resize(kept);
+  commands.resize(count);
   return commands;
 }
 
@@ -509,7 +474,7 @@ Compilation compilePipe(std::string_view text, const std::shared_ptr<const Comma
       return failed;
     }
   }
-  const std::vector<CommandRange> ranges = groupTokens(*pipe);
+  const std::vector<CommandRange> ranges = groupCopiedTokens(*pipe);
   std::vector<Diagnostic> diagnostics;
   std::vector<const CommandSet::Entry*> entries;
   bool failed = false;

@@ -147,9 +147,10 @@ Result runFunction(const KindFunctions& serve, TokenList tokens, const Value& in
 // A caller's command: its function on the kinds it serves, the kind's rejection on the others.
 // Whatever the function throws ends the evaluation with an error naming the command, but for
 // running out of memory, which is "out of memory" as everywhere, at this command. A length_error
-// is the function's own fault (a size it asked for), not memory running out.
+// is the function's own fault (a size it asked for), not memory running out. What it threw is
+// kept in `thrown` when that is not null.
 Result runUserCommand(const UserCommand& command, TokenList tokens, const Value& in,
-                      std::span<const Value> arguments) {
+                      std::span<const Value> arguments, std::exception_ptr* thrown) {
   if (!command.kinds().contains(in.kind())) return rejection(tokens, in);
   const auto failed = [&command](std::string_view what) {
     std::string message(command.name());
@@ -165,13 +166,16 @@ Result runUserCommand(const UserCommand& command, TokenList tokens, const Value&
     if (!result.ok() && result.message().empty()) return failed({});
     return result;
   } catch (const std::bad_alloc&) {
+    if (thrown != nullptr) *thrown = std::current_exception();
     // The message fits the string's own buffer: reporting it allocates nothing.
-    return Error{"out of memory"};
+    return Error{"out of memory", ErrorCode::OutOfMemory};
   } catch (const std::exception& e) {
+    if (thrown != nullptr) *thrown = std::current_exception();
     // A what() of the caller's own may give a null pointer, which says nothing.
     const char* const what = e.what();
     return failed(what != nullptr ? std::string_view(what) : std::string_view());
   } catch (...) {
+    if (thrown != nullptr) *thrown = std::current_exception();
     return failed({});
   }
 }
@@ -181,22 +185,14 @@ Result runUserCommand(const UserCommand& command, TokenList tokens, const Value&
 void groupCommands(tokenizer::Stream& stream, GroupedCommands& out) {
   // At most as many tokens as the stream has, and one command more than that.
   const auto scanned = static_cast<std::size_t>(stream.Len());
-  const Token** const kept = out.tokens.reserveMore(scanned);
-  CommandRange* const ranges = out.commands.reserveMore(scanned + 1);
-  std::uint32_t keptCount = 0;
-  std::uint32_t rangeCount = 0;
-  std::uint32_t begin = 0;
-  while (stream.IsValid()) {
-    const Token* token = stream.Current();
-    stream.GoNext();
-    if (token->key == PipeSymbol) {
-      ranges[rangeCount++] = CommandRange{begin, keptCount};
-      begin = keptCount;
-    } else if (token->key != PipeCmdDelimiter) {
-      kept[keptCount++] = token;
-    }
-  }
-  if (keptCount > begin) ranges[rangeCount++] = CommandRange{begin, keptCount};
+  const auto [keptCount, rangeCount] = groupTokens(
+      [&stream]() -> const Token* {
+        if (!stream.IsValid()) return nullptr;
+        const Token* token = stream.Current();
+        stream.GoNext();
+        return token;
+      },
+      out.tokens.reserveMore(scanned), out.commands.reserveMore(scanned + 1));
   out.tokens.setSize(keptCount);
   out.commands.setSize(rangeCount);
 }
@@ -242,9 +238,9 @@ Error rejection(TokenList tokens, const Value& value) {
 namespace {
 
 // Carries out one command on `current`. Returns false, with the error in `failure`, when the
-// command ends the evaluation.
+// command ends the evaluation; what a caller's command threw goes to `thrown` unless it is null.
 inline bool applyCommand(const Step& step, CurrentValue& current, std::vector<Error>& warnings,
-                         Result& failure) {
+                         Result& failure, std::exception_ptr* thrown) {
   const TokenList tokens = step.tokens;
   const BuiltinCommand* const builtin = step.builtin;
   if (builtin != nullptr && builtin->role == CommandRole::Evaluator) {
@@ -275,7 +271,9 @@ inline bool applyCommand(const Step& step, CurrentValue& current, std::vector<Er
       }
       if (builtin == nullptr) return rejection(tokens, in);
     }
-    if (step.user != nullptr) return runUserCommand(*step.user, tokens, in, step.arguments);
+    if (step.user != nullptr) {
+      return runUserCommand(*step.user, tokens, in, step.arguments, thrown);
+    }
     if (builtin == nullptr) return rejection(tokens, in);
     // A string, the usual current value, goes to its function without the switch on kinds.
     const StringCommand onString = builtin->serve.string;
@@ -294,11 +292,10 @@ Result evaluateGrouped(const GroupedCommands& grouped, const Value& dataset,
   CurrentValue current(dataset);
   Result failure;
   for (const CommandRange& range : grouped.commands) {
-    if (range.begin == range.end) continue;
     Step step;
     step.tokens = grouped.tokensOf(range);
     step.builtin = findBuiltinCommand(step.tokens[0]->key);
-    if (!applyCommand(step, current, warnings, failure)) return failure;
+    if (!applyCommand(step, current, warnings, failure, nullptr)) return failure;
   }
   return std::move(current).take();
 }
@@ -312,21 +309,21 @@ bool replacesMissing(const Step& step) noexcept;
 // The steps from `first` on, over `current`; the result into `out`. `previousWarnings` is where
 // the warnings of the step before `first` begin (SIZE_MAX when it recorded none).
 void runSteps(std::span<const Step> steps, std::size_t first, CurrentValue& current, Result& out,
-              std::vector<Error>& warnings, std::vector<std::uint32_t>& warningSteps,
-              std::size_t& failedStep, std::size_t previousWarnings = SIZE_MAX) {
+              StepsReport& report, std::size_t previousWarnings = SIZE_MAX) {
+  std::vector<Error>& warnings = report.warnings;
   for (std::size_t i = first; i < steps.size(); ++i) {
     const std::size_t before = warnings.size();
     if (previousWarnings != SIZE_MAX && current.get().isNil() && replacesMissing(steps[i])) {
       warnings.resize(previousWarnings);
-      warningSteps.pop_back();
+      report.warningSteps.pop_back();
     }
-    if (!applyCommand(steps[i], current, warnings, out)) {
-      failedStep = i;
+    if (!applyCommand(steps[i], current, warnings, out, &report.thrown)) {
+      report.failedStep = i;
       return;
     }
     previousWarnings = SIZE_MAX;
     if (warnings.size() != before) {
-      warningSteps.push_back(static_cast<std::uint32_t>(i));
+      report.warningSteps.push_back(static_cast<std::uint32_t>(i));
       previousWarnings = before;
     }
   }
@@ -340,24 +337,22 @@ bool replacesMissing(const Step& step) noexcept {
 }  // namespace
 
 void evaluateSteps(std::span<const Step> steps, const Value& dataset, Result& out,
-                   std::vector<Error>& warnings, std::vector<std::uint32_t>& warningSteps,
-                   std::size_t& failedStep) {
+                   StepsReport& report) {
   CurrentValue current(dataset);
-  runSteps(steps, 0, current, out, warnings, warningSteps, failedStep);
+  runSteps(steps, 0, current, out, report);
 }
 
 void evaluateAfterIndex(std::span<const Step> steps, const Value* member, Result& out,
-                        std::vector<Error>& warnings, std::vector<std::uint32_t>& warningSteps,
-                        std::size_t& failedStep) {
+                        StepsReport& report) {
   static const Value* const nil = new Value();
   std::size_t lookupWarnings = SIZE_MAX;
   if (member == nullptr) {
-    lookupWarnings = warnings.size();
-    warnings.push_back(indexNotFound(steps[0].constant->asString()));
-    warningSteps.push_back(0);
+    lookupWarnings = report.warnings.size();
+    report.warnings.push_back(indexNotFound(steps[0].constant->asString()));
+    report.warningSteps.push_back(0);
   }
   CurrentValue current(member != nullptr ? *member : *nil);
-  runSteps(steps, 1, current, out, warnings, warningSteps, failedStep, lookupWarnings);
+  runSteps(steps, 1, current, out, report, lookupWarnings);
 }
 
 }  // namespace pipette::data

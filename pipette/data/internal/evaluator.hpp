@@ -11,9 +11,11 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <new>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "pipette/base/inline_buffer.hpp"
@@ -21,6 +23,7 @@
 #include "pipette/data/internal/command_table.hpp"
 #include "pipette/data/result.hpp"
 #include "pipette/data/value.hpp"
+#include "pipette/data/vocabulary.hpp"
 #include "pipette/tokenizer/stream.hpp"
 
 namespace pipette::data {
@@ -53,8 +56,30 @@ struct CommandRange {
   std::uint32_t end;
 };
 
-// The commands of a scanned pipe: `|` ends one (even an empty one, which evaluation skips), `:`
-// is dropped, and each command's tokens are kept in pipe order. The buffers keep a short pipe's
+// How the tokens of a pipe make its commands, for Transform and the compiler alike: `|` ends a
+// command, `:` is dropped, every other token is kept in pipe order, and a command without tokens
+// (`| |`) is none. `next()` gives the tokens in order, then null. The kept tokens go to `kept`
+// and the range of each command to `ranges`; returns how many of each. REQUIRES: `kept` has room
+// for every token, `ranges` for one more than that.
+template <class NextToken>
+[[gnu::always_inline]] inline std::pair<std::uint32_t, std::uint32_t> groupTokens(
+    NextToken next, const tokenizer::Token** kept, CommandRange* ranges) noexcept {
+  std::uint32_t keptCount = 0;
+  std::uint32_t rangeCount = 0;
+  std::uint32_t begin = 0;
+  for (const tokenizer::Token* token = next(); token != nullptr; token = next()) {
+    if (token->key == PipeSymbol) {
+      if (keptCount > begin) ranges[rangeCount++] = CommandRange{begin, keptCount};
+      begin = keptCount;
+    } else if (token->key != PipeCmdDelimiter) {
+      kept[keptCount++] = token;
+    }
+  }
+  if (keptCount > begin) ranges[rangeCount++] = CommandRange{begin, keptCount};
+  return {keptCount, rangeCount};
+}
+
+// The commands of a scanned pipe, as groupTokens makes them. The buffers keep a short pipe's
 // commands in place, so that Transform allocates nothing for them.
 struct GroupedCommands {
   base::InlineBuffer<const tokenizer::Token*, 32> tokens;
@@ -153,20 +178,25 @@ class CurrentValue {
 [[nodiscard]] Result evaluateGrouped(const GroupedCommands& grouped, const Value& dataset,
                                      std::vector<Error>& warnings);
 
-// Evaluates prepared steps over `dataset`, as evaluateGrouped evaluates the same commands. On an
-// error `failedStep` is the failing step's place in `steps`. Each warning's step is appended to
-// `warningSteps`, so that a caller can tell which command recorded it.
-// The result goes into `out`, which the caller owns (no copy or move of it on the way).
+// What an evaluation of prepared steps reports beside its result.
+struct StepsReport {
+  std::vector<Error> warnings;              // the failed lookups, in order
+  std::vector<std::uint32_t> warningSteps;  // the place in the steps of each warning's command
+  std::size_t failedStep = 0;               // on an error, the failing step's place
+  std::exception_ptr thrown;                // what a caller's command threw, if one did
+};
+
+// Evaluates prepared steps over `dataset`, as evaluateGrouped evaluates the same commands, with
+// what it reports beside the result in `report`. The result goes into `out`, which the caller
+// owns (no copy or move of it on the way).
 void evaluateSteps(std::span<const Step> steps, const Value& dataset, Result& out,
-                   std::vector<Error>& warnings, std::vector<std::uint32_t>& warningSteps,
-                   std::size_t& failedStep);
+                   StepsReport& report);
 
 // The same, for a pipe whose first step is an index command whose lookup the caller made: the
 // steps after it run over `member`, the value it found, or over nil after the warning
 // "index not found: KEY" when `member` is null. REQUIRES: steps[0] is an index with its key.
 void evaluateAfterIndex(std::span<const Step> steps, const Value* member, Result& out,
-                        std::vector<Error>& warnings, std::vector<std::uint32_t>& warningSteps,
-                        std::size_t& failedStep);
+                        StepsReport& report);
 
 // The value of a static command: one number or quoted string as it stands, anything else joined
 // into a string.

@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "pipette/data/internal/out_of_memory.hpp"
 #include "pipette/data/limits.hpp"
 #include "pipette/data/text/json_memory.hpp"
 #include "pipette/data/text/json_prepared_text.hpp"
@@ -519,20 +520,30 @@ Result decode(PreparedText& prepared, MemoryBudget& budget, NumberForm numbers,
   }
 }
 
-// Runs a decoding; nothing it throws leaves it.
-template <class Decoding>
-Result guarded(Decoding decoding) noexcept {
+// The error of an exception the parser threw, which names it (none is expected: the builder is
+// told of every fault). REQUIRES: called inside a catch block.
+Error decoderFailure() {
   try {
-    return decoding();
-  } catch (const std::bad_alloc&) {
-    return Error{"out of memory", ErrorCode::OutOfMemory};
-  } catch (const std::length_error&) {
-    return Error{"out of memory", ErrorCode::OutOfMemory};
+    throw;
   } catch (const std::exception& e) {
     return Error{std::string("json: ") + e.what(), ErrorCode::JsonSyntax};
   } catch (...) {
     return Error{"json: decoder failure", ErrorCode::JsonSyntax};
   }
+}
+
+// Runs a decoding; nothing it throws leaves it. Running out of memory (in the decoding or in the
+// message of another failure) is "out of memory".
+template <class Decoding>
+Result guarded(Decoding decoding) noexcept {
+  return orOutOfMemory([&]() -> Result {
+    try {
+      return decoding();
+    } catch (...) {
+      if (base::handlingOutOfMemory()) throw;
+      return decoderFailure();
+    }
+  });
 }
 
 Result decodeText(std::string_view text, NumberForm numbers, bool datasetObject,

@@ -2,6 +2,8 @@
 // a caller asks for are built from its tape without recursion. Whatever the parser refuses goes
 // to the dataset reader, so that errors keep their exact words; the parser refuses everything
 // that reader refuses, and more (see json_records.hpp).
+#include "pipette/data/record_reader.hpp"
+
 #include "pipette/data/text/json_records.hpp"
 
 #include <simdjson.h>
@@ -10,10 +12,12 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "pipette/data/internal/unexpected_failure.hpp"
 #include "pipette/data/text/json_memory.hpp"
 #include "pipette/data/text/json_reader.hpp"
 
@@ -28,13 +32,14 @@ constexpr std::size_t kFastDepth = kMaxNestingDepth - 1;
 
 static_assert(kRecordPadding >= simdjson::SIMDJSON_PADDING);
 
-// The parser picks its implementation for this processor when the first parser is set up, and
-// allocates as it does where an exception cannot pass (running out of memory there ends the
-// process). It is made to pick while the program starts, before any record is read.
-[[maybe_unused]] const bool kImplementationPicked = [] {
-  dom::parser first;
-  return first.allocate(64) == simdjson::SUCCESS;
-}();
+// The parser picks its implementation for this processor when the first parser is set up, on
+// the first record read (not while the program starts, where running out of memory would end a
+// program before its main could handle it, one that reads no record included). The library's
+// record of the implementation in use is made here first, where its bad_alloc can be caught;
+// what the choice allocates after that (a few short names) happens where no exception can pass.
+void prepareImplementation() {
+  (void)simdjson::get_active_implementation();
+}
 
 // What a record holds, counted by a walk of the parsed text, for an upper bound of the memory
 // the dataset reader would count for it.
@@ -285,11 +290,17 @@ struct RecordReader::Parser {
   }
 };
 
+RecordReader::RecordReader() noexcept : memoryLimit_(kResultSizeLimit) {}
 RecordReader::RecordReader(std::size_t memoryLimit) noexcept : memoryLimit_(memoryLimit) {}
+RecordReader::RecordReader(RecordReader&&) noexcept = default;
+RecordReader& RecordReader::operator=(RecordReader&&) noexcept = default;
 RecordReader::~RecordReader() = default;
 
 bool RecordReader::ready() {
-  if (parser_ == nullptr) parser_ = std::make_unique<Parser>();
+  if (parser_ == nullptr) {
+    prepareImplementation();
+    parser_ = std::make_unique<Parser>();
+  }
   return true;
 }
 
@@ -297,7 +308,7 @@ bool RecordReader::ready() {
 // parser's buffers are given back: that reader counts what it takes, and may still find room (it
 // says "out of memory" itself otherwise).
 
-Result RecordReader::Read(std::string_view text, bool padded) {
+Result RecordReader::Read(std::string_view text, bool padded) noexcept {
   try {
     dom::object object;
     if (ready() && parser_->fastObject(text, padded, memoryLimit_, object) != nullptr) {
@@ -307,13 +318,14 @@ Result RecordReader::Read(std::string_view text, bool padded) {
       }
       return Value(std::move(record));
     }
-  } catch (const std::bad_alloc&) {
+  } catch (...) {  // out of memory, or anything else: the dataset reader has its own rules
     if (parser_ != nullptr) parser_->release();
   }
   return parseJSONDataset(text, memoryLimit_);
 }
 
-Result RecordReader::Member(std::string_view text, std::string_view key, bool& found, bool padded) {
+Result RecordReader::Member(std::string_view text, std::string_view key, bool& found,
+                            bool padded) noexcept {
   found = false;
   try {
     dom::object object;
@@ -331,7 +343,7 @@ Result RecordReader::Member(std::string_view text, std::string_view key, bool& f
       found = has;
       return value;
     }
-  } catch (const std::bad_alloc&) {
+  } catch (...) {  // out of memory, or anything else: the dataset reader has its own rules
     if (parser_ != nullptr) parser_->release();
   }
   Result record = parseJSONDataset(text, memoryLimit_);
@@ -343,8 +355,8 @@ Result RecordReader::Member(std::string_view text, std::string_view key, bool& f
     Value value = it->second;
     found = true;
     return value;
-  } catch (const std::bad_alloc&) {
-    return Error{"out of memory", ErrorCode::OutOfMemory};
+  } catch (...) {
+    return unexpectedFailure();
   }
 }
 

@@ -49,7 +49,8 @@ bool parsing::match(std::string_view word) noexcept {
 
 [[gnu::always_inline]] inline void parsing::emmitToken(TokenKey key, std::string_view value,
                                                        std::size_t offset, std::int64_t line,
-                                                       const StringSettings* string) {
+                                                       const StringSettings* string,
+                                                       bool terminated) {
   // Taken first: if that fails (out of memory), nothing has changed.
   Token* const token = lease_.take();
   token->id = n_;
@@ -59,6 +60,7 @@ bool parsing::match(std::string_view word) noexcept {
   token->offset = static_cast<std::int64_t>(offset);
   token->indent = indent_;
   token->string = string;
+  token->terminated = terminated;
   token->prev = ptr_;
   token->next = nullptr;
   if (ptr_ != nullptr) {
@@ -259,12 +261,14 @@ void parsing::runQuote() {
     frame.resumeAfterInject = false;
   }
   const unsigned char escape = static_cast<unsigned char>(kind.EscapeSymbol);
+  bool terminated = false;
   while (!atEnd()) {
     if (frame.escapePending) {
       frame.escapePending = false;
     } else if (escape != 0 && curr() == escape) {
       frame.escapePending = true;
     } else if (match(kind.EndToken)) {
+      terminated = true;
       break;
     } else if (!kind.Injects.empty()) {
       const std::size_t wordStart = pos_;
@@ -284,7 +288,8 @@ void parsing::runQuote() {
     ++pos_;
   }
   emmitToken(frame.cut ? TokenStringFragment : TokenString,
-             input_.substr(frame.start, pos_ - frame.start), frame.start, frame.line, &kind);
+             input_.substr(frame.start, pos_ - frame.start), frame.start, frame.line, &kind,
+             terminated);
   frames_.pop_back();
 }
 

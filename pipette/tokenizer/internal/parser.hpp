@@ -93,7 +93,7 @@ class parsing {
   // Appends a token to the chain: the given fields, the whitespace scanned since the last token
   // as its indent, its id and its neighbours.
   void emmitToken(TokenKey key, std::string_view value, std::size_t offset, std::int64_t line,
-                  const StringSettings* string);
+                  const StringSettings* string, bool terminated = true);
 
   // The two kinds of frame, each run until it ends or pushes a nested frame.
   void runScan();
