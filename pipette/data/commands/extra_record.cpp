@@ -37,6 +37,10 @@ Prepared preparePath(std::span<const Value> /*arguments*/, std::string_view text
   return prepared;
 }
 
+const Value* memberInPlace(const ExtraCall& call) {
+  return static_cast<const MemberPath*>(call.prepared)->findInPlace(call.current);
+}
+
 Result member(const ExtraCall& call) {
   const auto& path = *static_cast<const MemberPath*>(call.prepared);
   std::optional<Value> found = path.find(call.current);
@@ -179,6 +183,7 @@ constexpr ExtraCommand kRows[] = {
      .kinds = Kinds::Every(),
      .function = member,
      .prepare = preparePath,
+     .borrow = memberInPlace,
      .summary = "the value at PATH (user.name, items.0); nil with a warning when missing"},
     {.name = "format",
      .words = {"format"},

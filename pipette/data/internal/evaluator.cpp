@@ -262,6 +262,16 @@ inline bool applyCommand(const Step& step, CurrentValue& current, std::vector<Er
     }
     return true;
   }
+  if (step.extra != nullptr && step.extra->borrow != nullptr &&
+      step.extra->kinds.contains(current.get().kind())) {
+    // A value found inside the current one is borrowed, as index borrows.
+    const ExtraCall call{tokens[0]->ValueString(), current.get(), step.arguments, step.prepared,
+                         warnings};
+    if (const Value* found = step.extra->borrow(call)) {
+      current.borrow(*found);
+      return true;
+    }
+  }
   Result& result = current.produce([&]() -> Result {
     const Value& in = current.get();
     if (step.extra != nullptr) {

@@ -57,6 +57,9 @@ struct Prepared {
 // first argument's first byte to the last one's last (what a path or a template is read from).
 using ExtraPrepare = Prepared (*)(std::span<const Value> arguments, std::string_view text);
 using ExtraFunction = Result (*)(const ExtraCall& call);
+// A value inside the current one that the command gives as it is, borrowed rather than copied
+// (as index borrows what it finds), or null to have `function` make the result.
+using ExtraBorrow = const Value* (*)(const ExtraCall& call);
 
 // The kind of value a command gives, as far as compiling can tell.
 enum class GivenKind : std::uint8_t { Unknown, Number, Text, Boolean };
@@ -68,6 +71,7 @@ struct ExtraCommand {
   Kinds kinds;  // the kinds of current value it serves
   ExtraFunction function = nullptr;
   ExtraPrepare prepare = nullptr;
+  ExtraBorrow borrow = nullptr;
   GivenKind gives = GivenKind::Unknown;
   // A built-in command whose other kinds this row serves, or 0 for a command of its own.
   tokenizer::TokenKey serves = 0;

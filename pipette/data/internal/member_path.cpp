@@ -74,7 +74,28 @@ void MemberPath::parse(std::string_view text) {
   }
 }
 
+const Value* MemberPath::findInPlace(const Value& root) const noexcept {
+  const Value* at = &root;
+  for (const std::string& part : parts_) {
+    const Value* next = nullptr;
+    if (const Map* map = at->ifMap()) {
+      if (const auto it = map->find(part); it != map->end()) next = &it->second;
+    } else if (const AnyMap* any = at->ifAnyMap()) {
+      if (const auto it = any->find(std::string_view(part)); it != any->end()) next = &it->second;
+    } else if (const List* list = at->ifList()) {
+      const long long n = positionOf(part);
+      if (n >= 0 && static_cast<unsigned long long>(n) < list->size()) {
+        next = &(*list)[static_cast<std::size_t>(n)];
+      }
+    }
+    if (next == nullptr || next->isNil()) return nullptr;
+    at = next;
+  }
+  return at;
+}
+
 std::optional<Value> MemberPath::find(const Value& root) const {
+  if (const Value* found = findInPlace(root)) return *found;
   const Value* at = &root;
   for (std::size_t i = 0; i < parts_.size(); ++i) {
     const std::string& part = parts_[i];

@@ -37,6 +37,9 @@ class MemberPath {
   // nothing when a part is missing, a list's element is nil, or a part meets a value that is
   // neither map nor list.
   [[nodiscard]] std::optional<Value> find(const Value& root) const;
+  // The same value in place, or null when find gives nothing or a text of a list of texts
+  // (which is no Value of its own). The pointer is valid as long as `root` is.
+  [[nodiscard]] const Value* findInPlace(const Value& root) const noexcept;
 
  private:
   void parse(std::string_view text);
