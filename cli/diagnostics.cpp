@@ -156,13 +156,14 @@ void appendDiagnostic(std::string& out, const data::Diagnostic& d, std::string_v
   appendPart(out, d, pipe, style);
 }
 
-std::optional<std::string> fixedPipe(std::string_view pipe, Style style, std::string& messages) {
+std::optional<std::string> fixedPipe(std::string_view pipe, const data::Commands& commands,
+                                     Style style, std::string& messages) {
   // Each round mends at least one fault, and a pipe has few; past this many something keeps
   // undoing its own fix.
   constexpr int kMaxRounds = 8;
   std::string text(pipe);
   for (int round = 0; round < kMaxRounds; ++round) {
-    const data::Compilation compiled = data::Compile(text);
+    const data::Compilation compiled = data::Compile(text, commands);
     if (round > 0 && !compiled.diagnostics.empty()) {
       messages.append("pipette: --fix: in the fixed pipe:\n");
     }
@@ -197,10 +198,10 @@ std::optional<std::string> fixedPipe(std::string_view pipe, Style style, std::st
 
 void appendRecordDiagnostic(std::string& out, const data::Diagnostic& d, Style style) {
   if (d.command != 0) out.append("command ").append(std::to_string(d.command)).append(": ");
-  if (d.severity == data::Severity::Warning) {
-    appendStyled(out, style, Role::kWarning, "warning:");
-    out.push_back(' ');
-  }
+  const bool warning = d.severity == data::Severity::Warning;
+  appendStyled(out, style, warning ? Role::kWarning : Role::kError,
+               warning ? "warning:" : "error:");
+  out.push_back(' ');
   appendMessageText(out, d.message);
   out.push_back('\n');
 }
