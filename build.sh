@@ -21,6 +21,8 @@ PACKAGES=(
   libutf8proc-dev nlohmann-json3-dev libssl-dev libsimdjson-dev zlib1g-dev
   clang libclang-rt-14-dev clang-format python3 time
   pybind11-dev python3-dev python3-pytest python3-dask python3-distributed python3-mypy
+  libsqlite3-dev sqlite3
+  groff-base man-db bsdextrautils bash-completion zsh fish dpkg-dev file lintian
 )
 
 missing_packages() {

@@ -19,7 +19,9 @@
 #      none of pipette's symbols;
 #   7. (shared) the installed libraries export what tools/exports.txt lists and nothing else;
 #   8. examples/c, a C program on the C interface (pipette/capi/pipette.h, which compiles as C
-#      too), builds with find_package and prints examples/c/expected_output.txt.
+#      too), builds with find_package and prints examples/c/expected_output.txt;
+#   9. when the SQLite extension was built, it is installed at lib/pipette/sqlite/pipette.so and
+#      the sqlite3 shell (when there is one) loads it from there and evaluates a pipe with it.
 #
 #   bash examples/check_install.sh [BUILD_DIR] [WORK_DIR]
 #
@@ -140,5 +142,16 @@ cmake -S examples/c -B "$work_dir/c" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$prefix" >"$work_dir/c.log"
 cmake --build "$work_dir/c" >>"$work_dir/c.log"
 "$work_dir/c/c_example" | diff -u examples/c/expected_output.txt -
+
+if [ -e "$build_dir/extensions/sqlite/pipette.so" ]; then
+  echo "-- the SQLite extension loads from the prefix"
+  [ -e "$prefix/lib/pipette/sqlite/pipette.so" ] ||
+    { echo "check_install: lib/pipette/sqlite/pipette.so was not installed" >&2; exit 1; }
+  if command -v sqlite3 >/dev/null; then
+    sqlite3 :memory: ".load $prefix/lib/pipette/sqlite/pipette" \
+      "SELECT pipette('index:name | tolower', '{\"name\":\"AtEst\"}');" | grep -qx atest ||
+      { echo "check_install: the installed SQLite extension does not work" >&2; exit 1; }
+  fi
+fi
 
 echo "-- the installed package and the examples work"

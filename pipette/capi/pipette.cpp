@@ -19,6 +19,7 @@
 #include "pipette/data/json.hpp"
 #include "pipette/data/pipe.hpp"
 #include "pipette/data/result.hpp"
+#include "pipette/data/transformer.hpp"
 #include "pipette/data/value.hpp"
 
 namespace pd = pipette::data;
@@ -125,6 +126,33 @@ const pd::Diagnostic* warningAt(const pipette_result* result, size_t index) {
 // thread's own record reader.
 void evaluateRecord(const pd::Pipe& pipe, std::string_view text, pd::Evaluation& out) {
   out = text.empty() ? pipe.Evaluate() : pipe.EvaluateJSON(text);
+}
+
+// The evaluation of the pipe text `pipe` through a Transformer over the record `text`.
+void evaluateRecordLeniently(std::string_view pipe, std::string_view text, pd::Evaluation& out) {
+  pd::Value dataset;
+  if (!text.empty()) {
+    pd::Result read = pd::ReadJSONDataset(text);
+    if (!read.ok()) {
+      out.result = std::move(read);
+      return;
+    }
+    dataset = std::move(read).value();
+  }
+  pd::Transformer transformer = dataset.isMap() ? pd::NewTransformer(dataset.mapPtr())
+                                                : pd::NewTransformer(dataset.anyMapPtr());
+  out.result = transformer.Transform(pipe);
+  for (const pd::Error& warning : transformer.errors()) {
+    out.warnings.push_back(
+        pd::Diagnostic{pd::Severity::Warning, warning.message, 0, 0, 0, warning.code});
+  }
+}
+
+// The number of elements of a list value, or 0 for a value of any other kind.
+std::size_t elementCount(const pd::Value& value) noexcept {
+  if (const pd::List* list = value.ifList()) return list->size();
+  if (const pd::Strings* strings = value.ifStrings()) return strings->size();
+  return 0;
 }
 
 }  // namespace
@@ -381,6 +409,53 @@ int pipette_result_json(pipette_result* result, const char** json, size_t* lengt
       result->json = std::string(written.value().asString());
     }
     *json = handOut(*result->json, length);
+    return PIPETTE_OK;
+  });
+}
+
+int pipette_evaluate_json_lenient(const char* text, size_t text_length, const char* record,
+                                  size_t length, pipette_result** result) {
+  if (result == nullptr) return PIPETTE_INVALID_ARGUMENT;
+  *result = nullptr;
+  if ((text == nullptr && text_length != 0) || (record == nullptr && length != 0)) {
+    return PIPETTE_INVALID_ARGUMENT;
+  }
+  return guarded([&]() -> int {
+    auto* made = new pipette_result{};
+    try {
+      evaluateRecordLeniently(textOf(text, text_length), textOf(record, length), made->evaluation);
+    } catch (...) {
+      delete made;
+      throw;
+    }
+    *result = made;
+    return codeOf(made->evaluation.code());
+  });
+}
+
+size_t pipette_result_element_count(const pipette_result* result) {
+  if (result == nullptr || !result->evaluation.ok()) return 0;
+  return elementCount(result->evaluation.result.value());
+}
+
+int pipette_result_element(const pipette_result* result, size_t index, pipette_result** element) {
+  if (element == nullptr) return PIPETTE_INVALID_ARGUMENT;
+  *element = nullptr;
+  if (index >= pipette_result_element_count(result)) return PIPETTE_INVALID_ARGUMENT;
+  return guarded([&]() -> int {
+    const pd::Value& list = result->evaluation.result.value();
+    auto* made = new pipette_result{};
+    try {
+      if (const pd::List* values = list.ifList()) {
+        made->evaluation.result = (*values)[index];
+      } else {
+        made->evaluation.result = pd::Value(list.asStrings()[index]);
+      }
+    } catch (...) {
+      delete made;
+      throw;
+    }
+    *element = made;
     return PIPETTE_OK;
   });
 }

@@ -247,6 +247,31 @@ PIPETTE_C_API const char* pipette_result_text(pipette_result* result, size_t* le
  * error result or a NULL argument), and then sets *json to NULL and *length to 0. */
 PIPETTE_C_API int pipette_result_json(pipette_result* result, const char** json, size_t* length);
 
+/* ---- Lenient evaluation and list elements ------------------------------------------------ */
+
+/* Evaluates the pipe `text` (`text_length` bytes) over a record as the library's Transform does,
+ * without compiling it: every text is accepted as the lexer reads it (`md55` runs md5), and the
+ * vocabulary is built and the text scanned again on every call. `record` is as for
+ * pipette_evaluate_json, and so are the code returned and *result, except that no command is
+ * known: the failed command and every warning's command are 0. PIPETTE_INVALID_ARGUMENT when
+ * `result` is NULL, or `text` or `record` is NULL with a length other than 0. */
+PIPETTE_C_API int pipette_evaluate_json_lenient(const char* text, size_t text_length,
+                                                const char* record, size_t length,
+                                                pipette_result** result);
+
+/* The number of elements of a list value (PIPETTE_KIND_LIST or PIPETTE_KIND_STRINGS); 0 for a
+ * value of any other kind, an error and NULL. */
+PIPETTE_C_API size_t pipette_result_element_count(const pipette_result* result);
+
+/* Element `index` (counted from 0) of a list value, as a result of its own: a value with no
+ * warnings, read with the functions above, which the caller frees. It holds the element (a
+ * container is shared with the list, without a copy) and stays valid after the list's result is
+ * freed. Returns PIPETTE_OK,
+ * PIPETTE_INVALID_ARGUMENT (and sets *element to NULL) for an index past the end, a value that is
+ * no list or a NULL argument, or PIPETTE_OUT_OF_MEMORY. */
+PIPETTE_C_API int pipette_result_element(const pipette_result* result, size_t index,
+                                         pipette_result** element);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

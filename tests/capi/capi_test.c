@@ -283,6 +283,93 @@ static void sharesAPipeAcrossThreads(void) {
   pipette_pipe_free(pipe);
 }
 
+/* Lenient evaluation accepts what compiling refuses and reports as Transform does. */
+static void evaluatesLeniently(void) {
+  static const struct {
+    const char* pipe;
+    const char* record;
+    int code;
+    const char* text;
+  } cases[] = {
+      {"index:name | md55", "{\"name\":\"a\"}", PIPETTE_OK, "0cc175b9c0f1b6a831c399e269772661"},
+      {"index:name | strtoupper", "{\"name\":\"abc\"}", PIPETTE_OK, "ABC"},
+      {"static:abc", NULL, PIPETTE_OK, "abc"},
+      {"index:n | strtoupper", "{\"n\":1}", PIPETTE_INVALID_COMMAND, ""},
+      {"static:x", "{\"n\":", PIPETTE_JSON_SYNTAX, ""},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    pipette_result* result = NULL;
+    const char* record = cases[i].record;
+    const int code = pipette_evaluate_json_lenient(cases[i].pipe, strlen(cases[i].pipe), record,
+                                                   record != NULL ? strlen(record) : 0, &result);
+    if (code != cases[i].code) {
+      fprintf(stderr, "lenient %s: code %s, expected %s\n", cases[i].pipe, pipette_code_name(code),
+              pipette_code_name(cases[i].code));
+      ++failures;
+    }
+    CHECK(result != NULL);
+    CHECK(pipette_result_failed_command(result) == 0);
+    size_t length = 0;
+    const char* text = pipette_result_text(result, &length);
+    CHECK_TEXT(text, length, cases[i].text);
+    pipette_result_free(result);
+  }
+
+  /* A failed lookup is a warning about no one command, and the evaluation goes on. */
+  pipette_result* result = NULL;
+  CHECK(pipette_evaluate_json_lenient("index:missing", 13, "{}", 2, &result) == PIPETTE_OK);
+  CHECK(pipette_result_kind(result) == PIPETTE_KIND_NIL);
+  CHECK(pipette_result_warning_count(result) == 1);
+  CHECK(pipette_result_warning_command(result, 0) == 0);
+  size_t length = 0;
+  const char* warning = pipette_result_warning_message(result, 0, &length);
+  CHECK_TEXT(warning, length, "index not found: missing");
+  pipette_result_free(result);
+  CHECK(pipette_evaluate_json_lenient(NULL, 1, NULL, 0, &result) == PIPETTE_INVALID_ARGUMENT);
+  CHECK(result == NULL);
+}
+
+/* A list's elements are results of their own, valid after the list is freed. */
+static void givesListElements(void) {
+  pipette_result* list = evaluate("index:words", "{\"words\":[\"a\",2,[3],null]}", PIPETTE_OK);
+  CHECK(pipette_result_element_count(list) == 4);
+  pipette_result* elements[4] = {NULL, NULL, NULL, NULL};
+  for (size_t i = 0; i < 4; ++i) CHECK(pipette_result_element(list, i, &elements[i]) == PIPETTE_OK);
+  pipette_result* past = list;
+  CHECK(pipette_result_element(list, 4, &past) == PIPETTE_INVALID_ARGUMENT);
+  CHECK(past == NULL);
+  pipette_result_free(list);
+
+  size_t length = 0;
+  CHECK(pipette_result_kind(elements[0]) == PIPETTE_KIND_STRING);
+  const char* text = pipette_result_text(elements[0], &length);
+  CHECK_TEXT(text, length, "a");
+  int64_t n = 0;
+  CHECK(pipette_result_int64(elements[1], &n) == PIPETTE_OK && n == 2);
+  const char* json = NULL;
+  CHECK(pipette_result_json(elements[2], &json, &length) == PIPETTE_OK);
+  CHECK_TEXT(json, length, "[3]");
+  CHECK(pipette_result_kind(elements[3]) == PIPETTE_KIND_NIL);
+  CHECK(pipette_result_code(elements[3]) == PIPETTE_OK);
+  for (size_t i = 0; i < 4; ++i) pipette_result_free(elements[i]);
+
+  /* A list of strings (split makes one) likewise; every other value has no elements. */
+  pipette_result* strings = evaluate("static:a,b | split:,", NULL, PIPETTE_OK);
+  CHECK(pipette_result_kind(strings) == PIPETTE_KIND_STRINGS);
+  CHECK(pipette_result_element_count(strings) == 2);
+  pipette_result* second = NULL;
+  CHECK(pipette_result_element(strings, 1, &second) == PIPETTE_OK);
+  text = pipette_result_text(second, &length);
+  CHECK_TEXT(text, length, "b");
+  pipette_result_free(second);
+  pipette_result_free(strings);
+  pipette_result* scalar = evaluate("static:abc", NULL, PIPETTE_OK);
+  CHECK(pipette_result_element_count(scalar) == 0);
+  CHECK(pipette_result_element(scalar, 0, &second) == PIPETTE_INVALID_ARGUMENT);
+  pipette_result_free(scalar);
+  CHECK(pipette_result_element_count(NULL) == 0);
+}
+
 int main(void) {
   compilingReportsDiagnostics();
   evaluatesOverRecords();
@@ -291,6 +378,8 @@ int main(void) {
   refusesNullArguments();
   namesCodesKindsAndSets();
   sharesAPipeAcrossThreads();
+  evaluatesLeniently();
+  givesListElements();
   if (failures != 0) {
     fprintf(stderr, "capi_test: %d checks failed\n", failures);
     return 1;

@@ -20,8 +20,8 @@ Outcome runUnder(rlim_t limit, const std::vector<std::string>& args, const std::
   return run(args, input, Stdout::kPipe, limit);
 }
 
-// Whether the dynamic loader could not start the tool (nothing of the tool ran): it could not
-// map a library, or, with the libraries mapped, not the thread-local storage of the first thread.
+// Whether the dynamic loader could not map the tool or set up its first thread (nothing of the
+// tool ran): which of the two happens at the edge depends on the sizes of the tool's sections.
 bool notLoaded(const Outcome& o) {
   return o.status == 127 &&
          (o.err.find("error while loading shared libraries") != std::string::npos ||
