@@ -64,6 +64,9 @@ constexpr std::array kOptions = {
     OptionSpec{kLenient, '\0', "lenient", kNone, "", "",
                "do not compile the pipes: evaluate them as the library's Transform\n"
                "does, accepting every text as the lexer reads it (md55 runs md5)"},
+    OptionSpec{kBuiltinOnly, '\0', "builtin-only", kNone, "", "",
+               "compile against the built-in commands alone, without the extras\n"
+               "(??, >=, contains, ~, @, format, fields, lists; see --commands)"},
     OptionSpec{kCommands, '\0', "commands", kNone, "", "",
                "list every command word and the kinds of value it serves"},
     OptionSpec{kHelp, 'h', "help", kNone, "", "", "show this help"},
@@ -105,35 +108,36 @@ std::span<const std::string_view> optionChoices(OptionId id) noexcept {
   if (id == kColor) return kColorChoices;
   if (id == kMissing) return kMissingChoices;
   return {};
+}
 
-  bool linesOnly(OptionId id) noexcept {
-    switch (id) {
-      case kSet:
-      case kStrictSet:
-      case kWhere:
-      case kJobs:
-      case kProgress:
-      case kStats:
-      case kMissing:
-      case kCountBy:
-      case kSum:
-        return true;
-      default:
-        return false;
+bool linesOnly(OptionId id) noexcept {
+  switch (id) {
+    case kSet:
+    case kStrictSet:
+    case kWhere:
+    case kJobs:
+    case kProgress:
+    case kStats:
+    case kMissing:
+    case kCountBy:
+    case kSum:
+      return true;
+    default:
+      return false;
+  }
+}
+
+const OptionSpec* closestOption(std::string_view name) noexcept {
+  const OptionSpec* closest = nullptr;
+  std::size_t best = 3;
+  for (const OptionSpec& spec : kOptions) {
+    const std::size_t distance = editDistance(name, spec.name);
+    if (distance < best && 2 * distance < spec.name.size()) {
+      best = distance;
+      closest = &spec;
     }
   }
-
-  const OptionSpec* closestOption(std::string_view name) noexcept {
-    const OptionSpec* closest = nullptr;
-    std::size_t best = 3;
-    for (const OptionSpec& spec : kOptions) {
-      const std::size_t distance = editDistance(name, spec.name);
-      if (distance < best && 2 * distance < spec.name.size()) {
-        best = distance;
-        closest = &spec;
-      }
-    }
-    return closest;
-  }
+  return closest;
+}
 
 }  // namespace pipette::cli

@@ -30,6 +30,7 @@ enum class OptionId {
   kCheck,
   kFix,
   kLenient,
+  kBuiltinOnly,
   kCommands,
   kHelp,
   kVersion,

@@ -29,6 +29,7 @@
 namespace pipette::data {
 
 class UserCommand;
+struct ExtraCommand;
 
 // One command of a pipe, ready to run.
 struct Step {
@@ -42,6 +43,11 @@ struct Step {
   // A user's command (commands.hpp) and its arguments, read once when the pipe was compiled.
   const UserCommand* user = nullptr;
   std::span<const Value> arguments;
+  // An extra command (extra_command.hpp): one of its own, or the kinds it adds to `builtin`;
+  // its arguments are read into `arguments` as a user's are, and `prepared` is what its
+  // prepare function made of them.
+  const ExtraCommand* extra = nullptr;
+  const void* prepared = nullptr;
 };
 
 // One command of a grouped pipe: a range of its token array.
