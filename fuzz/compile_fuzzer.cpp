@@ -10,7 +10,9 @@
 //     one, a list, a string), the compiled pipe gives exactly what Transform gives: the same
 //     outcome, the same message, the same failed lookups in the same order;
 //   - a failed evaluation names a command of the pipe, whose span lies inside the text, and a
-//     second evaluation of the same compiled pipe gives the same outcome and warnings.
+//     second evaluation of the same compiled pipe gives the same outcome and warnings;
+//   - over a view of the dataset that holds every kind, the pipe gives what it gives over the
+//     dataset itself, and asks the view for one member or for the whole map at most.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,6 +22,7 @@
 
 #include "fuzz/check.hpp"
 #include "fuzz/datasets.hpp"
+#include "pipette/data/dataset_view.hpp"
 #include "pipette/data/pipe.hpp"
 #include "pipette/data/transformer.hpp"
 #include "pipette/data/value.hpp"
@@ -102,6 +105,42 @@ void compareWithTransform(const Pipe& pipe, std::string_view text,
   check(again.warnings == got.warnings, "a second evaluation, the same warnings");
 }
 
+// The view of a map with keys of any kind, which hands its map over whole and counts what it is
+// asked for.
+class CountingView : public DatasetView {
+ public:
+  explicit CountingView(const Value& map) : map_(map) {}
+  const Value* find(std::string_view key) const override {
+    ++asked_;
+    const auto it = map_.asAnyMap().find(key);
+    return it != map_.asAnyMap().end() ? &it->second : nullptr;
+  }
+  std::vector<std::string> keys() const override {
+    check(false, "a view that hands its map over is not asked for its keys");
+    return {};
+  }
+  Value whole() const override {
+    ++asked_;
+    return map_;
+  }
+  [[nodiscard]] int asked() const noexcept { return asked_; }
+
+ private:
+  const Value& map_;
+  mutable int asked_ = 0;
+};
+
+void compareWithView(const Pipe& pipe, const Value& data) {
+  const Evaluation expected = pipe.Evaluate(data);
+  const CountingView view(data);
+  const Evaluation got = pipe.Evaluate(view);
+  checkEqual(describe(got.result), describe(expected.result),
+             "the pipe gives over a view what it gives over the map");
+  check(got.warnings == expected.warnings, "over a view, the same warnings");
+  check(got.failedCommand == expected.failedCommand, "over a view, the same failed command");
+  check(view.asked() <= 1, "a view is asked for one member or the whole map at most");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -119,5 +158,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!compiled.ok()) return 0;
   compareWithTransform(*compiled.pipe, pipe, full, fullValue);
   compareWithTransform(*compiled.pipe, pipe, empty, emptyValue);
+  compareWithView(*compiled.pipe, fullValue);
   return 0;
 }
