@@ -36,6 +36,13 @@ constexpr std::array kOptions = {
     OptionSpec{kSum, '\0', "sum", kRequired, "PIPE", "a PIPE",
                "with --lines, write at the end the count, sum, minimum, maximum and\n"
                "mean of PIPE's numeric results (--json: one object)"},
+    OptionSpec{kTsv, '\0', "tsv", kNone, "", "",
+               "with --lines, write each record as a row of tab-separated columns, one\n"
+               "per -e PIPE (may repeat), with \\t, \\n, \\r and \\\\ escaped in a cell"},
+    OptionSpec{kCsv, '\0', "csv", kNone, "", "",
+               "as --tsv, comma-separated, cells quoted as RFC 4180 says"},
+    OptionSpec{kHeader, '\0', "header", kRequired, "NAME,...", "NAME,...",
+               "with --tsv or --csv, write first a row of the names, one per column"},
     OptionSpec{kJobs, 'j', "jobs", kRequired, "N", "a number",
                "with --lines, evaluate on N threads (default: the cores available, at\n"
                "most 16); the output is the same, in input order, whatever N is"},
@@ -109,6 +116,9 @@ bool linesOnly(OptionId id) noexcept {
     case kMissing:
     case kCountBy:
     case kSum:
+    case kTsv:
+    case kCsv:
+    case kHeader:
       return true;
     default:
       return false;

@@ -132,8 +132,27 @@ class OptionParser {
       case OptionId::kJobs:
         return setJobs(*value, option);
       case OptionId::kPipe:
-        if (pipeOption_) return fail("option " + data::quote(option) + " given twice");
-        pipeOption_ = std::string(*value);
+        if (!pipeOptions_.empty() && secondPipe_.empty()) secondPipe_ = std::string(option);
+        pipeOptions_.emplace_back(*value);
+        return;
+      case OptionId::kTsv:
+      case OptionId::kCsv: {
+        const ColumnFormat format =
+            spec.id == OptionId::kTsv ? ColumnFormat::kTsv : ColumnFormat::kCsv;
+        if (o.columnFormat != ColumnFormat::kNone && o.columnFormat != format) {
+          return fail("--tsv cannot be combined with --csv");
+        }
+        o.columnFormat = format;
+        return;
+      }
+      case OptionId::kHeader:
+        o.header.clear();
+        for (std::size_t start = 0;;) {
+          const std::size_t comma = value->find(',', start);
+          o.header.emplace_back(value->substr(start, comma - start));
+          if (comma == std::string_view::npos) break;
+          start = comma + 1;
+        }
         return;
       case OptionId::kWhere:
         o.where.emplace_back(*value);
@@ -246,8 +265,12 @@ class OptionParser {
     Options& o = options();
     const bool shaped = !o.set.empty() || !o.where.empty() || o.countBy || o.sum;
     std::size_t first = 0;
-    if (pipeOption_) {
-      o.pipe = pipeOption_;
+    if (pipeOptions_.size() > 1 && o.columnFormat == ColumnFormat::kNone) {
+      return fail("option " + data::quote(secondPipe_) +
+                  " given twice: several pipes are the columns of --tsv or --csv");
+    }
+    if (!pipeOptions_.empty()) {
+      o.pipe = pipeOptions_.front();
     } else if (!shaped && !operands_.empty()) {
       o.pipe = operands_.front();
       first = 1;
@@ -261,6 +284,10 @@ class OptionParser {
       return fail("unexpected operand " + data::quote(operands_[first]));
     }
     o.files.assign(operands_.begin() + static_cast<std::ptrdiff_t>(first), operands_.end());
+    if (o.columnFormat != ColumnFormat::kNone && o.pipe) {
+      // The columns are every -e PIPE, or PIPE alone.
+      o.columns = pipeOptions_.empty() ? std::vector<std::string>{*o.pipe} : pipeOptions_;
+    }
   }
 
   // The options that need another, whatever the operands.
@@ -281,6 +308,24 @@ class OptionParser {
     if (!o.set.empty() && o.pipe) {
       return fail("--set cannot be combined with a PIPE: with --set the record is written");
     }
+    if (!o.header.empty() && o.columnFormat == ColumnFormat::kNone) {
+      return fail("--header needs --tsv or --csv");
+    }
+    if (o.columnFormat != ColumnFormat::kNone) {
+      const std::string name = o.columnFormat == ColumnFormat::kTsv ? "--tsv" : "--csv";
+      if (!o.set.empty() || o.countBy || o.sum) {
+        return fail(name + " cannot be combined with " +
+                    (!o.set.empty() ? "--set"
+                     : o.sum        ? "--sum"
+                                    : "--count-by"));
+      }
+      if (o.columns.empty()) return fail(name + " needs a PIPE per column (-e PIPE)");
+      if (o.form.kind) return fail(name + " cannot be combined with --kind");
+      if (!o.header.empty() && o.header.size() != o.columns.size()) {
+        return fail("--header names " + std::to_string(o.header.size()) +
+                    " columns, and there are " + std::to_string(o.columns.size()) + " pipes");
+      }
+    }
     if (o.countBy || o.sum) {
       const std::string name = o.sum ? "--sum" : "--count-by";
       if (!o.set.empty()) return fail(name + " cannot be combined with --set");
@@ -299,7 +344,8 @@ class OptionParser {
   std::span<const char* const> args_;
   std::size_t next_ = 0;
   std::vector<std::string> operands_;
-  std::optional<std::string> pipeOption_;
+  std::vector<std::string> pipeOptions_;  // every -e PIPE, in order
+  std::string secondPipe_;                // how the second -e was given: "-e", "--pipe"
   std::string linesOnlyGiven_;  // the first option given that needs --lines, as given: "-j"
   std::string actionOption_;    // how the action of the options was given: "--help", "-h", ...
   ParsedOptions result_;
