@@ -156,13 +156,14 @@ void appendDiagnostic(std::string& out, const data::Diagnostic& d, std::string_v
   appendPart(out, d, pipe, style);
 }
 
-std::optional<std::string> fixedPipe(std::string_view pipe, Style style, std::string& messages) {
+std::optional<std::string> fixedPipe(std::string_view pipe, const data::Commands& commands,
+                                     Style style, std::string& messages) {
   // Each round mends at least one fault, and a pipe has few; past this many something keeps
   // undoing its own fix.
   constexpr int kMaxRounds = 8;
   std::string text(pipe);
   for (int round = 0; round < kMaxRounds; ++round) {
-    const data::Compilation compiled = data::Compile(text);
+    const data::Compilation compiled = data::Compile(text, commands);
     if (round > 0 && !compiled.diagnostics.empty()) {
       messages.append("pipette: --fix: in the fixed pipe:\n");
     }

@@ -32,6 +32,7 @@
 #include <string_view>
 
 #include "cli/style.hpp"
+#include "pipette/data/commands.hpp"
 #include "pipette/data/pipe.hpp"
 
 namespace pipette::cli {
@@ -56,7 +57,8 @@ void appendRecordDiagnostic(std::string& out, const data::Diagnostic& d, Style s
 // pipe:", and fixed again while fixes come, a few rounds at most. Returns the last pipe when it
 // compiles (warnings and all), or no value with why not in `messages`: "pipette: --fix: no fix
 // for: MESSAGE" for the first error without one, or ApplyFixes's error.
-[[nodiscard]] std::optional<std::string> fixedPipe(std::string_view pipe, Style style,
+[[nodiscard]] std::optional<std::string> fixedPipe(std::string_view pipe,
+                                                   const data::Commands& commands, Style style,
                                                    std::string& messages);
 
 }  // namespace pipette::cli

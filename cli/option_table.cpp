@@ -71,11 +71,17 @@ constexpr std::array kOptions = {
     OptionSpec{kLenient, '\0', "lenient", kNone, "", "",
                "do not compile the pipes: evaluate them as the library's Transform\n"
                "does, accepting every text as the lexer reads it (md55 runs md5)"},
+    OptionSpec{kBuiltinOnly, '\0', "builtin-only", kNone, "", "",
+               "compile against the built-in commands alone, without the extras\n"
+               "(??, >=, contains, ~, @, format, fields, lists; see --commands)"},
     OptionSpec{kCommands, '\0', "commands", kNone, "", "",
                "list every command word and the kinds of value it serves"},
     OptionSpec{kHelp, 'h', "help", kNone, "", "", "show this help"},
     OptionSpec{kVersion, '\0', "version", kNone, "", "", "show the version"},
 };
+
+constexpr std::array<std::string_view, 3> kColorChoices = {"auto", "always", "never"};
+constexpr std::array<std::string_view, 3> kMissingChoices = {"warn", "count", "quiet"};
 
 // The edits (insertions, deletions, substitutions, swaps of two neighbours) between two short
 // names; kLongest for a longer one.
@@ -103,6 +109,12 @@ std::size_t editDistance(std::string_view a, std::string_view b) noexcept {
 
 std::span<const OptionSpec> optionTable() noexcept {
   return kOptions;
+}
+
+std::span<const std::string_view> optionChoices(OptionId id) noexcept {
+  if (id == kColor) return kColorChoices;
+  if (id == kMissing) return kMissingChoices;
+  return {};
 }
 
 bool linesOnly(OptionId id) noexcept {

@@ -33,6 +33,7 @@ enum class OptionId {
   kCheck,
   kFix,
   kLenient,
+  kBuiltinOnly,
   kCommands,
   kHelp,
   kVersion,
@@ -57,6 +58,12 @@ struct OptionSpec {
 
 // Every option, in the order --help lists them.
 [[nodiscard]] std::span<const OptionSpec> optionTable() noexcept;
+
+// The values an option accepts when they are a fixed few (--color's auto, always and never,
+// --missing's warn, count and quiet), in
+// the order help and completion offer them; empty for every other option. The parser accepts
+// exactly these.
+[[nodiscard]] std::span<const std::string_view> optionChoices(OptionId id) noexcept;
 
 // Whether the option works only with --lines (given without it, it is a usage error that names
 // it).

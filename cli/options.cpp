@@ -191,6 +191,9 @@ class OptionParser {
       case OptionId::kLenient:
         o.lenient = true;
         return;
+      case OptionId::kBuiltinOnly:
+        o.builtinOnly = true;
+        return;
       case OptionId::kStrictSet:
         o.strictSet = true;
         return;
@@ -355,6 +358,12 @@ class OptionParser {
 
 ParsedOptions parseOptions(std::span<const char* const> args) {
   return OptionParser(args).run();
+}
+
+const data::Commands& compileCommands(const Options& options) {
+  static const data::Commands builtin;
+  static const data::Commands extras = data::Commands::Extras();
+  return options.builtinOnly ? builtin : extras;
 }
 
 }  // namespace pipette::cli

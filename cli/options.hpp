@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "cli/output.hpp"
+#include "pipette/data/commands.hpp"
 
 namespace pipette::cli {
 
@@ -77,6 +78,8 @@ struct Options {
   bool fix = false;
   // --lenient: evaluate the pipes as Transform does, without compiling them first.
   bool lenient = false;
+  // --builtin-only: compile against the built-in commands, without the extras.
+  bool builtinOnly = false;
   // -j/--jobs N: the threads of the lines mode; 0 for the default (the cores available).
   unsigned jobs = 0;
   // The FILE of -d/--dataset: the dataset, or with --lines the records; "-" is standard input.
@@ -114,5 +117,9 @@ struct ParsedOptions {
 // Parses the arguments after the program's name. Arguments may hold any bytes; the messages
 // quote them with data::quote.
 [[nodiscard]] ParsedOptions parseOptions(std::span<const char* const> args);
+
+// The commands the pipes compile against: the extras (Commands::Extras), or the built-in
+// commands alone with --builtin-only.
+[[nodiscard]] const data::Commands& compileCommands(const Options& options);
 
 }  // namespace pipette::cli

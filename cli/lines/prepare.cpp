@@ -35,11 +35,11 @@ std::vector<GivenPipe> pipesOf(const Options& options) {
   return pipes;
 }
 
-bool compileAll(const std::vector<GivenPipe>& pipes, std::vector<data::Compilation>& compiled,
-                std::string& messages, Style style) {
+bool compileAll(const std::vector<GivenPipe>& pipes, const data::Commands& commands,
+                std::vector<data::Compilation>& compiled, std::string& messages, Style style) {
   bool ok = true;
   for (const GivenPipe& pipe : pipes) {
-    compiled.push_back(data::Compile(pipe.text));
+    compiled.push_back(data::Compile(pipe.text, commands));
     for (const data::Diagnostic& d : compiled.back().diagnostics) {
       appendDiagnostic(messages, d, pipe.text, style, pipe.given, pipe.label);
     }
@@ -122,7 +122,8 @@ int prepareLines(const Options& options, Style style, PreparedLines& prepared,
   const std::vector<GivenPipe> pipes = pipesOf(options);
   if (!options.lenient) {
     prepared.compiled.reserve(pipes.size());
-    if (!compileAll(pipes, prepared.compiled, messages, style)) return kExitInvalidPipe;
+    if (!compileAll(pipes, compileCommands(options), prepared.compiled, messages, style))
+      return kExitInvalidPipe;
   }
   std::string error;
   if (!buildProgram(options, pipes, prepared.compiled, prepared.program, error)) {

@@ -32,7 +32,7 @@ struct GivenPipe {
 
 // Compiles every pipe into `compiled` and appends what compiling says to `messages`; false when
 // any pipe has an error.
-[[nodiscard]] bool compileAll(const std::vector<GivenPipe>& pipes,
+[[nodiscard]] bool compileAll(const std::vector<GivenPipe>& pipes, const data::Commands& commands,
                               std::vector<data::Compilation>& compiled, std::string& messages,
                               Style style);
 

@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "^~~~~~~~~~\n"}},
         // --check shows what compiling says and evaluates nothing.
         Case{{"--check", "static:AtEst | strtolower"}, ok("")},
-        Case{{"--check", "-d", "/nonexistent/x.json", "static:a | join"},
+        Case{{"--check", "--builtin-only", "-d", "/nonexistent/x.json", "static:a | join"},
              {3, "",
               "error: 'join' is served by no kind of value\n  static:a | join\n"
               "             ^~~~\n"}},

@@ -47,6 +47,26 @@ TEST(OptionTable, EveryRowIsParsedAndShownInHelp) {
   EXPECT_EQ(errorOf({"--no-such-option"}), "unknown option \"--no-such-option\"");
 }
 
+// The completion scripts and the manual page offer an option's choices: each must parse, and a
+// value outside them must not.
+TEST(OptionTable, ChoicesAreWhatTheParserAccepts) {
+  bool anyChoices = false;
+  for (const OptionSpec& spec : optionTable()) {
+    const std::string name = "--" + std::string(spec.name);
+    // A lines-only option is given with --lines, so that only its value can be at fault.
+    const std::string mode = linesOnly(spec.id) ? "-l" : "-k";
+    for (const std::string_view choice : optionChoices(spec.id)) {
+      anyChoices = true;
+      EXPECT_EQ(errorOf({mode, name + "=" + std::string(choice), "nop"}), "")
+          << name << "=" << choice;
+    }
+    if (!optionChoices(spec.id).empty()) {
+      EXPECT_NE(errorOf({mode, name + "=no-such-choice", "nop"}), "") << name;
+    }
+  }
+  EXPECT_TRUE(anyChoices);
+}
+
 // A value that `id` takes.
 std::string valueFor(OptionId id) {
   switch (id) {
