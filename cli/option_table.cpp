@@ -24,6 +24,10 @@ constexpr std::array kOptions = {
                "a replaced key keeps its place, a new one goes last, the rest of the\n"
                "line keeps its bytes; may repeat, each PIPE sees the record as read.\n"
                "A record whose --set fails is written unchanged"},
+    OptionSpec{kDelete, '\0', "delete", kRequired, "KEY", "a KEY",
+               "with --lines, write each record without its member KEY, the rest of the\n"
+               "line keeping its bytes (may repeat; a KEY with '.' or '\"' is written\n"
+               "as a path part in double quotes, \"a.b\")"},
     OptionSpec{kStrictSet, '\0', "strict-set", kNone, "", "",
                "drop a record whose --set fails instead"},
     OptionSpec{kWhere, '\0', "where", kRequired, "PIPE", "a PIPE",
@@ -120,6 +124,7 @@ std::span<const std::string_view> optionChoices(OptionId id) noexcept {
 bool linesOnly(OptionId id) noexcept {
   switch (id) {
     case kSet:
+    case kDelete:
     case kStrictSet:
     case kWhere:
     case kJobs:

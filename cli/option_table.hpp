@@ -17,6 +17,7 @@ enum class OptionId {
   kPipe,
   kSet,
   kStrictSet,
+  kDelete,
   kWhere,
   kJobs,
   kKind,

@@ -169,6 +169,8 @@ class OptionParser {
       }
       case OptionId::kSet:
         return addSet(*value, option);
+      case OptionId::kDelete:
+        return addDelete(*value, option);
       case OptionId::kColor:
         return setColor(value.value_or("always"));
       case OptionId::kMissing:
@@ -221,7 +223,44 @@ class OptionParser {
     for (const SetOption& set : options().set) {
       if (set.key == key) return fail("--set " + data::quote(key) + " given twice");
     }
+    if (std::find(options().remove.begin(), options().remove.end(), key) !=
+        options().remove.end()) {
+      return fail("--delete " + data::quote(key) + " is set by --set too");
+    }
     options().set.push_back({key, std::string(value.substr(equals + 1))});
+  }
+
+  // --delete KEY: a top-level member, named as a part of a path is: plain, or in double quotes
+  // with \" and \\ inside (the form a key holding '.' or '"' needs). A path of several parts
+  // (`user.email`) names a nested member, which --delete does not reach.
+  void addDelete(std::string_view value, std::string_view option) {
+    std::string key;
+    if (value.starts_with('"')) {
+      std::size_t i = 1;
+      for (; i < value.size() && value[i] != '"'; ++i) {
+        if (value[i] == '\\' && i + 1 < value.size()) ++i;
+        key.push_back(value[i]);
+      }
+      if (i + 1 != value.size()) {
+        return fail("option " + data::quote(option) + " needs a KEY in double quotes, not " +
+                    data::quote(value));
+      }
+    } else if (value.empty() || value.find_first_of(".\"") != std::string_view::npos) {
+      return fail("option " + data::quote(option) + " needs a top-level KEY, not " +
+                  data::quote(value) +
+                  (value.empty() ? ""
+                                 : ": a nested member cannot be deleted; a key holding '.' "
+                                   "goes in double quotes"));
+    } else {
+      key = std::string(value);
+    }
+    for (const SetOption& set : options().set) {
+      if (set.key == key) return fail("--delete " + data::quote(key) + " is set by --set too");
+    }
+    if (std::find(options().remove.begin(), options().remove.end(), key) ==
+        options().remove.end()) {
+      options().remove.push_back(std::move(key));
+    }
   }
 
   void setJobs(std::string_view text, std::string_view option) {
@@ -266,7 +305,8 @@ class OptionParser {
   // Which operand is PIPE, and which are FILEs.
   void checkOperands() {
     Options& o = options();
-    const bool shaped = !o.set.empty() || !o.where.empty() || o.countBy || o.sum;
+    const bool shaped =
+        !o.set.empty() || !o.remove.empty() || !o.where.empty() || o.countBy || o.sum;
     std::size_t first = 0;
     if (pipeOptions_.size() > 1 && o.columnFormat == ColumnFormat::kNone) {
       return fail("option " + data::quote(secondPipe_) +
@@ -308,6 +348,9 @@ class OptionParser {
   void checkCombinations() {
     const Options& o = options();
     if (o.action != Action::kEvaluate || !o.lines) return;
+    if (!o.remove.empty() && (o.pipe || o.countBy || o.sum)) {
+      return fail("--delete cannot be combined with a PIPE: with --delete the record is written");
+    }
     if (!o.set.empty() && o.pipe) {
       return fail("--set cannot be combined with a PIPE: with --set the record is written");
     }

@@ -91,6 +91,8 @@ struct Options {
   // --where PIPE and --set KEY=PIPE, in order.
   std::vector<std::string> where;
   std::vector<SetOption> set;
+  // --delete KEY: the members taken out of the records written, in order.
+  std::vector<std::string> remove;
   // --count-by PIPE and --sum PIPE: PIPE's results over the records, added up.
   std::optional<std::string> countBy;
   std::optional<std::string> sum;

@@ -103,6 +103,20 @@ bool buildProgram(const Options& options, const std::vector<GivenPipe>& pipes,
     }
     program.set.push_back(std::move(field));
   }
+  for (const std::string& key : options.remove) {
+    SetField field{{}, {}, {}, {}};
+    data::appendJSONString(field.keyJson, key);
+    data::appendJSONKeyName(field.name, field.keyJson);
+    field.quoted = quotedPlainName(field.name);
+    for (const SetField& other : program.set) {
+      if (other.name == field.name) {
+        error = "--delete " + data::quote(key) + " names the same member as --set " +
+                data::quote(std::string_view(other.pipe.label).substr(6));
+        return false;
+      }
+    }
+    program.removed.push_back(std::move(field));
+  }
   program.columnFormat = options.columnFormat;
   program.header = options.header;
   if (!options.columns.empty()) {

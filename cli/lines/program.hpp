@@ -40,6 +40,7 @@ struct SetField {
 struct LinesProgram {
   std::vector<LinesPipe> where;
   std::vector<SetField> set;
+  std::vector<SetField> removed;  // --delete KEY (no pipe)
   std::optional<LinesPipe> pipe;  // PIPE, or that of --count-by or --sum; never with --set
   AggregateKind aggregate = AggregateKind::kNone;  // what PIPE's results are for
   // --tsv or --csv: the pipes of the columns (no PIPE then), and the names of --header.

@@ -125,7 +125,7 @@ RecordEvaluator::Written RecordEvaluator::evaluate(std::string_view text) {
     }
     if (!holds->asBool()) return Written::kNothing;
   }
-  if (!program_.set.empty()) {
+  if (!program_.set.empty() || !program_.removed.empty()) {
     stage_ = Stage::kSet;
     return setFields(text);
   }
@@ -226,6 +226,9 @@ RecordEvaluator::Written RecordEvaluator::setFields(std::string_view text) {
     const SetField& field = program_.set[i];
     fields_.push_back({field.name, field.keyJson, jsonTexts_[i], field.quoted});
   }
+  for (const SetField& field : program_.removed) {
+    fields_.push_back({field.name, field.keyJson, {}, field.quoted, true});
+  }
   if (!appendSplicedRecord(*out_, text, fields_, splice_)) {
     // Not reached for a text the record reader took; kept as a failure of the record.
     failed_ = true;
@@ -301,7 +304,7 @@ RecordEvaluator::Written RecordEvaluator::failRecord(Stage stage,
   failed_ = true;
   // A record that cannot be read cannot pass a --where.
   if (stage == Stage::kRead && !program_.where.empty()) return Written::kNothing;
-  if (!program_.set.empty()) {
+  if (!program_.set.empty() || !program_.removed.empty()) {
     if (program_.strictSet || !text) return Written::kNothing;
     if (unchanged == Unchanged::kLeftToCaller) return Written::kUnchanged;
     return writeLine(*text);
