@@ -22,6 +22,7 @@ PACKAGES=(
   clang libclang-rt-14-dev clang-format python3 time
   pybind11-dev python3-dev python3-pytest python3-dask python3-distributed python3-mypy
   libsqlite3-dev sqlite3
+  groff-base man-db bsdextrautils bash-completion zsh fish dpkg-dev file lintian
 )
 
 missing_packages() {

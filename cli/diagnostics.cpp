@@ -198,10 +198,10 @@ std::optional<std::string> fixedPipe(std::string_view pipe, const data::Commands
 
 void appendRecordDiagnostic(std::string& out, const data::Diagnostic& d, Style style) {
   if (d.command != 0) out.append("command ").append(std::to_string(d.command)).append(": ");
-  if (d.severity == data::Severity::Warning) {
-    appendStyled(out, style, Role::kWarning, "warning:");
-    out.push_back(' ');
-  }
+  const bool warning = d.severity == data::Severity::Warning;
+  appendStyled(out, style, warning ? Role::kWarning : Role::kError,
+               warning ? "warning:" : "error:");
+  out.push_back(' ');
   appendMessageText(out, d.message);
   out.push_back('\n');
 }

@@ -23,7 +23,7 @@
 // md55"), with the caret under its part.
 //
 // In the lines mode a caret per record would flood the terminal: there each diagnostic is one
-// line, "line N: command K: warning: MESSAGE" (appendRecordDiagnostic).
+// line, "line N: command K: warning: MESSAGE" or "... error: MESSAGE" (appendRecordDiagnostic).
 #pragma once
 
 #include <cstdint>
@@ -46,9 +46,8 @@ void appendDiagnostic(std::string& out, const data::Diagnostic& d, std::string_v
                       Style style, std::string_view given = {}, std::string_view label = {});
 
 // Appends `d`, about a record, as the rest of its message line, with its line feed: "command K: "
-// when it names a command, "warning: " for a warning, and the message (an error reads as the
-// lines mode has always written errors, without a word before the message). The caller has
-// written the record's location.
+// when it names a command, the severity ("error: " or "warning: ", coloured as in the one-shot
+// mode) and the message. The caller has written the record's location.
 void appendRecordDiagnostic(std::string& out, const data::Diagnostic& d, Style style);
 
 // --check --fix: compiles `pipe` with the built-in commands, appends what compiling says to

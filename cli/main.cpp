@@ -46,8 +46,10 @@ int check(const Options& options, Writer& out, Writer& err) {
     return kExitOk;
   }
   std::vector<data::Compilation> compiled;
-  const bool ok = compileAll(pipesOf(options), compileCommands(options), compiled, err.buffer(),
-                             styleOf(options));
+  const std::vector<GivenPipe> pipes = pipesOf(options);
+  const bool ok =
+      compileAll(pipes, compileCommands(options), compiled, err.buffer(), styleOf(options));
+  appendWhereWarnings(pipes, compiled, err.buffer(), styleOf(options));
   err.flush();
   return ok ? kExitOk : kExitInvalidPipe;
 }

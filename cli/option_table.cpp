@@ -1,6 +1,8 @@
 #include "cli/option_table.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 
 namespace pipette::cli {
 namespace {
@@ -28,6 +30,12 @@ constexpr std::array kOptions = {
                "with --lines, keep only the records for which PIPE yields true (may\n"
                "repeat: all must); alone, the kept records are written unchanged\n"
                "(with --where or --set every operand is a FILE; give PIPE with -e)"},
+    OptionSpec{kCountBy, '\0', "count-by", kRequired, "PIPE", "a PIPE",
+               "with --lines, write at the end each distinct result of PIPE with the\n"
+               "records that gave it, the most frequent first (--json: one object)"},
+    OptionSpec{kSum, '\0', "sum", kRequired, "PIPE", "a PIPE",
+               "with --lines, write at the end the count, sum, minimum, maximum and\n"
+               "mean of PIPE's numeric results (--json: one object)"},
     OptionSpec{kJobs, 'j', "jobs", kRequired, "N", "a number",
                "with --lines, evaluate on N threads (default: the cores available, at\n"
                "most 16); the output is the same, in input order, whatever N is"},
@@ -41,6 +49,11 @@ constexpr std::array kOptions = {
     OptionSpec{kStats, '\0', "stats", kNone, "", "",
                "with --lines, write at the end the records read, written, dropped and\n"
                "failed, and the time"},
+    OptionSpec{kMissing, '\0', "missing", kRequired, "WHAT", "warn, count or quiet",
+               "with --lines, what to do with the warnings of records (failed index\n"
+               "lookups): count (the default) writes one line per warning at the end\n"
+               "with its records and the first; warn writes each; quiet none. Errors\n"
+               "are always written"},
     OptionSpec{kColor, '\0', "color", kAfterEquals, "WHEN", "auto, always or never",
                "colour the messages: auto (on a terminal, unless NO_COLOR is set),\n"
                "always (the default of --color alone) or never"},
@@ -60,10 +73,71 @@ constexpr std::array kOptions = {
     OptionSpec{kVersion, '\0', "version", kNone, "", "", "show the version"},
 };
 
+constexpr std::array<std::string_view, 3> kColorChoices = {"auto", "always", "never"};
+constexpr std::array<std::string_view, 3> kMissingChoices = {"warn", "count", "quiet"};
+
+// The edits (insertions, deletions, substitutions, swaps of two neighbours) between two short
+// names; kLongest for a longer one.
+std::size_t editDistance(std::string_view a, std::string_view b) noexcept {
+  constexpr std::size_t kLongest = 64;
+  if (a.size() >= kLongest || b.size() >= kLongest) return kLongest;
+  std::array<std::size_t, kLongest> before{}, previous{}, row{};
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    before = previous;
+    previous = row;
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t substitution = previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+      row[j] = std::min({previous[j] + 1, row[j - 1] + 1, substitution});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        row[j] = std::min(row[j], before[j - 2] + 1);
+      }
+    }
+  }
+  return row[b.size()];
+}
+
 }  // namespace
 
 std::span<const OptionSpec> optionTable() noexcept {
   return kOptions;
+}
+
+std::span<const std::string_view> optionChoices(OptionId id) noexcept {
+  if (id == kColor) return kColorChoices;
+  if (id == kMissing) return kMissingChoices;
+  return {};
+}
+
+bool linesOnly(OptionId id) noexcept {
+  switch (id) {
+    case kSet:
+    case kStrictSet:
+    case kWhere:
+    case kJobs:
+    case kProgress:
+    case kStats:
+    case kMissing:
+    case kCountBy:
+    case kSum:
+      return true;
+    default:
+      return false;
+  }
+}
+
+const OptionSpec* closestOption(std::string_view name) noexcept {
+  const OptionSpec* closest = nullptr;
+  std::size_t best = 3;
+  for (const OptionSpec& spec : kOptions) {
+    const std::size_t distance = editDistance(name, spec.name);
+    if (distance < best && 2 * distance < spec.name.size()) {
+      best = distance;
+      closest = &spec;
+    }
+  }
+  return closest;
 }
 
 }  // namespace pipette::cli

@@ -23,6 +23,9 @@ enum class OptionId {
   kJson,
   kProgress,
   kStats,
+  kMissing,
+  kCountBy,
+  kSum,
   kColor,
   kCheck,
   kFix,
@@ -52,6 +55,20 @@ struct OptionSpec {
 
 // Every option, in the order --help lists them.
 [[nodiscard]] std::span<const OptionSpec> optionTable() noexcept;
+
+// The values an option accepts when they are a fixed few (--color's auto, always and never,
+// --missing's warn, count and quiet), in
+// the order help and completion offer them; empty for every other option. The parser accepts
+// exactly these.
+[[nodiscard]] std::span<const std::string_view> optionChoices(OptionId id) noexcept;
+
+// Whether the option works only with --lines (given without it, it is a usage error that names
+// it).
+[[nodiscard]] bool linesOnly(OptionId id) noexcept;
+
+// The long option whose name is closest to `name` (a typo's likely meaning: at most two edits
+// away, and fewer than half of the name's bytes), or none.
+[[nodiscard]] const OptionSpec* closestOption(std::string_view name) noexcept;
 
 // What --help says of `--`, which ends the options.
 inline constexpr std::string_view kEndOfOptionsHelp =

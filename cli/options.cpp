@@ -77,7 +77,13 @@ class OptionParser {
         equals != std::string_view::npos ? std::optional(body.substr(equals + 1)) : std::nullopt;
     const std::string shown = "--" + std::string(name);
     const OptionSpec* spec = optionNamed(name);
-    if (spec == nullptr) return fail("unknown option " + data::quote(shown));
+    if (spec == nullptr) {
+      std::string message = "unknown option " + data::quote(shown);
+      if (const OptionSpec* closest = closestOption(name)) {
+        message += "; did you mean " + data::quote("--" + std::string(closest->name)) + "?";
+      }
+      return fail(std::move(message));
+    }
     switch (spec->value) {
       case OptionValue::kRequired:
         if (value) return apply(*spec, value, shown);
@@ -117,6 +123,7 @@ class OptionParser {
   void apply(const OptionSpec& spec, std::optional<std::string_view> value,
              std::string_view option) {
     Options& o = options();
+    if (linesOnly(spec.id) && linesOnlyGiven_.empty()) linesOnlyGiven_ = std::string(option);
     switch (spec.id) {
       case OptionId::kDataset:
         if (value->empty()) return fail("option " + data::quote(option) + " needs a FILE");
@@ -131,10 +138,22 @@ class OptionParser {
       case OptionId::kWhere:
         o.where.emplace_back(*value);
         return;
+      case OptionId::kCountBy:
+      case OptionId::kSum: {
+        std::optional<std::string>& aggregate = spec.id == OptionId::kSum ? o.sum : o.countBy;
+        if (o.sum || o.countBy) {
+          return fail("option " + data::quote(option) + " cannot be combined with " +
+                      (o.sum ? "--sum" : "--count-by") + ": give one of them");
+        }
+        aggregate = std::string(*value);
+        return;
+      }
       case OptionId::kSet:
         return addSet(*value, option);
       case OptionId::kColor:
         return setColor(value.value_or("always"));
+      case OptionId::kMissing:
+        return setMissing(*value, option);
       case OptionId::kKind:
         o.form.kind = true;
         return;
@@ -200,6 +219,19 @@ class OptionParser {
     options().jobs = jobs;
   }
 
+  void setMissing(std::string_view what, std::string_view option) {
+    if (what == "warn") {
+      options().missing = MissingMode::kWarn;
+    } else if (what == "count") {
+      options().missing = MissingMode::kCount;
+    } else if (what == "quiet") {
+      options().missing = MissingMode::kQuiet;
+    } else {
+      fail("option " + data::quote(option) + " needs warn, count or quiet, not " +
+           data::quote(what));
+    }
+  }
+
   void setColor(std::string_view when) {
     if (when == "auto") {
       options().color = ColorChoice::kAuto;
@@ -215,7 +247,7 @@ class OptionParser {
   // Which operand is PIPE, and which are FILEs.
   void checkOperands() {
     Options& o = options();
-    const bool shaped = !o.set.empty() || !o.where.empty();
+    const bool shaped = !o.set.empty() || !o.where.empty() || o.countBy || o.sum;
     std::size_t first = 0;
     if (pipeOption_) {
       o.pipe = pipeOption_;
@@ -243,13 +275,7 @@ class OptionParser {
       return fail("--fix mends one PIPE: it cannot be combined with --set or --where");
     }
     if (o.action != Action::kEvaluate || o.lines) return;
-    const std::pair<bool, std::string_view> linesOnly[] = {
-        {!o.set.empty(), "--set"},  {!o.where.empty(), "--where"}, {o.strictSet, "--strict-set"},
-        {o.progress, "--progress"}, {o.stats, "--stats"},
-    };
-    for (const auto& [given, name] : linesOnly) {
-      if (given) return fail(std::string(name) + " needs --lines");
-    }
+    if (!linesOnlyGiven_.empty()) return fail(linesOnlyGiven_ + " needs --lines");
   }
 
   void checkCombinations() {
@@ -258,7 +284,14 @@ class OptionParser {
     if (!o.set.empty() && o.pipe) {
       return fail("--set cannot be combined with a PIPE: with --set the record is written");
     }
-    if (!o.pipe && (o.form.kind || o.form.json)) {
+    if (o.countBy || o.sum) {
+      const std::string name = o.sum ? "--sum" : "--count-by";
+      if (!o.set.empty()) return fail(name + " cannot be combined with --set");
+      if (o.pipe)
+        return fail(name + " cannot be combined with a PIPE: it writes what PIPE adds up to");
+      if (o.form.kind) return fail(name + " cannot be combined with --kind");
+    }
+    if (!o.pipe && !o.countBy && !o.sum && (o.form.kind || o.form.json)) {
       return fail(std::string(o.form.kind ? "--kind" : "--json") +
                   " needs a PIPE: without one the record is written as JSON");
     }
@@ -270,7 +303,8 @@ class OptionParser {
   std::size_t next_ = 0;
   std::vector<std::string> operands_;
   std::optional<std::string> pipeOption_;
-  std::string actionOption_;  // how the action of the options was given: "--help", "-h", ...
+  std::string linesOnlyGiven_;  // the first option given that needs --lines, as given: "-j"
+  std::string actionOption_;    // how the action of the options was given: "--help", "-h", ...
   ParsedOptions result_;
 };
 

@@ -21,13 +21,14 @@
 //
 // --commands, -h/--help and --version ask for a text instead of an evaluation; the other
 // options may come with them and change nothing. Every argument is read whatever comes first, and
-// any problem is a usage error: an unknown option, a value given to an option without one
+// any problem is a usage error: an unknown option (a long one with the closest name as a hint:
+// `--line`, did you mean "--lines"?), a value given to an option without one
 // (`--json=x`), an option without its value, a bad N or WHEN, no PIPE where one is needed, an
 // operand too many, a PIPE given with --commands, --help or --version, two of those three
-// together, --check with --lenient, --set, --where, --strict-set, --progress, --stats or FILE
-// operands without --lines, --fix without --check or with --set or --where, --set with a PIPE, -k
-// or --json without a PIPE to apply to, one KEY set twice, --strict-set without --set, -e given
-// twice, or -d with FILE operands.
+// together, --check with --lenient, an option that works only with --lines (linesOnly() of
+// option_table.hpp: the first one given is named) or FILE operands without --lines, --fix without
+// --check or with --set or --where, --set with a PIPE, -k or --json without a PIPE to apply to, one
+// KEY set twice, --strict-set without --set, -e given twice, or -d with FILE operands.
 #pragma once
 
 #include <optional>
@@ -49,6 +50,14 @@ enum class Action {
 
 // --color=WHEN.
 enum class ColorChoice { kAuto, kAlways, kNever };
+
+// --missing=WHAT: what the lines mode does with a record's warnings (failed index lookups, a
+// --where whose result is no boolean).
+enum class MissingMode {
+  kWarn,   // one message per record and warning, as they come
+  kCount,  // counted: one line per distinct warning at the end (lines/record_tally.hpp)
+  kQuiet,  // neither
+};
 
 // One --set KEY=PIPE.
 struct SetOption {
@@ -79,10 +88,14 @@ struct Options {
   // --where PIPE and --set KEY=PIPE, in order.
   std::vector<std::string> where;
   std::vector<SetOption> set;
+  // --count-by PIPE and --sum PIPE: PIPE's results over the records, added up.
+  std::optional<std::string> countBy;
+  std::optional<std::string> sum;
   // --strict-set: a record whose --set fails is dropped instead of written unchanged.
   bool strictSet = false;
   bool progress = false;
   bool stats = false;
+  MissingMode missing = MissingMode::kCount;
   ColorChoice color = ColorChoice::kAuto;
 };
 

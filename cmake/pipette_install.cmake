@@ -17,6 +17,7 @@ set(PIPETTE_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/pipette")
 set(PIPETTE_INSTALLED_HEADERS
   pipette/capi/pipette.h
   pipette/data/commands.hpp
+  pipette/data/dataset_view.hpp
   pipette/data/json.hpp
   pipette/data/limits.hpp
   pipette/data/pipe.hpp

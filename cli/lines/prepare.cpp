@@ -23,6 +23,8 @@ std::vector<GivenPipe> pipesOf(const Options& options) {
     pipes.push_back({set.pipe, "--set " + set.key + "=", "--set " + set.key});
   }
   if (options.pipe) pipes.push_back({*options.pipe, "", ""});
+  if (options.countBy) pipes.push_back({*options.countBy, "--count-by ", "--count-by"});
+  if (options.sum) pipes.push_back({*options.sum, "--sum ", "--sum"});
   return pipes;
 }
 
@@ -39,6 +41,31 @@ bool compileAll(const std::vector<GivenPipe>& pipes, const data::Commands& comma
   return ok;
 }
 
+void appendWhereWarnings(const std::vector<GivenPipe>& pipes,
+                         const std::vector<data::Compilation>& compiled, std::string& messages,
+                         Style style) {
+  for (std::size_t i = 0; i < pipes.size() && i < compiled.size(); ++i) {
+    if (!pipes[i].given.starts_with("--where") || !compiled[i].ok()) continue;
+    const data::Pipe& pipe = *compiled[i].pipe;
+    const std::size_t last = pipe.commandCount();
+    if (last == 0) continue;
+    const auto [offset, length] = pipe.commandSpan(last);
+    const std::string_view command = std::string_view(pipe.text()).substr(offset, length);
+    const std::string_view word = command.substr(0, command.find(':'));
+    if (word != "index" && word != "static") continue;
+    data::Diagnostic d;
+    d.severity = data::Severity::Warning;
+    d.message = word == "index"
+                    ? "a lookup compared by nothing: --where keeps a record only when its pipe "
+                      "yields the boolean true; compare it ('| eq:VALUE')"
+                    : "static gives a string, never the boolean true: --where keeps no record";
+    d.offset = offset;
+    d.length = length;
+    d.command = last;
+    appendDiagnostic(messages, d, pipes[i].text, style, pipes[i].given, pipes[i].label);
+  }
+}
+
 namespace {
 
 // The program of the lines mode, over the pipes as compiled (none with --lenient). Fails with a
@@ -48,6 +75,7 @@ bool buildProgram(const Options& options, const std::vector<GivenPipe>& pipes,
                   std::string& error) {
   program.strictSet = options.strictSet;
   program.form = options.form;
+  program.missing = options.missing;
   const auto pipeAt = [&](std::size_t i) {
     return LinesPipe{compiled.empty() ? nullptr : &*compiled[i].pipe, pipes[i].text,
                      pipes[i].label};
@@ -68,7 +96,9 @@ bool buildProgram(const Options& options, const std::vector<GivenPipe>& pipes,
     }
     program.set.push_back(std::move(field));
   }
-  if (options.pipe) program.pipe = pipeAt(i);
+  if (options.pipe || options.countBy || options.sum) program.pipe = pipeAt(i);
+  if (options.countBy) program.aggregate = AggregateKind::kCountBy;
+  if (options.sum) program.aggregate = AggregateKind::kSum;
   return true;
 }
 

@@ -16,10 +16,6 @@ namespace {
 static_assert(LineReader::kPadding >= data::RecordReader::kPadding,
               "the records of the lines mode are read where they stand");
 
-bool isTrue(const data::Value& value) noexcept {
-  return value.kind() == data::Kind::Bool && value.asBool();
-}
-
 }  // namespace
 
 RecordEvaluator::RecordEvaluator(const LinesProgram& program) noexcept : program_(program) {}
@@ -45,6 +41,7 @@ void RecordEvaluator::run(const RecordPlace& place, const Line& line, std::strin
   place_ = place;
   out_ = &out;
   messages_ = &messages;
+  counts_ = &counts;
   mark_ = out.size();
   failed_ = false;
   lost_ = false;
@@ -119,7 +116,12 @@ RecordEvaluator::Written RecordEvaluator::evaluate(std::string_view text) {
   std::size_t index = 0;
   for (; index < program_.where.size(); ++index) {
     const std::optional<data::Value> holds = evaluatePipe(index, text);
-    if (!holds || !isTrue(*holds)) return Written::kNothing;
+    if (!holds) return Written::kNothing;
+    if (holds->kind() != data::Kind::Bool) {
+      warnNotBoolean(program_.where[index], *holds);
+      return Written::kNothing;
+    }
+    if (!holds->asBool()) return Written::kNothing;
   }
   if (!program_.set.empty()) {
     stage_ = Stage::kSet;
@@ -138,10 +140,11 @@ RecordEvaluator::Written RecordEvaluator::evaluateJSON(std::string_view text) {
   stage_ = Stage::kPipe;
   const LinesPipe& pipe = *program_.pipe;
   const data::Evaluation evaluation = pipe.compiled->EvaluateJSON(text, reader_, true);
-  for (const data::Diagnostic& warning : evaluation.warnings) report(&pipe, warning);
+  for (const data::Diagnostic& warning : evaluation.warnings) warn(&pipe, warning);
   if (!evaluation.ok()) {
     failed_ = true;
-    report(&pipe, *evaluation.error());
+    // A record that cannot be read is reported as such, whatever pipe reads it.
+    report(evaluation.failedCommand == 0 ? nullptr : &pipe, *evaluation.error());
     return failRecord(Stage::kPipe, text);
   }
   return writeResult(evaluation.result.value());
@@ -188,7 +191,7 @@ std::optional<data::Value> RecordEvaluator::evaluatePipe(std::size_t index, std:
     }
     evaluation = pipe.compiled->EvaluateMember(found ? &member.value() : nullptr);
   }
-  for (const data::Diagnostic& warning : evaluation.warnings) report(&pipe, warning);
+  for (const data::Diagnostic& warning : evaluation.warnings) warn(&pipe, warning);
   if (!evaluation.ok()) {
     failed_ = true;
     report(&pipe, *evaluation.error());
@@ -252,6 +255,11 @@ RecordEvaluator::Written RecordEvaluator::writeLine(std::string_view text) {
 }
 
 RecordEvaluator::Written RecordEvaluator::writeResult(const data::Value& value) {
+  if (program_.aggregate != AggregateKind::kNone) {
+    // Added up, for the end of the run.
+    if (!counts_->aggregate.add(program_.aggregate, value)) warnNotNumber(value);
+    return Written::kNothing;
+  }
   if (const auto error = appendResult(*out_, value, program_.form)) {
     failed_ = true;
     report(nullptr, error->message);
@@ -271,6 +279,8 @@ RecordEvaluator::Written RecordEvaluator::failRecord(Stage stage,
     if (unchanged == Unchanged::kLeftToCaller) return Written::kUnchanged;
     return writeLine(*text);
   }
+  // A record added up writes no line.
+  if (program_.aggregate != AggregateKind::kNone) return Written::kNothing;
   // The nil of a failed record always has a form, JSON included.
   (void)appendResult(*out_, data::Value(), program_.form);
   return Written::kLine;
@@ -297,8 +307,43 @@ void RecordEvaluator::startMessage(const LinesPipe* pipe) {
 void RecordEvaluator::report(const LinesPipe* pipe, std::string_view message) {
   startMessage(pipe);
   std::string& text = messages_->back().text;
+  appendStyled(text, program_.style, Role::kError, "error:");
+  text.push_back(' ');
   appendMessageText(text, message);
   text.push_back('\n');
+}
+
+void RecordEvaluator::warnNotBoolean(const LinesPipe& pipe, const data::Value& result) {
+  data::Diagnostic d;
+  d.severity = data::Severity::Warning;
+  d.message = "the result is of kind " + std::string(data::to_string(result.kind())) +
+              ", not bool: the record is dropped";
+  warn(&pipe, d);
+}
+
+void RecordEvaluator::warnNotNumber(const data::Value& result) {
+  data::Diagnostic d;
+  d.severity = data::Severity::Warning;
+  d.message = "the result is of kind " + std::string(data::to_string(result.kind())) +
+              ", not a number: it is not counted";
+  warn(&*program_.pipe, d);
+}
+
+void RecordEvaluator::warn(const LinesPipe* pipe, const data::Diagnostic& d) {
+  switch (program_.missing) {
+    case MissingMode::kWarn:
+      return report(pipe, d);
+    case MissingMode::kQuiet:
+      return;
+    case MissingMode::kCount:
+      break;
+  }
+  std::string prefix;
+  if (pipe != nullptr && !pipe->label.empty()) prefix.append(pipe->label).append(": ");
+  if (d.command != 0) prefix.append("command ").append(std::to_string(d.command)).append(": ");
+  std::string place = place_.input.empty() ? "line " : std::string(place_.input) + ":";
+  place.append(std::to_string(place_.number));
+  counts_->warnings.add(prefix, d.message, place);
 }
 
 void RecordEvaluator::report(const LinesPipe* pipe, const data::Diagnostic& d) {

@@ -102,6 +102,12 @@ class RecordEvaluator {
   // Reports a message of the record, about `pipe` (null: about the record).
   void report(const LinesPipe* pipe, std::string_view message);
   void report(const LinesPipe* pipe, const data::Diagnostic& d);
+  // The warning of a --where whose result is no boolean, which drops the record.
+  void warnNotBoolean(const LinesPipe& pipe, const data::Value& result);
+  // The warning of a --sum whose result is no number, which is not counted.
+  void warnNotNumber(const data::Value& result);
+  // A warning of the record, as --missing asks: written, counted or left out.
+  void warn(const LinesPipe* pipe, const data::Diagnostic& d);
   void startMessage(const LinesPipe* pipe);
 
   const LinesProgram& program_;
@@ -113,6 +119,7 @@ class RecordEvaluator {
   RecordPlace place_;
   std::string* out_ = nullptr;
   std::vector<RecordMessage>* messages_ = nullptr;
+  LinesCounts* counts_ = nullptr;
   std::size_t mark_ = 0;
   Stage stage_ = Stage::kRead;  // how far the record has got: read, or past every --where
   bool failed_ = false;

@@ -45,6 +45,7 @@ void runSequentially(LinesInputs& inputs, const LinesProgram& program, Writer& o
         err.flush();
       }
       messages.clear();
+      progress.update(counts);  // back in sight under the messages
     }
     if (evaluator.lineUnchanged()) {
       out.append(line.text);  // a long one straight from the reader's buffer, without a copy
@@ -92,11 +93,21 @@ int runLines(const LinesProgram& program, const LinesInputOptions& options, Writ
     progress.clear();
     throw;
   }
+  std::string aggregateMessages;
+  if (program.aggregate != AggregateKind::kNone && !out.failed()) {
+    // What the results add up to, once every record is in.
+    counts.aggregate.appendResults(program.aggregate, out.buffer(), aggregateMessages,
+                                   program.form.json);
+  }
   out.flush();
   progress.setBytesRead(inputs.bytesRead());
   err.setBeforeWrite({});
   out.setBeforeWrite({});
-  err.append(progress.finish(counts));
+  // The warnings counted, then the summary or the statistics of the run.
+  std::string end = std::move(aggregateMessages);
+  counts.warnings.appendSummary(end, program.style);
+  end += progress.finish(counts);
+  err.append(end);
   err.flush();
   if (inputs.trouble()) return kExitTrouble;
   if (out.failed() && !out.closed()) return kExitTrouble;

@@ -41,6 +41,15 @@
 // (capture state only behind a lock, or immutable state). It may compile and evaluate pipes of
 // its own, but REQUIRES that it destroys neither the Pipe being evaluated (its last copy) nor the
 // dataset handed to Evaluate: both are read after it returns.
+//
+// Lifetime of a command's function: the function (a copy of what Define was given, with all it
+// captured) lives in the immutable set, which every copy of the Commands object, every set built
+// after it and every Pipe compiled against one of them share. It is destroyed exactly once, when
+// the last of those holders is destroyed or assigned over, on the thread that does so and inside
+// that call (a Pipe's or a Commands' destructor, or a compilation's, when it was the last). So a
+// binding whose callables need a lock to be released (an interpreter lock) takes it in the
+// destructor of the state its function captured; pipette itself never destroys a function on a
+// thread of its own. A Define that fails destroys its copy before it returns.
 #pragma once
 
 #include <cstdint>

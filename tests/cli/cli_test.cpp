@@ -281,35 +281,37 @@ TEST(Lines, OneOutputLinePerRecordAlignedAroundFailures) {
                                 "{\"name\":[1]}\n"
                                 "{\"name\":\"a") +
                             '\0' + "\"}\n{}\n \t\n{\"name\":\"B\"}";
-  EXPECT_EQ(run({"--lines", "index:name | md5"}, input),
-            (Outcome{1,
-                     "7a95cf8adce61e857f4dffa4178ab483\n" + std::string(kDigest) +
-                         "\n<nil>\n<nil>\n<nil>\n<nil>\n<nil>\n9d5ed678fe57bcca610140957afab571\n",
-                     "line 4: json: invalid character 'o' at offset 1\n"
-                     "line 5: json: top-level value is not an object at offset 0\n"
-                     "line 6: command 2: md5 is not a valid command for string\n"
-                     "line 7: json: invalid character '\\x00' in string literal at offset 10\n"
-                     "line 8: command 1: warning: index not found: name\n"
-                     "line 8: command 2: md5 is not a valid command for value of type nil\n"}));
+  EXPECT_EQ(
+      run({"--lines", "--missing=warn", "index:name | md5"}, input),
+      (Outcome{1,
+               "7a95cf8adce61e857f4dffa4178ab483\n" + std::string(kDigest) +
+                   "\n<nil>\n<nil>\n<nil>\n<nil>\n<nil>\n9d5ed678fe57bcca610140957afab571\n",
+               "line 4: error: json: invalid character 'o' at offset 1\n"
+               "line 5: error: json: top-level value is not an object at offset 0\n"
+               "line 6: command 2: error: md5 is not a valid command for string\n"
+               "line 7: error: json: invalid character '\\x00' in string literal at offset 10\n"
+               "line 8: command 1: warning: index not found: name\n"
+               "line 8: command 2: error: md5 is not a valid command for value of type nil\n"}));
   // --lenient writes the messages as the lines mode wrote them before pipes were compiled.
-  EXPECT_EQ(run({"--lines", "--lenient", "index:name | md5"}, "{\"name\":[1]}\n{}\n"),
-            (Outcome{1, "<nil>\n<nil>\n",
-                     "line 1: md5 is not a valid command for string\n"
-                     "line 2: warning: index not found: name\n"
-                     "line 2: md5 is not a valid command for value of type nil\n"}));
+  EXPECT_EQ(
+      run({"--lines", "--missing=warn", "--lenient", "index:name | md5"}, "{\"name\":[1]}\n{}\n"),
+      (Outcome{1, "<nil>\n<nil>\n",
+               "line 1: error: md5 is not a valid command for string\n"
+               "line 2: warning: index not found: name\n"
+               "line 2: error: md5 is not a valid command for value of type nil\n"}));
 }
 
 TEST(Lines, FormsAndFileInput) {
   const TempFile records{"records.jsonl", "{\"n\":7}\n{\"n\":\"x\"}\n{}\n"};
   const std::string& file = records.path();
   EXPECT_EQ(
-      run({"-lk", "-d", file, "index:n"}),
+      run({"-lk", "--missing=warn", "-d", file, "index:n"}),
       ok("int64\t7\nstring\tx\nnil\t<nil>\n", "line 3: command 1: warning: index not found: n\n"));
   // With --json a failed record writes null, so that every line stays JSON.
   EXPECT_EQ(run({"-l", "--json", "index:n | tojson | index:x"}, "{\"n\":1}\n{\"n\":\"x\"}\n"),
             (Outcome{1, "null\nnull\n",
-                     "line 1: command 3: invalid index command\n"
-                     "line 2: command 3: invalid index command\n"}));
+                     "line 1: command 3: error: invalid index command\n"
+                     "line 2: command 3: error: invalid index command\n"}));
   EXPECT_EQ(
       run({"-l", "-d", file + ".missing", "index:a"}),
       (Outcome{2, "", "pipette: cannot open " + file + ".missing: No such file or directory\n"}));
@@ -410,7 +412,7 @@ TEST(OutOfMemory, FailsTheRecordOrTheEvaluationWithAMessage) {
   constexpr rlim_t kLimit = rlim_t{128} << 20;
   const std::string input = std::string(std::size_t{160} << 20, 'x') + "\n{\"a\":\"ok\"}\n";
   EXPECT_EQ(run({"-l", "index:a"}, input, Stdout::kPipe, kLimit),
-            (Outcome{1, "<nil>\nok\n", "line 1: out of memory\n"}));
+            (Outcome{1, "<nil>\nok\n", "line 1: error: out of memory\n"}));
   // The same line as a dataset is refused at its first byte, without reading it whole; and an
   // evaluation that needs more than there is.
   EXPECT_EQ(run({"-d", "-", "index:a"}, input, Stdout::kPipe, kLimit),

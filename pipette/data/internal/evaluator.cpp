@@ -347,6 +347,14 @@ bool replacesMissing(const Step& step) noexcept {
 
 }  // namespace
 
+bool readsWholeMap(const Step& step) noexcept {
+  if (step.user != nullptr) {
+    return step.user->kinds().contains(Kind::Map) || step.user->kinds().contains(Kind::AnyMap);
+  }
+  const BuiltinCommand* const builtin = step.builtin;
+  return builtin != nullptr && builtin->role != CommandRole::Evaluator && builtin->serve.map.served;
+}
+
 void evaluateSteps(std::span<const Step> steps, const Value& dataset, Result& out,
                    StepsReport& report) {
   CurrentValue current(dataset);

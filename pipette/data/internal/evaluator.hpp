@@ -198,6 +198,12 @@ void evaluateSteps(std::span<const Step> steps, const Value& dataset, Result& ou
 void evaluateAfterIndex(std::span<const Step> steps, const Value* member, Result& out,
                         StepsReport& report);
 
+// Whether carrying out `step` on a map reads the map's entries rather than only its kind: a map
+// function (tojson) or a caller's command that serves maps does. static, isnull, a command that
+// maps do not serve (rejected in words that name the kind alone) and an index (which reads the
+// one entry it looks up) do not.
+[[nodiscard]] bool readsWholeMap(const Step& step) noexcept;
+
 // The value of a static command: one number or quoted string as it stands, anything else joined
 // into a string.
 [[nodiscard]] Value staticValue(TokenList tokens);
