@@ -124,6 +124,16 @@ INSTANTIATE_TEST_SUITE_P(
              {3, "",
               "error: 'join' is served by no kind of value\n  static:a | join\n"
               "             ^~~~\n"}},
+        // Pipes compile against the extras unless --builtin-only is given; --lenient evaluates
+        // as Transform does, which knows none of them (`??` is equals with the argument `?`).
+        Case{{"static:5 | >= 3"}, ok("true\n")},
+        Case{{"--check", "static:5 | >= abc"},
+             {3, "",
+              "error: '>=' compares a number with the text 'abc'\n  static:5 | >= abc\n"
+              "             ^~~~~~\n"}},
+        Case{{"--check", "--builtin-only", "static:5 | >= 3"},
+             {3, "", "error: unknown command '>='\n  static:5 | >= 3\n             ^~\n"}},
+        Case{{"--lenient", "static:a | ?? b"}, ok("false\n")},
         Case{{"--check", "--lenient", "x"},
              {2, "", "pipette: --check cannot be combined with --lenient\n" + std::string(kHint)}},
         // A fix-it line stands under the place of its fix, which may begin before the part.
