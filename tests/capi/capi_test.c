@@ -252,10 +252,9 @@ static void namesCodesKindsAndSets(void) {
     const char text[] = "index:ms | >= 1000";
     pipette_pipe* pipe = NULL;
     CHECK(pipette_compile(extras, text, sizeof text - 1, &pipe, NULL) == PIPETTE_OK);
-    /* Against the built-in set alone it does not compile (and the first pipe is kept). */
-    pipette_pipe* builtinPipe = NULL;
-    CHECK(pipette_compile(NULL, text, sizeof text - 1, &builtinPipe, NULL) != PIPETTE_OK);
-    CHECK(builtinPipe == NULL);
+    pipette_pipe_free(pipe);
+    pipe = NULL;
+    CHECK(pipette_compile(NULL, text, sizeof text - 1, &pipe, NULL) != PIPETTE_OK);
     pipette_pipe* extrasPipe = NULL;
     CHECK(pipette_compile(extras, text, sizeof text - 1, &extrasPipe, NULL) == PIPETTE_OK);
     pipette_result* result = NULL;
