@@ -259,6 +259,12 @@ TEST(Extras, TemplatesAndChosenFields) {
       {"fields:ms,gone | tojson",
        "string {\"gone\":null,\"ms\":1500} | warning: path not found: gone"},
       {"fields:name,user.name", "compile: 'fields': two fields are named 'name' (byte 6)"},
+      // Each missing member is its own warning.
+      {"fields:gone,lost | tojson",
+       "string {\"gone\":null,\"lost\":null} | warning: path not found: gone | warning: path not "
+       "found: lost"},
+      {"format:\"{gone}{lost}\"",
+       "string  | warning: path not found: gone | warning: path not found: lost"},
   });
 }
 
