@@ -18,10 +18,11 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 PACKAGES=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libutf8proc-dev nlohmann-json3-dev libssl-dev libsimdjson-dev zlib1g-dev
+  libutf8proc-dev libre2-dev nlohmann-json3-dev libssl-dev libsimdjson-dev zlib1g-dev
   clang libclang-rt-14-dev clang-format python3 time
   pybind11-dev python3-dev python3-pytest python3-dask python3-distributed python3-mypy
   libsqlite3-dev sqlite3
+  groff-base man-db bsdextrautils bash-completion zsh fish dpkg-dev file lintian
   libcpp-httplib-dev chromium
 )
 

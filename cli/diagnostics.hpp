@@ -23,7 +23,7 @@
 // md55"), with the caret under its part.
 //
 // In the lines mode a caret per record would flood the terminal: there each diagnostic is one
-// line, "line N: command K: warning: MESSAGE" (appendRecordDiagnostic).
+// line, "line N: command K: warning: MESSAGE" or "... error: MESSAGE" (appendRecordDiagnostic).
 #pragma once
 
 #include <cstdint>
@@ -32,6 +32,7 @@
 #include <string_view>
 
 #include "cli/style.hpp"
+#include "pipette/data/commands.hpp"
 #include "pipette/data/pipe.hpp"
 
 namespace pipette::cli {
@@ -45,9 +46,8 @@ void appendDiagnostic(std::string& out, const data::Diagnostic& d, std::string_v
                       Style style, std::string_view given = {}, std::string_view label = {});
 
 // Appends `d`, about a record, as the rest of its message line, with its line feed: "command K: "
-// when it names a command, "warning: " for a warning, and the message (an error reads as the
-// lines mode has always written errors, without a word before the message). The caller has
-// written the record's location.
+// when it names a command, the severity ("error: " or "warning: ", coloured as in the one-shot
+// mode) and the message. The caller has written the record's location.
 void appendRecordDiagnostic(std::string& out, const data::Diagnostic& d, Style style);
 
 // --check --fix: compiles `pipe` with the built-in commands, appends what compiling says to
@@ -57,7 +57,8 @@ void appendRecordDiagnostic(std::string& out, const data::Diagnostic& d, Style s
 // pipe:", and fixed again while fixes come, a few rounds at most. Returns the last pipe when it
 // compiles (warnings and all), or no value with why not in `messages`: "pipette: --fix: no fix
 // for: MESSAGE" for the first error without one, or ApplyFixes's error.
-[[nodiscard]] std::optional<std::string> fixedPipe(std::string_view pipe, Style style,
+[[nodiscard]] std::optional<std::string> fixedPipe(std::string_view pipe,
+                                                   const data::Commands& commands, Style style,
                                                    std::string& messages);
 
 }  // namespace pipette::cli

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/option_table.hpp"
@@ -124,7 +125,34 @@ std::string versionText() {
   return std::string("pipette ") + PIPETTE_VERSION + "\n";
 }
 
-std::string commandsTable() {
+namespace {
+
+// The extra commands of `set`, when it has them: each signature and the kinds it serves (for
+// length, join and tojson the kinds the extras add).
+void appendExtras(std::string& table, const data::Commands& set) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  std::size_t width = 0;
+  for (const data::CommandInfo& command : set.List()) {
+    if (!command.extra) continue;
+    rows.emplace_back(command.signature, command.servedBy);
+    width = std::max(width, command.signature.size());
+  }
+  if (rows.empty()) return;
+  table.append(
+      "\nExtra commands, which compiled pipes use unless --builtin-only is given\n"
+      "(docs/extras.md):\n");
+  for (const auto& [signature, servedBy] : rows) {
+    table.append("  ");
+    appendPadded(table, signature, width);
+    table.append("  ");
+    table.append(servedBy);
+    table.push_back('\n');
+  }
+}
+
+}  // namespace
+
+std::string commandsTable(const data::Commands& set) {
   struct Row {
     std::int64_t key;
     std::string_view name;
@@ -174,6 +202,7 @@ std::string commandsTable() {
     appendRow(std::to_string(row.key), row.name, row.words, row.servedBy);
   }
   table.append("\nArguments may be double-quoted, with \\ as the escape byte: static:\"a b\".\n");
+  appendExtras(table, set);
   return table;
 }
 

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "pipette/data/commands.hpp"
+
 namespace pipette::cli {
 
 // The usage, options, examples and exit statuses.
@@ -17,7 +19,7 @@ namespace pipette::cli {
 // constant's name, its words (each named once) and the kinds of current value whose handler
 // serves it (or "evaluator"). Built from data::commandGroups(), so it lists exactly the words
 // the lexer knows.
-[[nodiscard]] std::string commandsTable();
+[[nodiscard]] std::string commandsTable(const data::Commands& commands);
 
 // The hint that follows a usage error.
 inline constexpr char kUsageHint[] = "Try 'pipette --help' for more information.\n";

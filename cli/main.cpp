@@ -42,7 +42,7 @@ namespace {
 int check(const Options& options, Writer& out, Writer& err) {
   if (options.fix) {
     const std::optional<std::string> fixed =
-        fixedPipe(*options.pipe, styleOf(options), err.buffer());
+        fixedPipe(*options.pipe, compileCommands(options), styleOf(options), err.buffer());
     err.flush();
     if (!fixed) return kExitInvalidPipe;
     out.append(*fixed);
@@ -50,7 +50,10 @@ int check(const Options& options, Writer& out, Writer& err) {
     return kExitOk;
   }
   std::vector<data::Compilation> compiled;
-  const bool ok = compileAll(pipesOf(options), compiled, err.buffer(), styleOf(options));
+  const std::vector<GivenPipe> pipes = pipesOf(options);
+  const bool ok =
+      compileAll(pipes, compileCommands(options), compiled, err.buffer(), styleOf(options));
+  appendWhereWarnings(pipes, compiled, err.buffer(), styleOf(options));
   err.flush();
   return ok ? kExitOk : kExitInvalidPipe;
 }
@@ -64,7 +67,7 @@ int runAction(const Options& options, Writer& out, Writer& err) {
       out.append(versionText());
       return kExitOk;
     case Action::kCommands:
-      out.append(commandsTable());
+      out.append(commandsTable(compileCommands(options)));
       return kExitOk;
     case Action::kServe:
 #ifdef PIPETTE_SERVE

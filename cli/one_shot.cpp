@@ -38,7 +38,7 @@ std::optional<data::Value> datasetOf(const Options& options, Writer& err) {
 int evaluate(const Options& options, Writer& out, Writer& err) {
   std::optional<data::Compilation> compiled;
   if (!options.lenient) {
-    compiled = data::Compile(*options.pipe);
+    compiled = data::Compile(*options.pipe, compileCommands(options));
     for (const data::Diagnostic& d : compiled->diagnostics) report(err, options, d);
     if (!compiled->ok()) return kExitInvalidPipe;
   }

@@ -1,6 +1,8 @@
 #include "cli/option_table.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 
 namespace pipette::cli {
 namespace {
@@ -22,12 +24,29 @@ constexpr std::array kOptions = {
                "a replaced key keeps its place, a new one goes last, the rest of the\n"
                "line keeps its bytes; may repeat, each PIPE sees the record as read.\n"
                "A record whose --set fails is written unchanged"},
+    OptionSpec{kDelete, '\0', "delete", kRequired, "KEY", "a KEY",
+               "with --lines, write each record without its member KEY, the rest of the\n"
+               "line keeping its bytes (may repeat; a KEY with '.' or '\"' is written\n"
+               "as a path part in double quotes, \"a.b\")"},
     OptionSpec{kStrictSet, '\0', "strict-set", kNone, "", "",
                "drop a record whose --set fails instead"},
     OptionSpec{kWhere, '\0', "where", kRequired, "PIPE", "a PIPE",
                "with --lines, keep only the records for which PIPE yields true (may\n"
                "repeat: all must); alone, the kept records are written unchanged\n"
                "(with --where or --set every operand is a FILE; give PIPE with -e)"},
+    OptionSpec{kCountBy, '\0', "count-by", kRequired, "PIPE", "a PIPE",
+               "with --lines, write at the end each distinct result of PIPE with the\n"
+               "records that gave it, the most frequent first (--json: one object)"},
+    OptionSpec{kSum, '\0', "sum", kRequired, "PIPE", "a PIPE",
+               "with --lines, write at the end the count, sum, minimum, maximum and\n"
+               "mean of PIPE's numeric results (--json: one object)"},
+    OptionSpec{kTsv, '\0', "tsv", kNone, "", "",
+               "with --lines, write each record as a row of tab-separated columns, one\n"
+               "per -e PIPE (may repeat), with \\t, \\n, \\r and \\\\ escaped in a cell"},
+    OptionSpec{kCsv, '\0', "csv", kNone, "", "",
+               "as --tsv, comma-separated, cells quoted as RFC 4180 says"},
+    OptionSpec{kHeader, '\0', "header", kRequired, "NAME,...", "NAME,...",
+               "with --tsv or --csv, write first a row of the names, one per column"},
     OptionSpec{kJobs, 'j', "jobs", kRequired, "N", "a number",
                "with --lines, evaluate on N threads (default: the cores available, at\n"
                "most 16); the output is the same, in input order, whatever N is"},
@@ -41,6 +60,11 @@ constexpr std::array kOptions = {
     OptionSpec{kStats, '\0', "stats", kNone, "", "",
                "with --lines, write at the end the records read, written, dropped and\n"
                "failed, and the time"},
+    OptionSpec{kMissing, '\0', "missing", kRequired, "WHAT", "warn, count or quiet",
+               "with --lines, what to do with the warnings of records (failed index\n"
+               "lookups): count (the default) writes one line per warning at the end\n"
+               "with its records and the first; warn writes each; quiet none. Errors\n"
+               "are always written"},
     OptionSpec{kColor, '\0', "color", kAfterEquals, "WHEN", "auto, always or never",
                "colour the messages: auto (on a terminal, unless NO_COLOR is set),\n"
                "always (the default of --color alone) or never"},
@@ -51,6 +75,9 @@ constexpr std::array kOptions = {
     OptionSpec{kLenient, '\0', "lenient", kNone, "", "",
                "do not compile the pipes: evaluate them as the library's Transform\n"
                "does, accepting every text as the lexer reads it (md55 runs md5)"},
+    OptionSpec{kBuiltinOnly, '\0', "builtin-only", kNone, "", "",
+               "compile against the built-in commands alone, without the extras\n"
+               "(??, >=, contains, ~, @, format, fields, lists; see --commands)"},
     OptionSpec{kPort, '\0', "port", kRequired, "N", "a port number",
                "with serve, listen on port N (default 8421; 0 picks a free one)"},
     OptionSpec{kHost, '\0', "host", kRequired, "HOST", "a HOST",
@@ -64,10 +91,75 @@ constexpr std::array kOptions = {
     OptionSpec{kVersion, '\0', "version", kNone, "", "", "show the version"},
 };
 
+constexpr std::array<std::string_view, 3> kColorChoices = {"auto", "always", "never"};
+constexpr std::array<std::string_view, 3> kMissingChoices = {"warn", "count", "quiet"};
+
+// The edits (insertions, deletions, substitutions, swaps of two neighbours) between two short
+// names; kLongest for a longer one.
+std::size_t editDistance(std::string_view a, std::string_view b) noexcept {
+  constexpr std::size_t kLongest = 64;
+  if (a.size() >= kLongest || b.size() >= kLongest) return kLongest;
+  std::array<std::size_t, kLongest> before{}, previous{}, row{};
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    before = previous;
+    previous = row;
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t substitution = previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+      row[j] = std::min({previous[j] + 1, row[j - 1] + 1, substitution});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        row[j] = std::min(row[j], before[j - 2] + 1);
+      }
+    }
+  }
+  return row[b.size()];
+}
+
 }  // namespace
 
 std::span<const OptionSpec> optionTable() noexcept {
   return kOptions;
+}
+
+std::span<const std::string_view> optionChoices(OptionId id) noexcept {
+  if (id == kColor) return kColorChoices;
+  if (id == kMissing) return kMissingChoices;
+  return {};
+}
+
+bool linesOnly(OptionId id) noexcept {
+  switch (id) {
+    case kSet:
+    case kDelete:
+    case kStrictSet:
+    case kWhere:
+    case kJobs:
+    case kProgress:
+    case kStats:
+    case kMissing:
+    case kCountBy:
+    case kSum:
+    case kTsv:
+    case kCsv:
+    case kHeader:
+      return true;
+    default:
+      return false;
+  }
+}
+
+const OptionSpec* closestOption(std::string_view name) noexcept {
+  const OptionSpec* closest = nullptr;
+  std::size_t best = 3;
+  for (const OptionSpec& spec : kOptions) {
+    const std::size_t distance = editDistance(name, spec.name);
+    if (distance < best && 2 * distance < spec.name.size()) {
+      best = distance;
+      closest = &spec;
+    }
+  }
+  return closest;
 }
 
 }  // namespace pipette::cli

@@ -83,7 +83,13 @@ class OptionParser {
         equals != std::string_view::npos ? std::optional(body.substr(equals + 1)) : std::nullopt;
     const std::string shown = "--" + std::string(name);
     const OptionSpec* spec = optionNamed(name);
-    if (spec == nullptr) return fail("unknown option " + data::quote(shown));
+    if (spec == nullptr) {
+      std::string message = "unknown option " + data::quote(shown);
+      if (const OptionSpec* closest = closestOption(name)) {
+        message += "; did you mean " + data::quote("--" + std::string(closest->name)) + "?";
+      }
+      return fail(std::move(message));
+    }
     switch (spec->value) {
       case OptionValue::kRequired:
         if (value) return apply(*spec, value, shown);
@@ -123,6 +129,7 @@ class OptionParser {
   void apply(const OptionSpec& spec, std::optional<std::string_view> value,
              std::string_view option) {
     Options& o = options();
+    if (linesOnly(spec.id) && linesOnlyGiven_.empty()) linesOnlyGiven_ = std::string(option);
     switch (spec.id) {
       case OptionId::kDataset:
         if (value->empty()) return fail("option " + data::quote(option) + " needs a FILE");
@@ -131,16 +138,49 @@ class OptionParser {
       case OptionId::kJobs:
         return setJobs(*value, option);
       case OptionId::kPipe:
-        if (pipeOption_) return fail("option " + data::quote(option) + " given twice");
-        pipeOption_ = std::string(*value);
+        if (!pipeOptions_.empty() && secondPipe_.empty()) secondPipe_ = std::string(option);
+        pipeOptions_.emplace_back(*value);
+        return;
+      case OptionId::kTsv:
+      case OptionId::kCsv: {
+        const ColumnFormat format =
+            spec.id == OptionId::kTsv ? ColumnFormat::kTsv : ColumnFormat::kCsv;
+        if (o.columnFormat != ColumnFormat::kNone && o.columnFormat != format) {
+          return fail("--tsv cannot be combined with --csv");
+        }
+        o.columnFormat = format;
+        return;
+      }
+      case OptionId::kHeader:
+        o.header.clear();
+        for (std::size_t start = 0;;) {
+          const std::size_t comma = value->find(',', start);
+          o.header.emplace_back(value->substr(start, comma - start));
+          if (comma == std::string_view::npos) break;
+          start = comma + 1;
+        }
         return;
       case OptionId::kWhere:
         o.where.emplace_back(*value);
         return;
+      case OptionId::kCountBy:
+      case OptionId::kSum: {
+        std::optional<std::string>& aggregate = spec.id == OptionId::kSum ? o.sum : o.countBy;
+        if (o.sum || o.countBy) {
+          return fail("option " + data::quote(option) + " cannot be combined with " +
+                      (o.sum ? "--sum" : "--count-by") + ": give one of them");
+        }
+        aggregate = std::string(*value);
+        return;
+      }
       case OptionId::kSet:
         return addSet(*value, option);
+      case OptionId::kDelete:
+        return addDelete(*value, option);
       case OptionId::kColor:
         return setColor(value.value_or("always"));
+      case OptionId::kMissing:
+        return setMissing(*value, option);
       case OptionId::kKind:
         o.form.kind = true;
         return;
@@ -158,6 +198,9 @@ class OptionParser {
         return;
       case OptionId::kLenient:
         o.lenient = true;
+        return;
+      case OptionId::kBuiltinOnly:
+        o.builtinOnly = true;
         return;
       case OptionId::kStrictSet:
         o.strictSet = true;
@@ -197,7 +240,44 @@ class OptionParser {
     for (const SetOption& set : options().set) {
       if (set.key == key) return fail("--set " + data::quote(key) + " given twice");
     }
+    if (std::find(options().remove.begin(), options().remove.end(), key) !=
+        options().remove.end()) {
+      return fail("--delete " + data::quote(key) + " is set by --set too");
+    }
     options().set.push_back({key, std::string(value.substr(equals + 1))});
+  }
+
+  // --delete KEY: a top-level member, named as a part of a path is: plain, or in double quotes
+  // with \" and \\ inside (the form a key holding '.' or '"' needs). A path of several parts
+  // (`user.email`) names a nested member, which --delete does not reach.
+  void addDelete(std::string_view value, std::string_view option) {
+    std::string key;
+    if (value.starts_with('"')) {
+      std::size_t i = 1;
+      for (; i < value.size() && value[i] != '"'; ++i) {
+        if (value[i] == '\\' && i + 1 < value.size()) ++i;
+        key.push_back(value[i]);
+      }
+      if (i + 1 != value.size()) {
+        return fail("option " + data::quote(option) + " needs a KEY in double quotes, not " +
+                    data::quote(value));
+      }
+    } else if (value.empty() || value.find_first_of(".\"") != std::string_view::npos) {
+      return fail("option " + data::quote(option) + " needs a top-level KEY, not " +
+                  data::quote(value) +
+                  (value.empty() ? ""
+                                 : ": a nested member cannot be deleted; a key holding '.' "
+                                   "goes in double quotes"));
+    } else {
+      key = std::string(value);
+    }
+    for (const SetOption& set : options().set) {
+      if (set.key == key) return fail("--delete " + data::quote(key) + " is set by --set too");
+    }
+    if (std::find(options().remove.begin(), options().remove.end(), key) ==
+        options().remove.end()) {
+      options().remove.push_back(std::move(key));
+    }
   }
 
   void setJobs(std::string_view text, std::string_view option) {
@@ -229,6 +309,19 @@ class OptionParser {
     serveOption_ = std::string(option);
   }
 
+  void setMissing(std::string_view what, std::string_view option) {
+    if (what == "warn") {
+      options().missing = MissingMode::kWarn;
+    } else if (what == "count") {
+      options().missing = MissingMode::kCount;
+    } else if (what == "quiet") {
+      options().missing = MissingMode::kQuiet;
+    } else {
+      fail("option " + data::quote(option) + " needs warn, count or quiet, not " +
+           data::quote(what));
+    }
+  }
+
   void setColor(std::string_view when) {
     if (when == "auto") {
       options().color = ColorChoice::kAuto;
@@ -244,10 +337,15 @@ class OptionParser {
   // Which operand is PIPE, and which are FILEs.
   void checkOperands() {
     Options& o = options();
-    const bool shaped = !o.set.empty() || !o.where.empty();
+    const bool shaped =
+        !o.set.empty() || !o.remove.empty() || !o.where.empty() || o.countBy || o.sum;
     std::size_t first = 0;
-    if (pipeOption_) {
-      o.pipe = pipeOption_;
+    if (pipeOptions_.size() > 1 && o.columnFormat == ColumnFormat::kNone) {
+      return fail("option " + data::quote(secondPipe_) +
+                  " given twice: several pipes are the columns of --tsv or --csv");
+    }
+    if (!pipeOptions_.empty()) {
+      o.pipe = pipeOptions_.front();
     } else if (!shaped && !operands_.empty()) {
       o.pipe = operands_.front();
       first = 1;
@@ -261,6 +359,10 @@ class OptionParser {
       return fail("unexpected operand " + data::quote(operands_[first]));
     }
     o.files.assign(operands_.begin() + static_cast<std::ptrdiff_t>(first), operands_.end());
+    if (o.columnFormat != ColumnFormat::kNone && o.pipe) {
+      // The columns are every -e PIPE, or PIPE alone.
+      o.columns = pipeOptions_.empty() ? std::vector<std::string>{*o.pipe} : pipeOptions_;
+    }
   }
 
   // The options that need another, whatever the operands.
@@ -275,22 +377,44 @@ class OptionParser {
       return fail(serveOption_ + " needs serve (pipette serve " + serveOption_ + " ...)");
     }
     if (o.action != Action::kEvaluate || o.lines) return;
-    const std::pair<bool, std::string_view> linesOnly[] = {
-        {!o.set.empty(), "--set"},  {!o.where.empty(), "--where"}, {o.strictSet, "--strict-set"},
-        {o.progress, "--progress"}, {o.stats, "--stats"},
-    };
-    for (const auto& [given, name] : linesOnly) {
-      if (given) return fail(std::string(name) + " needs --lines");
-    }
+    if (!linesOnlyGiven_.empty()) return fail(linesOnlyGiven_ + " needs --lines");
   }
 
   void checkCombinations() {
     const Options& o = options();
     if (o.action != Action::kEvaluate || !o.lines) return;
+    if (!o.remove.empty() && (o.pipe || o.countBy || o.sum)) {
+      return fail("--delete cannot be combined with a PIPE: with --delete the record is written");
+    }
     if (!o.set.empty() && o.pipe) {
       return fail("--set cannot be combined with a PIPE: with --set the record is written");
     }
-    if (!o.pipe && (o.form.kind || o.form.json)) {
+    if (!o.header.empty() && o.columnFormat == ColumnFormat::kNone) {
+      return fail("--header needs --tsv or --csv");
+    }
+    if (o.columnFormat != ColumnFormat::kNone) {
+      const std::string name = o.columnFormat == ColumnFormat::kTsv ? "--tsv" : "--csv";
+      if (!o.set.empty() || o.countBy || o.sum) {
+        return fail(name + " cannot be combined with " +
+                    (!o.set.empty() ? "--set"
+                     : o.sum        ? "--sum"
+                                    : "--count-by"));
+      }
+      if (o.columns.empty()) return fail(name + " needs a PIPE per column (-e PIPE)");
+      if (o.form.kind) return fail(name + " cannot be combined with --kind");
+      if (!o.header.empty() && o.header.size() != o.columns.size()) {
+        return fail("--header names " + std::to_string(o.header.size()) +
+                    " columns, and there are " + std::to_string(o.columns.size()) + " pipes");
+      }
+    }
+    if (o.countBy || o.sum) {
+      const std::string name = o.sum ? "--sum" : "--count-by";
+      if (!o.set.empty()) return fail(name + " cannot be combined with --set");
+      if (o.pipe)
+        return fail(name + " cannot be combined with a PIPE: it writes what PIPE adds up to");
+      if (o.form.kind) return fail(name + " cannot be combined with --kind");
+    }
+    if (!o.pipe && !o.countBy && !o.sum && (o.form.kind || o.form.json)) {
       return fail(std::string(o.form.kind ? "--kind" : "--json") +
                   " needs a PIPE: without one the record is written as JSON");
     }
@@ -301,9 +425,11 @@ class OptionParser {
   std::span<const char* const> args_;
   std::size_t next_ = 0;
   std::vector<std::string> operands_;
-  std::optional<std::string> pipeOption_;
-  std::string serveOption_;   // the last of --port, --host and --open given, if any
-  std::string actionOption_;  // how the action of the options was given: "--help", "-h", ...
+  std::vector<std::string> pipeOptions_;  // every -e PIPE, in order
+  std::string secondPipe_;                // how the second -e was given: "-e", "--pipe"
+  std::string linesOnlyGiven_;  // the first option given that needs --lines, as given: "-j"
+  std::string serveOption_;     // the last of --port, --host and --open given, if any
+  std::string actionOption_;    // how the action of the options was given: "--help", "-h", ...
   ParsedOptions result_;
 };
 
@@ -311,6 +437,12 @@ class OptionParser {
 
 ParsedOptions parseOptions(std::span<const char* const> args) {
   return OptionParser(args).run();
+}
+
+const data::Commands& compileCommands(const Options& options) {
+  static const data::Commands builtin;
+  static const data::Commands extras = data::Commands::Extras();
+  return options.builtinOnly ? builtin : extras;
 }
 
 }  // namespace pipette::cli

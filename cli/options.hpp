@@ -5,7 +5,11 @@
 //
 //   pipette [-k] [--json] [--lenient] [-d FILE] [--] PIPE
 //   pipette -l [OPTIONS] [--] PIPE [FILE...]
-//   pipette -l [--where PIPE]... [--set KEY=PIPE]... [-e PIPE] [OPTIONS] [--] [FILE...]
+//   pipette -l [--where PIPE]... [--set KEY=PIPE]... [--delete KEY]... [-e PIPE] [OPTIONS]
+//           [--] [FILE...]
+//   pipette -l [--where PIPE]... (--count-by PIPE | --sum PIPE) [OPTIONS] [--] [FILE...]
+//   pipette -l (--tsv | --csv) [--header NAME,...] [--where PIPE]... -e PIPE... [OPTIONS]
+//           [--] [FILE...]
 //   pipette --check [--fix] [--] PIPE
 //   pipette serve [--port N] [--host HOST] [--open]
 //   pipette --commands | --help | --version
@@ -16,9 +20,9 @@
 // ends the options, so that a PIPE may start with `-`; a lone `-` is an operand.
 //
 // The operands: the first is PIPE, unless the pipe is given with -e/--pipe or the records are
-// shaped with --set or --where; with --lines the others (all of them in those cases) are the
-// FILEs to read, `-` for standard input. `--set KEY=PIPE` splits at the first `=`, so KEY holds
-// none.
+// shaped with --set, --delete, --where, --count-by or --sum; with --lines the others (all of them
+// in those cases) are the FILEs to read, `-` for standard input. `--set KEY=PIPE` splits at the
+// first `=`, so KEY holds none.
 //
 // `serve` as the first argument starts the playground (serve/server.hpp) instead: it takes no
 // PIPE and no FILE, and --port, --host and --open are for it alone; N of --port is from 0 to
@@ -26,13 +30,14 @@
 //
 // --commands, -h/--help and --version ask for a text instead of an evaluation; the other
 // options may come with them and change nothing. Every argument is read whatever comes first, and
-// any problem is a usage error: an unknown option, a value given to an option without one
+// any problem is a usage error: an unknown option (a long one with the closest name as a hint:
+// `--line`, did you mean "--lines"?), a value given to an option without one
 // (`--json=x`), an option without its value, a bad N or WHEN, no PIPE where one is needed, an
 // operand too many, a PIPE given with --commands, --help or --version, two of those three
-// together, --check with --lenient, --set, --where, --strict-set, --progress, --stats or FILE
-// operands without --lines, --fix without --check or with --set or --where, --set with a PIPE, -k
-// or --json without a PIPE to apply to, one KEY set twice, --strict-set without --set, -e given
-// twice, or -d with FILE operands.
+// together, --check with --lenient, an option that works only with --lines (linesOnly() of
+// option_table.hpp: the first one given is named) or FILE operands without --lines, --fix without
+// --check or with --set or --where, --set with a PIPE, -k or --json without a PIPE to apply to, one
+// KEY set twice, --strict-set without --set, -e given twice, or -d with FILE operands.
 #pragma once
 
 #include <optional>
@@ -41,6 +46,7 @@
 #include <vector>
 
 #include "cli/output.hpp"
+#include "pipette/data/commands.hpp"
 
 namespace pipette::cli {
 
@@ -54,6 +60,17 @@ enum class Action {
 
 // --color=WHEN.
 enum class ColorChoice { kAuto, kAlways, kNever };
+
+// --missing=WHAT: what the lines mode does with a record's warnings (failed index lookups, a
+// --where whose result is no boolean).
+enum class MissingMode {
+  kWarn,   // one message per record and warning, as they come
+  kCount,  // counted: one line per distinct warning at the end (lines/record_tally.hpp)
+  kQuiet,  // neither
+};
+
+// --tsv or --csv: records written as rows, one column per pipe (lines/record_columns.hpp).
+enum class ColumnFormat { kNone, kTsv, kCsv };
 
 // One --set KEY=PIPE.
 struct SetOption {
@@ -71,6 +88,8 @@ struct Options {
   bool fix = false;
   // --lenient: evaluate the pipes as Transform does, without compiling them first.
   bool lenient = false;
+  // --builtin-only: compile against the built-in commands, without the extras.
+  bool builtinOnly = false;
   // -j/--jobs N: the threads of the lines mode; 0 for the default (the cores available).
   unsigned jobs = 0;
   // The FILE of -d/--dataset: the dataset, or with --lines the records; "-" is standard input.
@@ -82,10 +101,21 @@ struct Options {
   // --where PIPE and --set KEY=PIPE, in order.
   std::vector<std::string> where;
   std::vector<SetOption> set;
+  // --delete KEY: the members taken out of the records written, in order.
+  std::vector<std::string> remove;
+  // --count-by PIPE and --sum PIPE: PIPE's results over the records, added up.
+  std::optional<std::string> countBy;
+  std::optional<std::string> sum;
+  // --tsv or --csv: the pipes of the columns (every -e PIPE, or PIPE), in order, and the names of
+  // --header NAME,... (none without it).
+  ColumnFormat columnFormat = ColumnFormat::kNone;
+  std::vector<std::string> columns;
+  std::vector<std::string> header;
   // --strict-set: a record whose --set fails is dropped instead of written unchanged.
   bool strictSet = false;
   bool progress = false;
   bool stats = false;
+  MissingMode missing = MissingMode::kCount;
   ColorChoice color = ColorChoice::kAuto;
   // serve: where the playground listens, and whether to open it in the browser.
   std::string host = "127.0.0.1";
@@ -103,5 +133,9 @@ struct ParsedOptions {
 // Parses the arguments after the program's name. Arguments may hold any bytes; the messages
 // quote them with data::quote.
 [[nodiscard]] ParsedOptions parseOptions(std::span<const char* const> args);
+
+// The commands the pipes compile against: the extras (Commands::Extras), or the built-in
+// commands alone with --builtin-only.
+[[nodiscard]] const data::Commands& compileCommands(const Options& options);
 
 }  // namespace pipette::cli

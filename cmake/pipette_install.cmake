@@ -17,6 +17,7 @@ set(PIPETTE_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/pipette")
 set(PIPETTE_INSTALLED_HEADERS
   pipette/capi/pipette.h
   pipette/data/commands.hpp
+  pipette/data/dataset_view.hpp
   pipette/data/json.hpp
   pipette/data/limits.hpp
   pipette/data/pipe.hpp
@@ -45,7 +46,7 @@ endif()
 
 install(TARGETS pipette_tokenizer pipette_data pipette_c EXPORT pipetteTargets
   ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT pipette_development
-  LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT pipette_runtime
+  LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT pipette_libraries
     NAMELINK_COMPONENT pipette_development
   RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT pipette_runtime)
 
@@ -113,7 +114,7 @@ if(BUILD_SHARED_LIBS)
   set(PIPETTE_PC_REQUIRES_PRIVATE "")
   set(PIPETTE_PC_LIBS_PRIVATE "")
 else()
-  set(PIPETTE_PC_REQUIRES_PRIVATE "libutf8proc libcrypto >= 3 simdjson")
+  set(PIPETTE_PC_REQUIRES_PRIVATE "libutf8proc re2 libcrypto >= 3 simdjson")
   set(PIPETTE_PC_LIBS_PRIVATE "-pthread")
 endif()
 configure_file("${CMAKE_CURRENT_LIST_DIR}/pipette.pc.in" "${PROJECT_BINARY_DIR}/pipette.pc" @ONLY)

@@ -1,8 +1,9 @@
 // gen_pipe_dict: prints the libFuzzer dictionary of the pipe language, fuzz/pipe.dict.
 //
 // The entries are every command word and symbol of commandGroups(), each once, group by group in
-// the order initTokenizer defines them, followed by the start token, end token and escape byte of
-// each string kind that initTokenizer defines. Built as pipette-gen-pipe-dict with the tools, and
+// the order initTokenizer defines them, then the words of the extra commands (Commands::Extras)
+// in the order they are listed, followed by the start token, end token and escape byte of each
+// string kind that initTokenizer defines. Built as pipette-gen-pipe-dict with the tools, and
 // as pipette_gen_dict with the fuzzers (PIPETTE_BUILD_FUZZERS); the test suite and fuzz/run.sh
 // fail when the committed dictionary is not this program's output. To regenerate:
 //   build/release/tools/pipette-gen-pipe-dict > fuzz/pipe.dict
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "pipette/data/commands.hpp"
 #include "pipette/data/vocabulary.hpp"
 #include "pipette/tokenizer/string_settings.hpp"
 #include "pipette/tokenizer/tokenizer.hpp"
@@ -45,6 +47,14 @@ int main() {
     std::printf("\n# %.*s (%.*s)\n", static_cast<int>(group.name.size()), group.name.data(),
                 static_cast<int>(group.servedBy.size()), group.servedBy.data());
     for (const std::string_view word : group.words) {
+      if (!written.insert(word).second) continue;
+      std::printf("%s\n", entry(word).c_str());
+    }
+  }
+  for (const pipette::data::CommandInfo& command : pipette::data::Commands::Extras().List()) {
+    if (!command.extra || command.builtin) continue;
+    std::printf("\n# extra: %s (%s)\n", command.signature.c_str(), command.servedBy.c_str());
+    for (const std::string_view word : command.words) {
       if (!written.insert(word).second) continue;
       std::printf("%s\n", entry(word).c_str());
     }

@@ -52,6 +52,8 @@ struct Signature {
 };
 
 constexpr Signature kGzip{"gzip", {is(0x1f), is(0x8b)}};
+// The UTF-8 byte order mark, which some editors write at the start of a text: no JSON, skipped.
+constexpr Signature kByteOrderMark{"a byte order mark", {is(0xef), is(0xbb), is(0xbf)}};
 
 // The formats known by their first bytes that are not read.
 constexpr std::array<Signature, 6> kUnread = {{
@@ -100,6 +102,7 @@ constexpr std::array<Signature, 6> kUnread = {{
 // Whether `head`, the first bytes of an input, could still grow into one of the signatures.
 bool maySign(std::string_view head) {
   if (kGzip.admits(head) && head.size() < kGzip.size) return true;
+  if (kByteOrderMark.admits(head) && head.size() < kByteOrderMark.size) return true;
   for (const Signature& s : kUnread) {
     if (s.admits(head) && head.size() < s.size) return true;
   }
@@ -168,6 +171,7 @@ void InputStream::detectFormat(std::string_view path, const std::function<void()
     return;
   }
   const bool gzip = kGzip.startsOf(head) || path.ends_with(".gz");
+  if (!gzip && kByteOrderMark.startsOf(head)) head.erase(0, kByteOrderMark.size);
   fd_.prepend(std::move(head));
   if (gzip) {
     gzip_ = std::make_unique<GzipSource>(fd_);

@@ -6,7 +6,9 @@
 // compressed another way are refused with a message that names the format, rather than read as
 // lines of binary: zstd, xz, bzip2, lz4 and zip, known by their whole signature (for bzip2 and
 // zip, whose magic is text-like, with the fields that follow it), so that a text that only begins
-// like one (`BZh9`) is read as text. Messages name the input as input_file.hpp does:
+// like one (`BZh9`) is read as text. A UTF-8 byte order mark (ef bb bf) at the start of an input
+// that is not gzip is skipped, so that a file saved by an editor that writes one reads as its
+// text. Messages name the input as input_file.hpp does:
 //   cannot open a.jsonl: No such file or directory
 //   cannot read logs: Is a directory
 //   cannot read a.jsonl.zst: compressed with zstd, which pipette does not read; decompress it

@@ -234,8 +234,8 @@ class Pipeline {
   // records done.
   void write(std::string& output, std::vector<RecordMessage>& messages, const LinesCounts* counts,
              bool more) {
-    if (counts != nullptr) counts_.add(*counts);
     try {
+      if (counts != nullptr) counts_.add(*counts);
       writeRecords(output, messages, out_, err_);
       progress_.update(counts_);
       // Nothing else is ready to follow: the input is slow, so what is here goes out now.

@@ -22,21 +22,55 @@ std::vector<GivenPipe> pipesOf(const Options& options) {
   for (const SetOption& set : options.set) {
     pipes.push_back({set.pipe, "--set " + set.key + "=", "--set " + set.key});
   }
-  if (options.pipe) pipes.push_back({*options.pipe, "", ""});
+  if (!options.columns.empty()) {
+    for (std::size_t i = 0; i < options.columns.size(); ++i) {
+      std::string label = options.columns.size() > 1 ? "column " + std::to_string(i + 1) : "";
+      pipes.push_back({options.columns[i], options.columns.size() > 1 ? "-e " : "", label});
+    }
+  } else if (options.pipe) {
+    pipes.push_back({*options.pipe, "", ""});
+  }
+  if (options.countBy) pipes.push_back({*options.countBy, "--count-by ", "--count-by"});
+  if (options.sum) pipes.push_back({*options.sum, "--sum ", "--sum"});
   return pipes;
 }
 
-bool compileAll(const std::vector<GivenPipe>& pipes, std::vector<data::Compilation>& compiled,
-                std::string& messages, Style style) {
+bool compileAll(const std::vector<GivenPipe>& pipes, const data::Commands& commands,
+                std::vector<data::Compilation>& compiled, std::string& messages, Style style) {
   bool ok = true;
   for (const GivenPipe& pipe : pipes) {
-    compiled.push_back(data::Compile(pipe.text));
+    compiled.push_back(data::Compile(pipe.text, commands));
     for (const data::Diagnostic& d : compiled.back().diagnostics) {
       appendDiagnostic(messages, d, pipe.text, style, pipe.given, pipe.label);
     }
     ok = ok && compiled.back().ok();
   }
   return ok;
+}
+
+void appendWhereWarnings(const std::vector<GivenPipe>& pipes,
+                         const std::vector<data::Compilation>& compiled, std::string& messages,
+                         Style style) {
+  for (std::size_t i = 0; i < pipes.size() && i < compiled.size(); ++i) {
+    if (!pipes[i].given.starts_with("--where") || !compiled[i].ok()) continue;
+    const data::Pipe& pipe = *compiled[i].pipe;
+    const std::size_t last = pipe.commandCount();
+    if (last == 0) continue;
+    const auto [offset, length] = pipe.commandSpan(last);
+    const std::string_view command = std::string_view(pipe.text()).substr(offset, length);
+    const std::string_view word = command.substr(0, command.find(':'));
+    if (word != "index" && word != "static") continue;
+    data::Diagnostic d;
+    d.severity = data::Severity::Warning;
+    d.message = word == "index"
+                    ? "a lookup compared by nothing: --where keeps a record only when its pipe "
+                      "yields the boolean true; compare it ('| eq:VALUE')"
+                    : "static gives a string, never the boolean true: --where keeps no record";
+    d.offset = offset;
+    d.length = length;
+    d.command = last;
+    appendDiagnostic(messages, d, pipes[i].text, style, pipes[i].given, pipes[i].label);
+  }
 }
 
 namespace {
@@ -48,6 +82,7 @@ bool buildProgram(const Options& options, const std::vector<GivenPipe>& pipes,
                   std::string& error) {
   program.strictSet = options.strictSet;
   program.form = options.form;
+  program.missing = options.missing;
   const auto pipeAt = [&](std::size_t i) {
     return LinesPipe{compiled.empty() ? nullptr : &*compiled[i].pipe, pipes[i].text,
                      pipes[i].label};
@@ -68,7 +103,29 @@ bool buildProgram(const Options& options, const std::vector<GivenPipe>& pipes,
     }
     program.set.push_back(std::move(field));
   }
-  if (options.pipe) program.pipe = pipeAt(i);
+  for (const std::string& key : options.remove) {
+    SetField field{{}, {}, {}, {}};
+    data::appendJSONString(field.keyJson, key);
+    data::appendJSONKeyName(field.name, field.keyJson);
+    field.quoted = quotedPlainName(field.name);
+    for (const SetField& other : program.set) {
+      if (other.name == field.name) {
+        error = "--delete " + data::quote(key) + " names the same member as --set " +
+                data::quote(std::string_view(other.pipe.label).substr(6));
+        return false;
+      }
+    }
+    program.removed.push_back(std::move(field));
+  }
+  program.columnFormat = options.columnFormat;
+  program.header = options.header;
+  if (!options.columns.empty()) {
+    for (std::size_t c = 0; c < options.columns.size(); ++c) program.columns.push_back(pipeAt(i++));
+  } else if (options.pipe || options.countBy || options.sum) {
+    program.pipe = pipeAt(i);
+  }
+  if (options.countBy) program.aggregate = AggregateKind::kCountBy;
+  if (options.sum) program.aggregate = AggregateKind::kSum;
   return true;
 }
 
@@ -79,7 +136,8 @@ int prepareLines(const Options& options, Style style, PreparedLines& prepared,
   const std::vector<GivenPipe> pipes = pipesOf(options);
   if (!options.lenient) {
     prepared.compiled.reserve(pipes.size());
-    if (!compileAll(pipes, prepared.compiled, messages, style)) return kExitInvalidPipe;
+    if (!compileAll(pipes, compileCommands(options), prepared.compiled, messages, style))
+      return kExitInvalidPipe;
   }
   std::string error;
   if (!buildProgram(options, pipes, prepared.compiled, prepared.program, error)) {

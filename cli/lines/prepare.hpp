@@ -32,9 +32,17 @@ struct GivenPipe {
 
 // Compiles every pipe into `compiled` and appends what compiling says to `messages`; false when
 // any pipe has an error.
-[[nodiscard]] bool compileAll(const std::vector<GivenPipe>& pipes,
+[[nodiscard]] bool compileAll(const std::vector<GivenPipe>& pipes, const data::Commands& commands,
                               std::vector<data::Compilation>& compiled, std::string& messages,
                               Style style);
+
+// --check: appends a warning for each --where pipe of `pipes` (compiled into `compiled`, in the
+// same order) whose last command is a lookup (`index`) or a `static`: a --where keeps a record
+// only for the boolean true, and such a pipe is compared by nothing, so it keeps no record
+// unless a member is itself a boolean (and never, with static). The caret is under that command.
+void appendWhereWarnings(const std::vector<GivenPipe>& pipes,
+                         const std::vector<data::Compilation>& compiled, std::string& messages,
+                         Style style);
 
 // The lines program of a command line, with the compiled pipes it runs (none with --lenient).
 // Neither copied nor moved: the program refers to the compiled pipes.

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/lines/record_aggregate.hpp"
+#include "cli/lines/record_tally.hpp"
+#include "cli/options.hpp"
 #include "cli/output.hpp"
 #include "cli/style.hpp"
 #include "pipette/data/pipe.hpp"
@@ -37,10 +40,17 @@ struct SetField {
 struct LinesProgram {
   std::vector<LinesPipe> where;
   std::vector<SetField> set;
-  std::optional<LinesPipe> pipe;  // PIPE; never with --set
+  std::vector<SetField> removed;  // --delete KEY (no pipe)
+  std::optional<LinesPipe> pipe;  // PIPE, or that of --count-by or --sum; never with --set
+  AggregateKind aggregate = AggregateKind::kNone;  // what PIPE's results are for
+  // --tsv or --csv: the pipes of the columns (no PIPE then), and the names of --header.
+  ColumnFormat columnFormat = ColumnFormat::kNone;
+  std::vector<LinesPipe> columns;
+  std::vector<std::string> header;
   bool strictSet = false;
-  OutputForm form;  // of PIPE's results
-  Style style;      // of the messages
+  OutputForm form;                            // of PIPE's results
+  Style style;                                // of the messages
+  MissingMode missing = MissingMode::kCount;  // what becomes of the records' warnings
 };
 
 // What became of the records.
@@ -49,11 +59,17 @@ struct LinesCounts {
   std::uint64_t written = 0;  // that wrote a line
   std::uint64_t dropped = 0;  // that wrote none
   std::uint64_t failed = 0;   // that had an error (written or dropped)
-  void add(const LinesCounts& other) noexcept {
+  WarningTally warnings;      // with --missing=count: the warnings, counted
+  RecordAggregate aggregate;  // with --count-by or --sum: the results, added up
+  // Adds the counts of records that come after these. Throws std::bad_alloc when memory runs out
+  // for a warning not seen before.
+  void add(const LinesCounts& other) {
     read += other.read;
     written += other.written;
     dropped += other.dropped;
     failed += other.failed;
+    warnings.merge(other.warnings);
+    aggregate.merge(other.aggregate);
   }
 };
 

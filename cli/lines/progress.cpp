@@ -80,7 +80,8 @@ std::string Progress::lineText(std::uint64_t records, std::uint64_t bytes, doubl
 void Progress::update(const LinesCounts& counts) noexcept {
   if (!drawing()) return;
   const auto now = std::chrono::steady_clock::now();
-  if (everDrawn_ && now - lastDrawn_ < kInterval) return;
+  // A line taken off for a message comes back at once; otherwise at most once an interval.
+  if (everDrawn_ && !hidden_ && now - lastDrawn_ < kInterval) return;
   lastDrawn_ = now;
   everDrawn_ = true;
   const double seconds = std::chrono::duration<double>(now - start_).count();
@@ -90,6 +91,7 @@ void Progress::update(const LinesCounts& counts) noexcept {
         lineText(counts.read, bytesRead_.load(std::memory_order_relaxed), seconds, totalSize_);
     writeAll(options_.fd, line);
     drawn_ = true;
+    hidden_ = false;
   } catch (...) {
     // No memory for the line: it is only a help, and the next update tries again.
   }
@@ -99,6 +101,7 @@ void Progress::clear() noexcept {
   if (!drawn_) return;
   writeAll(options_.fd, kClearLine);
   drawn_ = false;
+  hidden_ = true;
 }
 
 std::string Progress::finish(const LinesCounts& counts) {

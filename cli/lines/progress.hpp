@@ -8,7 +8,8 @@
 //   pipette: 1843200 records, 96.4 MB, 612334 records/s, 41.2%, 0:07 left
 //
 // It is redrawn at most ten times a second, cleared before anything else is written to the
-// terminal (messages, and results when standard output is the terminal too) and at the end. When
+// terminal (messages, and results when standard output is the terminal too) and drawn again
+// after it, so that it stays in sight under a scroll of messages, and cleared at the end. When
 // standard error is no terminal, nothing is drawn: at the end one summary line is written
 // instead, unless --stats writes its own:
 //
@@ -48,7 +49,8 @@ class Progress {
     bytesRead_.store(bytes, std::memory_order_relaxed);
   }
 
-  // Redraws the line with `counts` when it is due (not when memory runs out for it).
+  // Redraws the line with `counts` when it is due, or at once when clear() took it off (not when
+  // memory runs out for it).
   void update(const LinesCounts& counts) noexcept;
   // Takes the line off the terminal, if it is drawn.
   void clear() noexcept;
@@ -65,7 +67,8 @@ class Progress {
   std::optional<std::uint64_t> totalSize_;
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point lastDrawn_;
-  bool drawn_ = false;  // the line is on the terminal
+  bool drawn_ = false;   // the line is on the terminal
+  bool hidden_ = false;  // it was taken off for something else, and is drawn at the next update
   bool everDrawn_ = false;
   std::atomic<std::uint64_t> bytesRead_{0};
 };

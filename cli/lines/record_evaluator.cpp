@@ -5,6 +5,7 @@
 
 #include "cli/diagnostics.hpp"
 #include "cli/lenient.hpp"
+#include "cli/lines/record_columns.hpp"
 #include "cli/lines/record_splice.hpp"
 #include "cli/output.hpp"
 #include "pipette/data/limits.hpp"
@@ -16,10 +17,6 @@ namespace {
 static_assert(LineReader::kPadding >= data::RecordReader::kPadding,
               "the records of the lines mode are read where they stand");
 
-bool isTrue(const data::Value& value) noexcept {
-  return value.kind() == data::Kind::Bool && value.asBool();
-}
-
 }  // namespace
 
 RecordEvaluator::RecordEvaluator(const LinesProgram& program) noexcept : program_(program) {}
@@ -29,6 +26,7 @@ void RecordEvaluator::prepare() {
   for (const LinesPipe& pipe : program_.where) pipes.push_back(&pipe);
   for (const SetField& field : program_.set) pipes.push_back(&field.pipe);
   if (program_.pipe) pipes.push_back(&*program_.pipe);
+  for (const LinesPipe& column : program_.columns) pipes.push_back(&column);
   bool readMembers = !pipes.empty() && pipes.size() <= kMemberReads;
   for (const LinesPipe* pipe : pipes) {
     readMembers = readMembers && pipe->compiled != nullptr && pipe->compiled->leadingIndexKey();
@@ -45,6 +43,7 @@ void RecordEvaluator::run(const RecordPlace& place, const Line& line, std::strin
   place_ = place;
   out_ = &out;
   messages_ = &messages;
+  counts_ = &counts;
   mark_ = out.size();
   failed_ = false;
   lost_ = false;
@@ -119,11 +118,20 @@ RecordEvaluator::Written RecordEvaluator::evaluate(std::string_view text) {
   std::size_t index = 0;
   for (; index < program_.where.size(); ++index) {
     const std::optional<data::Value> holds = evaluatePipe(index, text);
-    if (!holds || !isTrue(*holds)) return Written::kNothing;
+    if (!holds) return Written::kNothing;
+    if (holds->kind() != data::Kind::Bool) {
+      warnNotBoolean(program_.where[index], *holds);
+      return Written::kNothing;
+    }
+    if (!holds->asBool()) return Written::kNothing;
   }
-  if (!program_.set.empty()) {
+  if (!program_.set.empty() || !program_.removed.empty()) {
     stage_ = Stage::kSet;
     return setFields(text);
+  }
+  if (!program_.columns.empty()) {
+    stage_ = Stage::kPipe;
+    return writeRow(index, text);
   }
   if (!program_.pipe) return writeLine(text);
   stage_ = Stage::kPipe;
@@ -138,10 +146,11 @@ RecordEvaluator::Written RecordEvaluator::evaluateJSON(std::string_view text) {
   stage_ = Stage::kPipe;
   const LinesPipe& pipe = *program_.pipe;
   const data::Evaluation evaluation = pipe.compiled->EvaluateJSON(text, reader_, true);
-  for (const data::Diagnostic& warning : evaluation.warnings) report(&pipe, warning);
+  for (const data::Diagnostic& warning : evaluation.warnings) warn(&pipe, warning);
   if (!evaluation.ok()) {
     failed_ = true;
-    report(&pipe, *evaluation.error());
+    // A record that cannot be read is reported as such, whatever pipe reads it.
+    report(evaluation.failedCommand == 0 ? nullptr : &pipe, *evaluation.error());
     return failRecord(Stage::kPipe, text);
   }
   return writeResult(evaluation.result.value());
@@ -188,7 +197,7 @@ std::optional<data::Value> RecordEvaluator::evaluatePipe(std::size_t index, std:
     }
     evaluation = pipe.compiled->EvaluateMember(found ? &member.value() : nullptr);
   }
-  for (const data::Diagnostic& warning : evaluation.warnings) report(&pipe, warning);
+  for (const data::Diagnostic& warning : evaluation.warnings) warn(&pipe, warning);
   if (!evaluation.ok()) {
     failed_ = true;
     report(&pipe, *evaluation.error());
@@ -216,6 +225,9 @@ RecordEvaluator::Written RecordEvaluator::setFields(std::string_view text) {
   for (std::size_t i = 0; i < program_.set.size(); ++i) {
     const SetField& field = program_.set[i];
     fields_.push_back({field.name, field.keyJson, jsonTexts_[i], field.quoted});
+  }
+  for (const SetField& field : program_.removed) {
+    fields_.push_back({field.name, field.keyJson, {}, field.quoted, true});
   }
   if (!appendSplicedRecord(*out_, text, fields_, splice_)) {
     // Not reached for a text the record reader took; kept as a failure of the record.
@@ -251,7 +263,33 @@ RecordEvaluator::Written RecordEvaluator::writeLine(std::string_view text) {
   return Written::kLine;
 }
 
+RecordEvaluator::Written RecordEvaluator::writeRow(std::size_t first, std::string_view text) {
+  std::string& row = row_;
+  row.clear();
+  for (std::size_t i = 0; i < program_.columns.size(); ++i) {
+    if (i != 0) row.push_back(cellSeparator(program_.columnFormat));
+    const std::optional<data::Value> result = evaluatePipe(first + i, text);
+    if (!result) continue;  // failed, and reported: an empty cell
+    cell_.clear();
+    if (const auto error =
+            appendResult(cell_, *result, {.kind = false, .json = program_.form.json})) {
+      failed_ = true;
+      report(&program_.columns[i], error->message);
+      continue;
+    }
+    cell_.pop_back();  // its line feed
+    appendCell(row, cell_, program_.columnFormat);
+  }
+  out_->append(row).push_back('\n');
+  return Written::kLine;
+}
+
 RecordEvaluator::Written RecordEvaluator::writeResult(const data::Value& value) {
+  if (program_.aggregate != AggregateKind::kNone) {
+    // Added up, for the end of the run.
+    if (!counts_->aggregate.add(program_.aggregate, value)) warnNotNumber(value);
+    return Written::kNothing;
+  }
   if (const auto error = appendResult(*out_, value, program_.form)) {
     failed_ = true;
     report(nullptr, error->message);
@@ -266,11 +304,18 @@ RecordEvaluator::Written RecordEvaluator::failRecord(Stage stage,
   failed_ = true;
   // A record that cannot be read cannot pass a --where.
   if (stage == Stage::kRead && !program_.where.empty()) return Written::kNothing;
-  if (!program_.set.empty()) {
+  if (!program_.set.empty() || !program_.removed.empty()) {
     if (program_.strictSet || !text) return Written::kNothing;
     if (unchanged == Unchanged::kLeftToCaller) return Written::kUnchanged;
     return writeLine(*text);
   }
+  // A failed record's row has its cells, all empty, so that rows stay aligned with records.
+  if (!program_.columns.empty()) {
+    out_->append(program_.columns.size() - 1, cellSeparator(program_.columnFormat)).push_back('\n');
+    return Written::kLine;
+  }
+  // A record added up writes no line.
+  if (program_.aggregate != AggregateKind::kNone) return Written::kNothing;
   // The nil of a failed record always has a form, JSON included.
   (void)appendResult(*out_, data::Value(), program_.form);
   return Written::kLine;
@@ -297,8 +342,43 @@ void RecordEvaluator::startMessage(const LinesPipe* pipe) {
 void RecordEvaluator::report(const LinesPipe* pipe, std::string_view message) {
   startMessage(pipe);
   std::string& text = messages_->back().text;
+  appendStyled(text, program_.style, Role::kError, "error:");
+  text.push_back(' ');
   appendMessageText(text, message);
   text.push_back('\n');
+}
+
+void RecordEvaluator::warnNotBoolean(const LinesPipe& pipe, const data::Value& result) {
+  data::Diagnostic d;
+  d.severity = data::Severity::Warning;
+  d.message = "the result is of kind " + std::string(data::to_string(result.kind())) +
+              ", not bool: the record is dropped";
+  warn(&pipe, d);
+}
+
+void RecordEvaluator::warnNotNumber(const data::Value& result) {
+  data::Diagnostic d;
+  d.severity = data::Severity::Warning;
+  d.message = "the result is of kind " + std::string(data::to_string(result.kind())) +
+              ", not a number: it is not counted";
+  warn(&*program_.pipe, d);
+}
+
+void RecordEvaluator::warn(const LinesPipe* pipe, const data::Diagnostic& d) {
+  switch (program_.missing) {
+    case MissingMode::kWarn:
+      return report(pipe, d);
+    case MissingMode::kQuiet:
+      return;
+    case MissingMode::kCount:
+      break;
+  }
+  std::string prefix;
+  if (pipe != nullptr && !pipe->label.empty()) prefix.append(pipe->label).append(": ");
+  if (d.command != 0) prefix.append("command ").append(std::to_string(d.command)).append(": ");
+  std::string place = place_.input.empty() ? "line " : std::string(place_.input) + ":";
+  place.append(std::to_string(place_.number));
+  counts_->warnings.add(prefix, d.message, place);
 }
 
 void RecordEvaluator::report(const LinesPipe* pipe, const data::Diagnostic& d) {

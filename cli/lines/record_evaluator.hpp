@@ -94,6 +94,8 @@ class RecordEvaluator {
   bool appendJson(std::string& json, const data::Value& value, const LinesPipe& pipe);
   Written writeLine(std::string_view text);
   Written writeResult(const data::Value& value);
+  // The row of --tsv or --csv, the columns' pipes from pipes_[first] on.
+  Written writeRow(std::size_t first, std::string_view text);
   // A record that failed at `stage` (`text`: its line, when it was read): what --where, --set
   // or PIPE make of it.
   Written failRecord(Stage stage, std::optional<std::string_view> text,
@@ -102,6 +104,12 @@ class RecordEvaluator {
   // Reports a message of the record, about `pipe` (null: about the record).
   void report(const LinesPipe* pipe, std::string_view message);
   void report(const LinesPipe* pipe, const data::Diagnostic& d);
+  // The warning of a --where whose result is no boolean, which drops the record.
+  void warnNotBoolean(const LinesPipe& pipe, const data::Value& result);
+  // The warning of a --sum whose result is no number, which is not counted.
+  void warnNotNumber(const data::Value& result);
+  // A warning of the record, as --missing asks: written, counted or left out.
+  void warn(const LinesPipe* pipe, const data::Diagnostic& d);
   void startMessage(const LinesPipe* pipe);
 
   const LinesProgram& program_;
@@ -113,6 +121,7 @@ class RecordEvaluator {
   RecordPlace place_;
   std::string* out_ = nullptr;
   std::vector<RecordMessage>* messages_ = nullptr;
+  LinesCounts* counts_ = nullptr;
   std::size_t mark_ = 0;
   Stage stage_ = Stage::kRead;  // how far the record has got: read, or past every --where
   bool failed_ = false;
@@ -125,6 +134,8 @@ class RecordEvaluator {
   std::vector<std::string> jsonTexts_;
   std::vector<FieldValue> fields_;
   SpliceScratch splice_;
+  std::string row_;
+  std::string cell_;
 };
 
 }  // namespace pipette::cli

@@ -11,6 +11,7 @@
 #include "cli/input/inputs.hpp"
 #include "cli/lines/parallel.hpp"
 #include "cli/lines/progress.hpp"
+#include "cli/lines/record_columns.hpp"
 #include "cli/lines/record_evaluator.hpp"
 #include "cli/lines/thread_budget.hpp"
 
@@ -45,6 +46,7 @@ void runSequentially(LinesInputs& inputs, const LinesProgram& program, Writer& o
         err.flush();
       }
       messages.clear();
+      progress.update(counts);  // back in sight under the messages
     }
     if (evaluator.lineUnchanged()) {
       out.append(line.text);  // a long one straight from the reader's buffer, without a copy
@@ -82,6 +84,15 @@ int runLines(const LinesProgram& program, const LinesInputOptions& options, Writ
   // worker alone is no faster than this thread.
   const unsigned threads = options.jobs <= 1 ? 1 : threadsWithinMemoryLimits(options.jobs + 1);
   const unsigned jobs = threads > 1 ? threads - 1 : 1;
+  if (!program.header.empty()) {
+    // The names of the columns, before every row.
+    std::string row;
+    for (std::size_t i = 0; i < program.header.size(); ++i) {
+      if (i != 0) row.push_back(cellSeparator(program.columnFormat));
+      appendCell(row, program.header[i], program.columnFormat);
+    }
+    out.append(row + "\n");
+  }
   try {
     if (jobs <= 1 || !runInParallel(inputs, program, jobs, out, err, counts, progress)) {
       runSequentially(inputs, program, out, err, counts, progress);
@@ -92,11 +103,21 @@ int runLines(const LinesProgram& program, const LinesInputOptions& options, Writ
     progress.clear();
     throw;
   }
+  std::string aggregateMessages;
+  if (program.aggregate != AggregateKind::kNone && !out.failed()) {
+    // What the results add up to, once every record is in.
+    counts.aggregate.appendResults(program.aggregate, out.buffer(), aggregateMessages,
+                                   program.form.json);
+  }
   out.flush();
   progress.setBytesRead(inputs.bytesRead());
   err.setBeforeWrite({});
   out.setBeforeWrite({});
-  err.append(progress.finish(counts));
+  // The warnings counted, then the summary or the statistics of the run.
+  std::string end = std::move(aggregateMessages);
+  counts.warnings.appendSummary(end, program.style);
+  end += progress.finish(counts);
+  err.append(end);
   err.flush();
   if (inputs.trouble()) return kExitTrouble;
   if (out.failed() && !out.closed()) return kExitTrouble;

@@ -16,20 +16,24 @@
 //     unchanged, or with --strict-set not at all.
 //   - --where alone: the record's own line, unchanged.
 // --where PIPE (one or more, in order) comes first: a record is kept when each yields the
-// boolean true; the first that yields anything else drops it (no line), and the ones after it
-// are not evaluated. A --where that fails drops the record, and so does a line that is not a
-// JSON object.
+// boolean true; the first that yields anything else drops it (no line; a result that is not a
+// boolean is a warning), and the ones after it are not evaluated. A --where that fails drops the
+// record, and so does a line that is not a JSON object.
 //
-// Messages go to standard error, one line each, all of a record's before its output line:
+// Messages go to standard error, one line each, all of a record's before its output line, each
+// with its severity as the one-shot mode writes it:
 //   LOCATION command K: warning: MESSAGE   a failed index lookup in command K
-//   LOCATION command K: MESSAGE            the evaluation error of command K
-//   LOCATION MESSAGE                       another failure: no JSON object, no JSON form, a
+//   LOCATION command K: error: MESSAGE     the evaluation error of command K
+//   LOCATION error: MESSAGE                another failure: no JSON object, no JSON form, a
 //                                          line too long, "out of memory"
 // LOCATION is "line N: " for standard input alone or -d FILE, "FILE:N: " when FILEs are named
 // ("standard input:N: " for `-` among them), N counting every line of its input from 1, blank
 // ones included. A message about a --set or --where pipe names it after the location:
 // "--set KEY: ", "--where: " (or "--where 2: " when there are several, counted from 1). With
-// --lenient the command numbers are not known: "LOCATION warning: MESSAGE", "LOCATION MESSAGE".
+// --lenient the command numbers are not known: "LOCATION warning: MESSAGE",
+// "LOCATION error: MESSAGE".
+// Warnings are written so with --missing=warn; by default (count) they are counted instead and
+// written at the end, one line per distinct warning (record_tally.hpp), and with quiet not at all.
 // Standard output is flushed before each message, so that the two streams stay in order when
 // they go to the same place.
 //

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "pipette/base/out_of_memory.hpp"
+#include "pipette/data/commands.hpp"
 #include "pipette/data/json.hpp"
 #include "pipette/data/pipe.hpp"
 #include "pipette/data/result.hpp"
@@ -179,6 +180,17 @@ const pipette_commands* pipette_commands_find(const char* name, size_t length) {
   if (name == nullptr && length != 0) return nullptr;
   const std::string_view wanted = textOf(name, length);
   if (wanted.empty() || wanted == "builtin") return pipette_commands_builtin();
+  if (wanted == "extras") {
+    // Made on first use and never freed, as the sets live for the whole process.
+    static const pipette_commands* const extras = [] {
+      try {
+        return new pipette_commands{new pd::Commands(pd::Commands::Extras())};
+      } catch (...) {
+        return static_cast<pipette_commands*>(nullptr);
+      }
+    }();
+    return extras;
+  }
   return nullptr;
 }
 

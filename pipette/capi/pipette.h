@@ -96,8 +96,10 @@ typedef struct pipette_commands pipette_commands;
 /* The built-in commands. Never NULL. */
 PIPETTE_C_API const pipette_commands* pipette_commands_builtin(void);
 
-/* The set of the given name, or NULL when there is none. "builtin" (and the empty name) names
- * the built-in commands; further named sets may be added in later releases. */
+/* The set of the given name, or NULL when there is none (or when memory ran out making it).
+ * "builtin" (and the empty name) names the built-in commands; "extras" the built-in commands and
+ * the extra ones for record work (docs/extras.md). Further named sets may be added in later
+ * releases. */
 PIPETTE_C_API const pipette_commands* pipette_commands_find(const char* name, size_t length);
 
 /* ---- Compiling --------------------------------------------------------------------------- */

@@ -10,6 +10,7 @@
 
 #include "pipette/data/internal/command_set.hpp"
 #include "pipette/data/internal/commands_access.hpp"
+#include "pipette/data/internal/extra_command.hpp"
 #include "pipette/data/internal/out_of_memory.hpp"
 #include "pipette/data/internal/unexpected_failure.hpp"
 #include "pipette/data/internal/user_command.hpp"
@@ -197,6 +198,18 @@ std::string_view UserCommand::keep(std::string_view text) {
 }
 
 Commands::Commands() : set_(CommandSet::builtin()) {}
+
+Commands Commands::Extras() {
+  Commands extras;
+  extras.set_ = CommandSet::extras();
+  return extras;
+}
+
+std::optional<Commands> Commands::Named(std::string_view name) {
+  if (name.empty() || name == "builtin") return Commands();
+  if (name == "extras") return Extras();
+  return std::nullopt;
+}
 Commands::Commands(const Commands& other) : set_(other.current()) {}
 Commands& Commands::operator=(const Commands& other) {
   if (this == &other) return *this;
@@ -265,6 +278,18 @@ std::vector<CommandInfo> Commands::List() const {
     if (entry.builtin != nullptr) {
       info.servedBy = servedByText(*entry.builtin);
       info.constant = entry.builtin->constant;
+      if (entry.extra != nullptr) {
+        info.extra = true;
+        info.summary = entry.extra->summary;
+        if (info.servedBy == "none") info.servedBy.clear();
+        if (!info.servedBy.empty()) info.servedBy += ", ";
+        info.servedBy += entry.extra->kinds.text();
+      }
+    } else if (entry.extra != nullptr) {
+      info.servedBy = entry.extra->kinds.text();
+      info.summary = entry.extra->summary;
+      info.builtin = false;
+      info.extra = true;
     } else {
       info.servedBy = entry.user->kinds().text();
       info.summary = entry.user->summary();

@@ -41,6 +41,15 @@
 // (capture state only behind a lock, or immutable state). It may compile and evaluate pipes of
 // its own, but REQUIRES that it destroys neither the Pipe being evaluated (its last copy) nor the
 // dataset handed to Evaluate: both are read after it returns.
+//
+// Lifetime of a command's function: the function (a copy of what Define was given, with all it
+// captured) lives in the immutable set, which every copy of the Commands object, every set built
+// after it and every Pipe compiled against one of them share. It is destroyed exactly once, when
+// the last of those holders is destroyed or assigned over, on the thread that does so and inside
+// that call (a Pipe's or a Commands' destructor, or a compilation's, when it was the last). So a
+// binding whose callables need a lock to be released (an interpreter lock) takes it in the
+// destructor of the state its function captured; pipette itself never destroys a function on a
+// thread of its own. A Define that fails destroys its copy before it returns.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +57,7 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -143,8 +153,9 @@ struct PIPETTE_API CommandInfo {
   std::string servedBy;                 // "string, integer", "evaluator", "every kind", ...
   std::span<const Argument> arguments;  // its signature
   std::string signature;                // e.g. "substr START [LENGTH]"
-  std::string_view summary;             // a caller's summary; empty for built-in commands
-  bool builtin = true;
+  std::string_view summary;             // a caller's or an extra's summary; empty for built-in
+  bool builtin = true;                  // false for a caller's command and for an extra one
+  bool extra = false;         // an extra command, or a built-in one that extras serve further
   std::int64_t key = 0;       // the command's token key
   std::string_view constant;  // a built-in key's constant, e.g. "PipeCmdToUpper"
 };
@@ -153,6 +164,19 @@ class PIPETTE_API Commands {
  public:
   // The built-in commands.
   Commands();
+
+  // The named set "extras": the built-in commands and the extra commands for record work
+  // (defaults, comparisons, text tests, patterns, paths, lists, templates; docs/commands.md
+  // lists them). The built-in words scan and evaluate as in the built-in set, except that
+  // length, join and tojson also serve lists (and length maps). The extras' words may be symbols
+  // (`??`, `>=`, `~`), which Define refuses to a caller. A caller may Define on a copy as on
+  // the built-in set. A pipe compiled against this set may evaluate differently from Transform,
+  // which knows only the built-in commands. Throws std::bad_alloc when the first call cannot
+  // make the set.
+  [[nodiscard]] static Commands Extras();
+
+  // The set of that name: "builtin" (or an empty name) and "extras"; nothing for another name.
+  [[nodiscard]] static std::optional<Commands> Named(std::string_view name);
   // A copy shares the set of `other` as it stands (building it first when definitions wait).
   // Throws std::bad_alloc (and std::length_error) when memory runs out.
   Commands(const Commands& other);

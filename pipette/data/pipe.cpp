@@ -5,6 +5,7 @@
 
 #include "pipette/base/never_destroyed.hpp"
 #include "pipette/base/utf8.hpp"
+#include "pipette/data/dataset_view.hpp"
 #include "pipette/data/internal/commands_access.hpp"
 #include "pipette/data/internal/compiled_pipe.hpp"
 #include "pipette/data/internal/out_of_memory.hpp"
@@ -159,6 +160,22 @@ Evaluation Pipe::EvaluateMember(const Value* member) const noexcept {
   }
   return evaluateWith([member](std::span<const Step> steps, Result& out, StepsReport& report) {
     evaluateAfterIndex(steps, member, out, report);
+  });
+}
+
+Evaluation Pipe::Evaluate(const DatasetView& dataset) const noexcept {
+  if (leadingIndexKey()) {
+    return evaluateWith([&dataset](std::span<const Step> steps, Result& out, StepsReport& report) {
+      evaluateAfterIndex(steps, dataset.find(steps[0].constant->asString()), out, report);
+    });
+  }
+  // Only the first command reads the dataset; one that reads a map's kind alone gives over an
+  // empty map what it gives over the caller's.
+  const std::vector<Step>& all = compiled().steps;
+  if (!all.empty() && !readsWholeMap(all[0])) return Evaluate(emptyDataset());
+  return evaluateWith([&dataset](std::span<const Step> steps, Result& out, StepsReport& report) {
+    const Value whole = dataset.whole();
+    evaluateSteps(steps, whole, out, report);
   });
 }
 

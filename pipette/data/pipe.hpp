@@ -48,6 +48,7 @@
 namespace pipette::data {
 
 class Commands;
+class DatasetView;
 class RecordReader;
 struct CompiledPipe;
 
@@ -137,6 +138,11 @@ class PIPETTE_API Pipe {
   [[nodiscard]] Evaluation Evaluate(const Value& dataset) const noexcept;
   // Over an empty dataset (an empty map with keys of any kind).
   [[nodiscard]] Evaluation Evaluate() const noexcept;
+  // Over the map that a caller's view stands for (dataset_view.hpp), of which only what the pipe
+  // reads is asked for: one member for a pipe that begins with index, the whole map for one
+  // whose first command reads it whole (or that has none), else nothing. Gives exactly what
+  // Evaluate(dataset.whole()) gives; what the view throws fails the evaluation at no command.
+  [[nodiscard]] Evaluation Evaluate(const DatasetView& dataset) const noexcept;
 
   // The key of the first command when it is index (`index:KEY`): a caller that can read one
   // member of a map dataset more cheaply than the whole map reads that one (see EvaluateMember).
@@ -177,6 +183,10 @@ class PIPETTE_API Pipe {
   std::size_t EvaluateJSONBatch(std::span<const std::string_view> records,
                                 std::span<Evaluation> out,
                                 RecordReader* reader = nullptr) const noexcept;
+  // The same over caller's views; a null view gives the error "EvaluateBatch of a null dataset
+  // view" (ErrorCode::InvalidArgument) in its evaluation.
+  std::size_t EvaluateBatch(std::span<const DatasetView* const> datasets,
+                            std::span<Evaluation> out) const noexcept;
 
   // The pipe's text, as compiled.
   [[nodiscard]] const std::string& text() const noexcept;

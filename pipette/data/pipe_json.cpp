@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "pipette/base/thread_exit.hpp"
+#include "pipette/data/dataset_view.hpp"
 #include "pipette/data/record_reader.hpp"
 
 namespace pipette::data {
@@ -65,6 +66,15 @@ Result outOfMemory() noexcept {
   return Error{"out of memory", ErrorCode::OutOfMemory};
 }
 
+// The evaluation of a null view in a batch: the caller's mistake, reported rather than run.
+Evaluation nullView() noexcept {
+  try {
+    return unread(Error{"EvaluateBatch of a null dataset view", ErrorCode::InvalidArgument});
+  } catch (const std::bad_alloc&) {
+    return unread(outOfMemory());
+  }
+}
+
 }  // namespace
 
 Evaluation Pipe::EvaluateJSON(std::string_view record, RecordReader& reader,
@@ -90,6 +100,15 @@ std::size_t Pipe::EvaluateBatch(std::span<const Value> datasets,
                                 std::span<Evaluation> out) const noexcept {
   const std::size_t count = std::min(datasets.size(), out.size());
   for (std::size_t i = 0; i < count; ++i) out[i] = Evaluate(datasets[i]);
+  return count;
+}
+
+std::size_t Pipe::EvaluateBatch(std::span<const DatasetView* const> datasets,
+                                std::span<Evaluation> out) const noexcept {
+  const std::size_t count = std::min(datasets.size(), out.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    out[i] = datasets[i] != nullptr ? Evaluate(*datasets[i]) : nullView();
+  }
   return count;
 }
 

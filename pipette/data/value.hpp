@@ -202,7 +202,10 @@ class PIPETTE_API Value {
   [[nodiscard]] static Value Uint64(std::uint64_t v) noexcept { return {Kind::Uint64, v}; }
   [[nodiscard]] static Value Float32(float v) noexcept { return Value(v); }
   [[nodiscard]] static Value Float64(double v) noexcept { return Value(v); }
-  // A caller's value of any other type; the evaluator treats it as of another kind.
+  // A caller's value of any other type; the evaluator treats it as of another kind. The std::any
+  // is shared by every copy of the value, and destroyed once, on the thread that drops the last
+  // copy, inside that call (a copy a pipe's result or a container holds counts as well): a
+  // binding whose objects need a lock to be released takes it in its type's destructor.
   [[nodiscard]] static Value Other(std::any v);
 
   Value(const Value& other);

@@ -244,6 +244,29 @@ static void namesCodesKindsAndSets(void) {
   CHECK(pipette_commands_find("builtin", 7) == pipette_commands_builtin());
   CHECK(pipette_commands_find(NULL, 0) == pipette_commands_builtin());
   CHECK(pipette_commands_find("extra", 5) == NULL);
+  {
+    /* The extras: found by name, the same set each time, and a pipe compiled against it. */
+    const pipette_commands* extras = pipette_commands_find("extras", 6);
+    CHECK(extras != NULL && extras != pipette_commands_builtin());
+    CHECK(pipette_commands_find("extras", 6) == extras);
+    const char text[] = "index:ms | >= 1000";
+    pipette_pipe* pipe = NULL;
+    CHECK(pipette_compile(extras, text, sizeof text - 1, &pipe, NULL) == PIPETTE_OK);
+    pipette_pipe_free(pipe);
+    pipe = NULL;
+    CHECK(pipette_compile(NULL, text, sizeof text - 1, &pipe, NULL) != PIPETTE_OK);
+    pipette_pipe* extrasPipe = NULL;
+    CHECK(pipette_compile(extras, text, sizeof text - 1, &extrasPipe, NULL) == PIPETTE_OK);
+    pipette_result* result = NULL;
+    const char record[] = "{\"ms\": 1500}";
+    CHECK(pipette_evaluate_json(extrasPipe, record, sizeof record - 1, &result) == PIPETTE_OK);
+    size_t length = 0;
+    const char* bytes = pipette_result_text(result, &length);
+    CHECK(length == 4 && memcmp(bytes, "true", 4) == 0);
+    pipette_result_free(result);
+    pipette_pipe_free(extrasPipe);
+    pipette_pipe_free(pipe);
+  }
   /* "static:日本 | x": the x is byte 16 and character 12. */
   const char text[] = "static:\xE6\x97\xA5\xE6\x9C\xAC | x";
   CHECK(pipette_character_offset(text, sizeof text - 1, 16) == 12);

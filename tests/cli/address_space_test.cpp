@@ -20,9 +20,13 @@ Outcome runUnder(rlim_t limit, const std::vector<std::string>& args, const std::
   return run(args, input, Stdout::kPipe, limit);
 }
 
-// Whether the dynamic loader could not map the tool (nothing of the tool ran).
+// Whether the dynamic loader could not map the tool or set up its first thread (nothing of the
+// tool ran): which of the two happens at the edge depends on the sizes of the tool's sections.
 bool notLoaded(const Outcome& o) {
-  return o.status == 127 && o.err.find("error while loading shared libraries") != std::string::npos;
+  return o.status == 127 &&
+         (o.err.find("error while loading shared libraries") != std::string::npos ||
+          o.err.find("cannot allocate TLS data structures for initial thread") !=
+              std::string::npos);
 }
 
 TEST(OutOfMemory, TheSmallestAddressSpacesEndWithTheToolsOwnStatus) {

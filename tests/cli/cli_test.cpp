@@ -24,6 +24,13 @@ void PrintTo(const Case& c, std::ostream* os) {
   for (const std::string& a : c.args) *os << "'" << a << "' ";
 }
 
+// `text` `count` times over.
+std::string repeated(std::string_view text, std::size_t count) {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) out.append(text);
+  return out;
+}
+
 class OneEvaluation : public ::testing::TestWithParam<Case> {};
 
 TEST_P(OneEvaluation, WritesResultMessagesAndStatus) {
@@ -102,12 +109,31 @@ INSTANTIATE_TEST_SUITE_P(
              "error: unknown command 'frobnicate'\n  ..." + std::string(37, 'a') +
                  " | frobnicate | prefix:" + std::string(30, 'b') + "...\n" + std::string(45, ' ') +
                  "^~~~~~~~~~\n"}},
+        // The window counts columns, not bytes: a character of four bytes takes one, an
+        // invalid byte the four of its escape; far beyond the window the line is not read.
+        Case{
+            {"--check", "static:" + repeated("\U0001F600", 300) + " | tolowr | prefix:\"" +
+                            std::string(600, '\xff') + "\""},
+            {3, "",
+             "error: unknown command 'tolowr'; did you mean 'tolower'?\n  ..." +
+                 repeated("\U0001F600", 37) + " | tolowr | prefix:\"" + repeated("\\xff", 7) +
+                 "...\n" + std::string(45, ' ') + "^~~~~~\n" + std::string(45, ' ') + "tolower\n"}},
         // --check shows what compiling says and evaluates nothing.
         Case{{"--check", "static:AtEst | strtolower"}, ok("")},
-        Case{{"--check", "-d", "/nonexistent/x.json", "static:a | join"},
+        Case{{"--check", "--builtin-only", "-d", "/nonexistent/x.json", "static:a | join"},
              {3, "",
               "error: 'join' is served by no kind of value\n  static:a | join\n"
               "             ^~~~\n"}},
+        // Pipes compile against the extras unless --builtin-only is given; --lenient evaluates
+        // as Transform does, which knows none of them (`??` is equals with the argument `?`).
+        Case{{"static:5 | >= 3"}, ok("true\n")},
+        Case{{"--check", "static:5 | >= abc"},
+             {3, "",
+              "error: '>=' compares a number with the text 'abc'\n  static:5 | >= abc\n"
+              "             ^~~~~~\n"}},
+        Case{{"--check", "--builtin-only", "static:5 | >= 3"},
+             {3, "", "error: unknown command '>='\n  static:5 | >= 3\n             ^~\n"}},
+        Case{{"--lenient", "static:a | ?? b"}, ok("false\n")},
         Case{{"--check", "--lenient", "x"},
              {2, "", "pipette: --check cannot be combined with --lenient\n" + std::string(kHint)}},
         // A fix-it line stands under the place of its fix, which may begin before the part.
@@ -271,35 +297,37 @@ TEST(Lines, OneOutputLinePerRecordAlignedAroundFailures) {
                                 "{\"name\":[1]}\n"
                                 "{\"name\":\"a") +
                             '\0' + "\"}\n{}\n \t\n{\"name\":\"B\"}";
-  EXPECT_EQ(run({"--lines", "index:name | md5"}, input),
-            (Outcome{1,
-                     "7a95cf8adce61e857f4dffa4178ab483\n" + std::string(kDigest) +
-                         "\n<nil>\n<nil>\n<nil>\n<nil>\n<nil>\n9d5ed678fe57bcca610140957afab571\n",
-                     "line 4: json: invalid character 'o' at offset 1\n"
-                     "line 5: json: top-level value is not an object at offset 0\n"
-                     "line 6: command 2: md5 is not a valid command for string\n"
-                     "line 7: json: invalid character '\\x00' in string literal at offset 10\n"
-                     "line 8: command 1: warning: index not found: name\n"
-                     "line 8: command 2: md5 is not a valid command for value of type nil\n"}));
+  EXPECT_EQ(
+      run({"--lines", "--missing=warn", "index:name | md5"}, input),
+      (Outcome{1,
+               "7a95cf8adce61e857f4dffa4178ab483\n" + std::string(kDigest) +
+                   "\n<nil>\n<nil>\n<nil>\n<nil>\n<nil>\n9d5ed678fe57bcca610140957afab571\n",
+               "line 4: error: json: invalid character 'o' at offset 1\n"
+               "line 5: error: json: top-level value is not an object at offset 0\n"
+               "line 6: command 2: error: md5 is not a valid command for string\n"
+               "line 7: error: json: invalid character '\\x00' in string literal at offset 10\n"
+               "line 8: command 1: warning: index not found: name\n"
+               "line 8: command 2: error: md5 is not a valid command for value of type nil\n"}));
   // --lenient writes the messages as the lines mode wrote them before pipes were compiled.
-  EXPECT_EQ(run({"--lines", "--lenient", "index:name | md5"}, "{\"name\":[1]}\n{}\n"),
-            (Outcome{1, "<nil>\n<nil>\n",
-                     "line 1: md5 is not a valid command for string\n"
-                     "line 2: warning: index not found: name\n"
-                     "line 2: md5 is not a valid command for value of type nil\n"}));
+  EXPECT_EQ(
+      run({"--lines", "--missing=warn", "--lenient", "index:name | md5"}, "{\"name\":[1]}\n{}\n"),
+      (Outcome{1, "<nil>\n<nil>\n",
+               "line 1: error: md5 is not a valid command for string\n"
+               "line 2: warning: index not found: name\n"
+               "line 2: error: md5 is not a valid command for value of type nil\n"}));
 }
 
 TEST(Lines, FormsAndFileInput) {
   const TempFile records{"records.jsonl", "{\"n\":7}\n{\"n\":\"x\"}\n{}\n"};
   const std::string& file = records.path();
   EXPECT_EQ(
-      run({"-lk", "-d", file, "index:n"}),
+      run({"-lk", "--missing=warn", "-d", file, "index:n"}),
       ok("int64\t7\nstring\tx\nnil\t<nil>\n", "line 3: command 1: warning: index not found: n\n"));
   // With --json a failed record writes null, so that every line stays JSON.
   EXPECT_EQ(run({"-l", "--json", "index:n | tojson | index:x"}, "{\"n\":1}\n{\"n\":\"x\"}\n"),
             (Outcome{1, "null\nnull\n",
-                     "line 1: command 3: invalid index command\n"
-                     "line 2: command 3: invalid index command\n"}));
+                     "line 1: command 3: error: invalid index command\n"
+                     "line 2: command 3: error: invalid index command\n"}));
   EXPECT_EQ(
       run({"-l", "-d", file + ".missing", "index:a"}),
       (Outcome{2, "", "pipette: cannot open " + file + ".missing: No such file or directory\n"}));
@@ -400,7 +428,7 @@ TEST(OutOfMemory, FailsTheRecordOrTheEvaluationWithAMessage) {
   constexpr rlim_t kLimit = rlim_t{128} << 20;
   const std::string input = std::string(std::size_t{160} << 20, 'x') + "\n{\"a\":\"ok\"}\n";
   EXPECT_EQ(run({"-l", "index:a"}, input, Stdout::kPipe, kLimit),
-            (Outcome{1, "<nil>\nok\n", "line 1: out of memory\n"}));
+            (Outcome{1, "<nil>\nok\n", "line 1: error: out of memory\n"}));
   // The same line as a dataset is refused at its first byte, without reading it whole; and an
   // evaluation that needs more than there is.
   EXPECT_EQ(run({"-d", "-", "index:a"}, input, Stdout::kPipe, kLimit),

@@ -61,12 +61,18 @@ TEST(Color, DiagnosticsAndRecordMessagesInColour) {
   EXPECT_EQ(
       runWithEnvironment({"--color=always", "--json", "static:1e308 | multiply:10"}, "", {}),
       (Outcome{1, "", "\x1b[1;31merror:\x1b[0m \x1b[1mjson: unsupported value: +Inf\x1b[0m\n"}));
-  EXPECT_EQ(runWithEnvironment({"--color=always", "-l", "--set", "h=index:x | md5"}, "{}\n", {}),
+  EXPECT_EQ(runWithEnvironment(
+                {"--color=always", "-l", "--missing=warn", "--set", "h=index:x | md5"}, "{}\n", {}),
             (Outcome{1, "{}\n",
                      "\x1b[1mline 1:\x1b[0m --set h: command 1: \x1b[1;35mwarning:\x1b[0m index "
                      "not found: x\n"
-                     "\x1b[1mline 1:\x1b[0m --set h: command 2: md5 is not a valid command for "
-                     "value of type nil\n"}));
+                     "\x1b[1mline 1:\x1b[0m --set h: command 2: \x1b[1;31merror:\x1b[0m md5 is "
+                     "not a valid command for value of type nil\n"}));
+  EXPECT_EQ(
+      runWithEnvironment({"--color=always", "-l", "index:x"}, "[]\n", {}),
+      (Outcome{1, "<nil>\n",
+               "\x1b[1mline 1:\x1b[0m \x1b[1;31merror:\x1b[0m json: top-level value is not an "
+               "object at offset 0\n"}));
   // Not on a terminal, or told so: no colour.
   EXPECT_EQ(runWithEnvironment({"-k", "index:x"}, "", {"NO_COLOR", "TERM=xterm"}),
             ok("nil\t<nil>\n", "warning: index not found: x\n  index:x\n  ^~~~~~~\n"));

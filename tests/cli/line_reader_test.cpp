@@ -160,7 +160,8 @@ TEST(LineReader, TheToolReportsAnEndlessLineAtOnceWithinTheLimit) {
   for (const char* jobs : {"-j1", "-j2"}) {
     tool_test::Process tool({"-l", jobs, "-e", "index:x", "/dev/zero"}, tool_test::Stdout::kPipe,
                             kAddressSpace);
-    EXPECT_EQ(tool.readErrorLine(), "/dev/zero:1: line too long (more than 1073741824 bytes)\n")
+    EXPECT_EQ(tool.readErrorLine(),
+              "/dev/zero:1: error: line too long (more than 1073741824 bytes)\n")
         << jobs;
     EXPECT_EQ(tool.readLines(1), "<nil>\n") << jobs;
     // Still reading: the signal ends it, not the end of its input or a failure.

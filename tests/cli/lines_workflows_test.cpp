@@ -44,7 +44,7 @@ TEST(Set, SplicesResultsIntoTheRecordsOwnText) {
   expectCases({
       // Other members keep their bytes and order (1.0e+2, -0.0, the space, the CR); a new key
       // goes last, a replaced one keeps its place.
-      {{"-l", "--set", "h=index:email | strtolower | md5"},
+      {{"-l", "--missing=warn", "--set", "h=index:email | strtolower | md5"},
        kPeople,
        {1,
         "{\"id\":7, \"email\":\"Ann@X.org\",\"n\":1.0e+2,\"z\":-0.0,"
@@ -52,7 +52,8 @@ TEST(Set, SplicesResultsIntoTheRecordsOwnText) {
         "{\"email\":\"b@y\",\"h\":\"2b207c4a466faa775547b34093770215\",\"id\":8}\r\n"
         "{}\n",
         "line 4: --set h: command 1: warning: index not found: email\n"
-        "line 4: --set h: command 2: strtolower is not a valid command for value of type nil\n"}},
+        "line 4: --set h: command 2: error: strtolower is not a valid command for value of type "
+        "nil\n"}},
       // Every --set sees the record as read, and each result is written as JSON.
       {{"-l", "--set", "email=index:email | strtolower | md5", "--set=copy=index:email", "--set",
         "n=index:n | multiply:2", "--set", "all=", "--set", "\xff<\"=static:1"},
@@ -70,9 +71,9 @@ TEST(Set, AFailedSetLeavesTheRecordUnchangedOrDropsIt) {
   const std::string input =
       "{\"s\":\"a\",\"f\":1}\n{\"s\":[1],\"f\":1}\nnot json\n{\"s\":\"b\",\"f\":1e308}\n";
   const std::string messages =
-      "line 2: --set u: command 2: toupper is not a valid command for string\n"
-      "line 3: json: invalid character 'o' at offset 1\n"
-      "line 4: --set inf: json: unsupported value: +Inf\n";
+      "line 2: --set u: command 2: error: toupper is not a valid command for string\n"
+      "line 3: error: json: invalid character 'o' at offset 1\n"
+      "line 4: --set inf: error: json: unsupported value: +Inf\n";
   const std::vector<std::string> set = {"-l", "--set", "u=index:s | toupper", "--set",
                                         "inf=index:f | multiply:10"};
   std::vector<std::string> strict = set;
@@ -89,33 +90,106 @@ TEST(Set, AFailedSetLeavesTheRecordUnchangedOrDropsIt) {
   });
 }
 
+TEST(Delete, TakesMembersOutKeepingTheRestsBytes) {
+  expectCases({
+      {{"-l", "--delete", "email", "--delete", "z"},
+       kPeople,
+       ok("{\"id\":7,\"n\":1.0e+2}\n{\"h\":\"old\",\"id\":8}\r\n{}\n")},
+      // With --set and --where; a key holding '.' in double quotes, as a path part.
+      {{"-l", "--where", "index:id | eq:8", "--delete", "\"a.b\"", "--set", "h=index:email"},
+       "{\"id\":7}\n{\"a.b\":1, \"id\":8,\"email\":\"b@y\"}\n",
+       ok("{\"id\":8,\"email\":\"b@y\",\"h\":\"b@y\"}\n")},
+      // A line that is no object is written unchanged, with its error.
+      {{"-l", "--delete", "a"},
+       "{\"a\":1}\n[1]\n",
+       {1, "{}\n[1]\n", "line 2: error: json: top-level value is not an object at offset 0\n"}},
+      {{"-l", "--delete", "user.email"},
+       "",
+       {2, "",
+        "pipette: option \"--delete\" needs a top-level KEY, not \"user.email\": a nested member "
+        "cannot be deleted; a key holding '.' goes in double quotes\n" +
+            std::string(kHint)}},
+      {{"-l", "--delete", "a", "--set", "a=static:1"},
+       "",
+       {2, "", "pipette: --delete \"a\" is set by --set too\n" + std::string(kHint)}},
+      {{"-l", "--delete", "a", "-e", "index:b"},
+       "",
+       {2, "",
+        "pipette: --delete cannot be combined with a PIPE: with --delete the record is written\n" +
+            std::string(kHint)}},
+      {{"--delete", "a"}, "", {2, "", "pipette: --delete needs --lines\n" + std::string(kHint)}},
+  });
+  std::string many;
+  for (int i = 0; i < 20000; ++i) {
+    many += "{\"i\":" + std::to_string(i) + ", \"drop\":[1,2], \"pad\":\"" + std::string(20, 'p') +
+            "\"}\n";
+  }
+  const Outcome one = run({"-l", "-j1", "--delete", "drop"}, many);
+  EXPECT_EQ(one.out.substr(0, 43), "{\"i\":0, \"pad\":\"pppppppppppppppppppp\"}\n{\"i\":");
+  EXPECT_EQ(run({"-l", "-j4", "--delete", "drop"}, many), one);
+}
+
 TEST(Where, KeepsTheRecordsWhosePipesAllYieldTrue) {
   const std::string input =
       "{\"ok\":true,\"n\":1}\n{\"ok\":false,\"n\":2}\n{\"ok\":\"true\",\"n\":3}\n"
       "{\"ok\":1,\"n\":4}\n{\"ok\":null,\"n\":5}\n{\"ok\":[true],\"n\":6}\n{\"n\":7}\n"
       "[true]\n{\"ok\":true, \"n\":\"x\"}\n";
   expectCases({
-      // Only the boolean true keeps a record; the records kept are written as their bytes.
+      // Only the boolean true keeps a record; the records kept are written as their bytes. A
+      // result of another kind is said, as a warning.
+      {{"-l", "--missing=warn", "--where", "index:ok"},
+       input,
+       {1, "{\"ok\":true,\"n\":1}\n{\"ok\":true, \"n\":\"x\"}\n",
+        "line 3: --where: warning: the result is of kind string, not bool: the record is dropped\n"
+        "line 4: --where: warning: the result is of kind int64, not bool: the record is dropped\n"
+        "line 5: --where: warning: the result is of kind nil, not bool: the record is dropped\n"
+        "line 6: --where: warning: the result is of kind list, not bool: the record is dropped\n"
+        "line 7: --where: command 1: warning: index not found: ok\n"
+        "line 7: --where: warning: the result is of kind nil, not bool: the record is dropped\n"
+        "line 8: error: json: top-level value is not an object at offset 0\n"}},
+      // Each --where must hold; the first that does not ends the record's tests. A failed one
+      // drops the record and reports its error.
+      {{"-l", "--missing=warn", "--where", "index:ok", "--where", "index:n | add:1 | eq:2"},
+       input,
+       {1, "{\"ok\":true,\"n\":1}\n",
+        "line 3: --where 1: warning: the result is of kind string, not bool: the record is "
+        "dropped\n"
+        "line 4: --where 1: warning: the result is of kind int64, not bool: the record is dropped\n"
+        "line 5: --where 1: warning: the result is of kind nil, not bool: the record is dropped\n"
+        "line 6: --where 1: warning: the result is of kind list, not bool: the record is dropped\n"
+        "line 7: --where 1: command 1: warning: index not found: ok\n"
+        "line 7: --where 1: warning: the result is of kind nil, not bool: the record is dropped\n"
+
+        "line 8: error: json: top-level value is not an object at offset 0\n"
+        "line 9: --where 2: command 2: error: add is not a valid command for value of type string "
+        "(x)\n"}},
+      // PIPE (given with -e) and --set apply to the records kept.
+      {{"-l", "--missing=warn", "--where", "index:ok", "-e", "index:n"},
+       input,
+       {1, "1\nx\n",
+        "line 3: --where: warning: the result is of kind string, not bool: the record is dropped\n"
+        "line 4: --where: warning: the result is of kind int64, not bool: the record is dropped\n"
+        "line 5: --where: warning: the result is of kind nil, not bool: the record is dropped\n"
+        "line 6: --where: warning: the result is of kind list, not bool: the record is dropped\n"
+        "line 7: --where: command 1: warning: index not found: ok\n"
+        "line 7: --where: warning: the result is of kind nil, not bool: the record is dropped\n"
+
+        "line 8: error: json: top-level value is not an object at offset 0\n"}},
+      // Counted like a failed lookup by default, in the order first seen.
       {{"-l", "--where", "index:ok"},
        input,
        {1, "{\"ok\":true,\"n\":1}\n{\"ok\":true, \"n\":\"x\"}\n",
-        "line 7: --where: command 1: warning: index not found: ok\n"
-        "line 8: json: top-level value is not an object at offset 0\n"}},
-      // Each --where must hold; the first that does not ends the record's tests. A failed one
-      // drops the record and reports its error.
-      {{"-l", "--where", "index:ok", "--where", "index:n | add:1 | eq:2"},
-       input,
-       {1, "{\"ok\":true,\"n\":1}\n",
-        "line 7: --where 1: command 1: warning: index not found: ok\n"
-        "line 8: json: top-level value is not an object at offset 0\n"
-        "line 9: --where 2: command 2: add is not a valid command for value of type string "
-        "(x)\n"}},
-      // PIPE (given with -e) and --set apply to the records kept.
-      {{"-l", "--where", "index:ok", "-e", "index:n"},
-       input,
-       {1, "1\nx\n",
-        "line 7: --where: command 1: warning: index not found: ok\n"
-        "line 8: json: top-level value is not an object at offset 0\n"}},
+        "line 8: error: json: top-level value is not an object at offset 0\n"
+        "pipette: --where: warning: the result is of kind string, not bool: the record is dropped "
+        "(1 record, the first line 3)\n"
+        "pipette: --where: warning: the result is of kind int64, not bool: the record is dropped "
+        "(1 record, the first line 4)\n"
+        "pipette: --where: warning: the result is of kind nil, not bool: the record is dropped "
+        "(2 records, the first line 5)\n"
+        "pipette: --where: warning: the result is of kind list, not bool: the record is dropped "
+        "(1 record, the first line 6)\n"
+        "pipette: --where: command 1: warning: index not found: ok (1 record, the first line "
+        "7)\n"}},
       {{"-l", "--where", "index:n | eq:2", "--set", "n=static:two"},
        "{\"n\":1}\n{\"n\":2}\n",
        ok("{\"n\":\"two\"}\n")},
@@ -126,21 +200,23 @@ TEST(Inputs, FilesAreReadInOrderAndNamedInMessages) {
   const TempFile a("a.jsonl", "{\"s\":\"a1\"}\n{}\n");
   const TempFile b("b.jsonl.gz", gzipped("{\"s\":\"b1\"}\n\n{\"s\":7}\n"));
   const std::string missing = a.path() + ".missing";
-  const Outcome o = run({"-l", "index:s | toupper", a.path(), missing, "-", b.path()},
-                        "{\"s\":\"in\"}\n{\"t\":1}\n");
+  const Outcome o =
+      run({"-l", "--missing=warn", "index:s | toupper", a.path(), missing, "-", b.path()},
+          "{\"s\":\"in\"}\n{\"t\":1}\n");
   EXPECT_EQ(
       o, (Outcome{
              2, "A1\n<nil>\nIN\n<nil>\nB1\n<nil>\n",
              a.path() + ":2: command 1: warning: index not found: s\n" + a.path() +
-                 ":2: command 2: toupper is not a valid command for value of type nil\n"
+                 ":2: command 2: error: toupper is not a valid command for value of type nil\n"
                  "pipette: cannot open " +
                  missing +
                  ": No such file or directory\n"
                  "standard input:2: command 1: warning: index not found: s\n"
-                 "standard input:2: command 2: toupper is not a valid command for value of "
+                 "standard input:2: command 2: error: toupper is not a valid command for value of "
                  "type nil\n" +
                  b.path() +
-                 ":3: command 2: toupper is not a valid command for value of type integer (7)\n"}));
+                 ":3: command 2: error: toupper is not a valid command for value of type integer "
+                 "(7)\n"}));
 }
 
 TEST(Inputs, GzipIsReadByItsNameOrItsFirstBytes) {
@@ -181,6 +257,33 @@ TEST(Inputs, GzipIsReadByItsNameOrItsFirstBytes) {
                      "pipette: cannot read " + plain.path() + ": gzip: incorrect header check\n"}));
 }
 
+// A UTF-8 byte order mark at the start of a file or of standard input is no part of its text:
+// records and datasets read as the text after it. Anywhere else it is a JSON fault as before.
+TEST(Inputs, AByteOrderMarkAtTheStartIsSkipped) {
+  const std::string bom = "\xef\xbb\xbf";
+  const TempFile records("bom.jsonl", bom + "{\"s\":\"one\"}\n{\"s\":\"two\"}\n");
+  const TempFile dataset("bom.json", bom + "{\"s\":\"one\"}");
+  const TempFile gzip("data.json.gz", gzipped("{\"s\":\"zipped\"}"));
+  expectCases({
+      {{"-l", "index:s", records.path()}, "", ok("one\ntwo\n")},
+      {{"-l", "-j4", "index:s", records.path(), records.path()}, "", ok("one\ntwo\none\ntwo\n")},
+      {{"-l", "index:s"}, bom + "{\"s\":\"in\"}\n", ok("in\n")},
+      {{"-l", "-d", records.path(), "index:s"}, "", ok("one\ntwo\n")},
+      {{"-d", dataset.path(), "index:s"}, "", ok("one\n")},
+      {{"-d", "-", "index:s"}, bom + "{\"s\":\"in\"}", ok("in\n")},
+      // The one-shot dataset is read as the records are: gzip decompressed.
+      {{"-d", gzip.path(), "index:s"}, "", ok("zipped\n")},
+      {{"-d", "-", "index:s"}, gzipped("{\"s\":\"piped\"}"), ok("piped\n")},
+      // A mark that is not at the start, or only a part of one, is a fault of its record.
+      {{"-l", "index:s"},
+       "{\"s\":1}\n" + bom + "{}\n",
+       {1, "1\n<nil>\n", "line 2: error: json: invalid character '\\xef\\xbb\\xbf' at offset 0\n"}},
+      {{"-l", "index:s"},
+       "\xef\xbb{}\n",
+       {1, "<nil>\n", "line 1: error: json: invalid character '\\xef' at offset 0\n"}},
+  });
+}
+
 TEST(Inputs, OtherCompressionsAndDirectoriesAreReportedNotRead) {
   const TempFile zstd("a.zst", std::string("\x28\xb5\x2f\xfd\x00\x00", 6));
   const TempFile xz("a.xz", std::string("\xfd"
@@ -203,7 +306,7 @@ TEST(Inputs, OtherCompressionsAndDirectoriesAreReportedNotRead) {
                    dir + ": Is a directory\n"}));
   // Text that only begins like a magic is read as text.
   EXPECT_EQ(run({"-l", "index:s"}, "BZ\n{\"s\":1}\n"),
-            (Outcome{1, "<nil>\n1\n", "line 1: json: invalid character 'B' at offset 0\n"}));
+            (Outcome{1, "<nil>\n1\n", "line 1: error: json: invalid character 'B' at offset 0\n"}));
 }
 
 // Another compression is known by its whole signature: a text that only begins like one is text.
@@ -214,8 +317,9 @@ TEST(Inputs, OnlyAWholeSignatureMarksAnotherCompression) {
                        ", which pipette does not read; decompress it first\n"};
   };
   const auto text = [](char first) {
-    return Outcome{1, "<nil>\n1\n",
-                   std::string("line 1: json: invalid character '") + first + "' at offset 0\n"};
+    return Outcome{
+        1, "<nil>\n1\n",
+        std::string("line 1: error: json: invalid character '") + first + "' at offset 0\n"};
   };
   const std::vector<LinesCase> cases = {
       {{"-l", "index:s"}, "BZh9\n{\"s\":1}\n", text('B')},
@@ -224,7 +328,7 @@ TEST(Inputs, OnlyAWholeSignatureMarksAnotherCompression) {
       {{"-l", "index:s"}, std::string("PK\x03\x04\x14\0\0\0\x08\n{\"s\":1}\n", 17), text('P')},
       {{"-l", "index:s"},
        "BZh",
-       {1, "<nil>\n", "line 1: json: invalid character 'B' at offset 0\n"}},
+       {1, "<nil>\n", "line 1: error: json: invalid character 'B' at offset 0\n"}},
       {{"-l", "index:s"}, "BZh91AY&SY", refused("bzip2")},
       {{"-l", "index:s"}, "BZh1\x17\x72\x45\x38\x50\x90\0\0\0\0", refused("bzip2")},
       {{"-l", "index:s"}, std::string("PK\x03\x04\x14\0\0\0\x08\0rest", 14), refused("zip")},
@@ -275,7 +379,7 @@ TEST(Inputs, AFileThatIsAnOutputTooIsNotRead) {
       // file as fast as it is read. Bounded in size and time, so that the fault shows as a
       // failure rather than a file that fills the disk.
       const std::string command = "ulimit -f 20000; timeout 60 " + std::string(PIPETTE_BINARY) +
-                                  " -l " + jobs +
+                                  " -l --missing=warn " + jobs +
                                   " --where 'index:s | eq:r' --where 'index:x | isnull' " +
                                   self.path() + " " + other.path() + (toError ? " 2>> " : " >> ") +
                                   self.path() + (toError ? " > " : " 2> ") + elsewhere.path();
@@ -309,7 +413,9 @@ TEST(Options, UsageErrorsOfTheLinesJobs) {
       {{"-l", "--set"}, "", usage("option \"--set\" needs KEY=PIPE")},
       {{"-l", "--where"}, "", usage("option \"--where\" needs a PIPE")},
       {{"-l", "-e"}, "", usage("option \"-e\" needs a PIPE")},
-      {{"-l", "-e", "x", "--pipe=y"}, "", usage("option \"--pipe\" given twice")},
+      {{"-l", "-e", "x", "--pipe=y"},
+       "",
+       usage("option \"--pipe\" given twice: several pipes are the columns of --tsv or --csv")},
       {{"-l", "--set", "a=x", "--set", "a=y"}, "", usage("--set \"a\" given twice")},
       {{"-l", "--set", "\xff=static:1", "--set", "\xfe=static:2"},
        "",
@@ -354,6 +460,19 @@ TEST(Compiling, EveryPipeIsCompiledAndShownAfterItsOption) {
         "             ^~~~\n"
         "             md5\n"}},
       {{"-l", "--check", "--where", "isnull", "-e", "index:a"}, "", ok("")},
+      // A --where that ends in a lookup or a static is compared by nothing: --check says so,
+      // under that command, and what compiles still exits 0.
+      {{"-l", "--check", "--where", "index:level", "--where", "index:a | static:true", "--where",
+        "index:a | eq:b", "--where", "index:a | isnull"},
+       "",
+       ok("",
+          "warning: a lookup compared by nothing: --where keeps a record only when its pipe "
+          "yields the boolean true; compare it ('| eq:VALUE')\n"
+          "  --where index:level\n"
+          "          ^~~~~~~~~~~\n"
+          "warning: static gives a string, never the boolean true: --where keeps no record\n"
+          "  --where index:a | static:true\n"
+          "                    ^~~~~~~~~~~\n")},
       // With --lenient nothing is compiled.
       {{"-l", "--lenient", "--set", "h=static:Bob | strtolowr"}, "{}\n", ok("{\"h\":\"Bob\"}\n")},
   });

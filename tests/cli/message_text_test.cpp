@@ -23,7 +23,7 @@ TEST(Messages, EscapeFormatAndControlCharactersOfTheirText) {
   const Row rows[] = {
       {{"index:\"" + rlo + "\""}, "", R"(warning: index not found: \xe2\x80\xae)"},
       {{"index:\"a\x01\xff\""}, "", R"(warning: index not found: a\x01\xff)"},
-      {{"-l", "index:\"" + rlo + "\""},
+      {{"-l", "--missing=warn", "index:\"" + rlo + "\""},
        "{}\n",
        R"(line 1: command 1: warning: index not found: \xe2\x80\xae)"},
       {{"--check", "static:a | strtolow" + rlo + "r"},

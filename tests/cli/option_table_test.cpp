@@ -47,6 +47,82 @@ TEST(OptionTable, EveryRowIsParsedAndShownInHelp) {
   EXPECT_EQ(errorOf({"--no-such-option"}), "unknown option \"--no-such-option\"");
 }
 
+// The completion scripts and the manual page offer an option's choices: each must parse, and a
+// value outside them must not.
+TEST(OptionTable, ChoicesAreWhatTheParserAccepts) {
+  bool anyChoices = false;
+  for (const OptionSpec& spec : optionTable()) {
+    const std::string name = "--" + std::string(spec.name);
+    // A lines-only option is given with --lines, so that only its value can be at fault.
+    const std::string mode = linesOnly(spec.id) ? "-l" : "-k";
+    for (const std::string_view choice : optionChoices(spec.id)) {
+      anyChoices = true;
+      EXPECT_EQ(errorOf({mode, name + "=" + std::string(choice), "nop"}), "")
+          << name << "=" << choice;
+    }
+    if (!optionChoices(spec.id).empty()) {
+      EXPECT_NE(errorOf({mode, name + "=no-such-choice", "nop"}), "") << name;
+    }
+  }
+  EXPECT_TRUE(anyChoices);
+}
+
+// A value that `id` takes.
+std::string valueFor(OptionId id) {
+  switch (id) {
+    case OptionId::kSet:
+      return "a=";
+    case OptionId::kMissing:
+      return "count";
+    default:
+      return "4";
+  }
+}
+
+TEST(OptionTable, EveryLinesOnlyOptionWithoutLinesIsAUsageErrorNamingIt) {
+  for (const OptionSpec& spec : optionTable()) {
+    if (!linesOnly(spec.id)) continue;
+    std::vector<std::string> forms = {"--" + std::string(spec.name)};
+    if (spec.letter != '\0') forms.push_back(std::string("-") + spec.letter);
+    for (const std::string& form : forms) {
+      std::vector<std::string> args = {form};
+      if (spec.value == OptionValue::kRequired) args.push_back(valueFor(spec.id));
+      args.push_back("index:x");
+      EXPECT_EQ(errorOf(args), form + " needs --lines");
+      // With --lines the same arguments are no usage error of that kind.
+      args.insert(args.begin(), "-l");
+      EXPECT_EQ(errorOf(args).find("needs --lines"), std::string::npos) << form;
+    }
+  }
+  EXPECT_EQ(errorOf({"-j", "4", "--stats", "x"}), "-j needs --lines");
+  EXPECT_EQ(errorOf({"-l", "-j", "4", "x"}), "");
+}
+
+TEST(OptionTable, AnUnknownLongOptionIsGivenTheClosestName) {
+  const struct {
+    std::string given;
+    std::string error;
+  } cases[] = {
+      {"--line", "unknown option \"--line\"; did you mean \"--lines\"?"},
+      {"--jsno", "unknown option \"--jsno\"; did you mean \"--json\"?"},
+      {"--whre=x", "unknown option \"--whre\"; did you mean \"--where\"?"},
+      {"--progres", "unknown option \"--progres\"; did you mean \"--progress\"?"},
+      {"--colour", "unknown option \"--colour\"; did you mean \"--color\"?"},
+      // Too far from every name for a guess.
+      {"--x", "unknown option \"--x\""},
+      {"--bogus", "unknown option \"--bogus\""},
+      {"--", ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {c.given};
+    if (c.given != "--")
+      args.push_back("x");
+    else
+      args.push_back("static:1");
+    EXPECT_EQ(errorOf(args), c.error) << c.given;
+  }
+}
+
 // `serve` is a word before the options; --port, --host and --open are for it alone.
 TEST(ServeOptions, AreParsedAfterTheWordAndRefusedWithoutIt) {
   const std::vector<const char*> args = {"serve", "--port", "0", "--host", "::1", "--open"};

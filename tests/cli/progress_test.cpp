@@ -52,10 +52,11 @@ TEST(Progress, WithoutATerminalOnlyASummaryIsWritten) {
     EXPECT_EQ(o, ok("{\"s\":\"a\"}\n", "pipette: 3 records, 28 B in T, T\n")) << jobs;
     o = run({"-l", jobs, "--stats", "--progress", "index:s | toupper"}, input);
     o.err = withoutTimes(o.err);
-    EXPECT_EQ(o, (Outcome{1, "A\n<nil>\nB\n",
-                          "line 2: command 2: toupper is not a valid command for value of type "
-                          "integer (7)\n"
-                          "pipette: 3 records read (28 B), 3 written, 0 dropped, 1 failed, T\n"}))
+    EXPECT_EQ(o,
+              (Outcome{1, "A\n<nil>\nB\n",
+                       "line 2: command 2: error: toupper is not a valid command for value of type "
+                       "integer (7)\n"
+                       "pipette: 3 records read (28 B), 3 written, 0 dropped, 1 failed, T\n"}))
         << jobs;
   }
   // Without --progress or --stats, nothing.
@@ -151,9 +152,12 @@ TEST(Progress, OnATerminalTheLineIsDrawnClearedForMessagesAndClearedAtTheEnd) {
     EXPECT_NE(shown.find(" records/s"), std::string::npos) << shown;
     // The message comes on a clean line, its location in bold; the terminal writes its line feed
     // as CR LF.
-    EXPECT_NE(
-        shown.find(clear + "\x1b[1mline 101:\x1b[0m json: invalid character 'o' at offset 1\r\n"),
-        std::string::npos)
+    // The line is drawn again at once after the message, so that it stays in sight.
+    EXPECT_NE(shown.find(clear +
+                         "\x1b[1mline 101:\x1b[0m \x1b[1;31merror:\x1b[0m json: invalid "
+                         "character 'o' at offset 1\r\n" +
+                         clear + "pipette: "),
+              std::string::npos)
         << shown;
     // Cleared at the end, and no summary after it.
     EXPECT_TRUE(shown.ends_with(clear)) << shown;
@@ -161,7 +165,7 @@ TEST(Progress, OnATerminalTheLineIsDrawnClearedForMessagesAndClearedAtTheEnd) {
     // NO_COLOR takes the colour away.
     const std::string stats =
         onTerminal({"-l", jobs, "--progress", "--stats", "index:s"}, first, second, status, "1");
-    EXPECT_NE(stats.find(clear + "line 101: json"), std::string::npos) << stats;
+    EXPECT_NE(stats.find(clear + "line 101: error: json"), std::string::npos) << stats;
     EXPECT_TRUE(std::regex_search(
         stats, std::regex("\r\x1b\\[Kpipette: 201 records read \\(2.0 kB\\), 201 written, 0 "
                           "dropped, 1 failed, [0-9.]+ s\r\n$")))

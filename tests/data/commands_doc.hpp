@@ -51,9 +51,9 @@ struct CommandsDoc {
 };
 
 // docs/commands.md of this source tree; empty if it cannot be read.
-inline std::string readCommandsDoc() {
+inline std::string readCommandsDoc(std::string_view page = "commands.md") {
   const std::filesystem::path path =
-      std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "docs" / "commands.md";
+      std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "docs" / page;
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();

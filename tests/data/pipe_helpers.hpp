@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "pipette/data/pipe.hpp"
 #include "pipette/data/transformer.hpp"
 #include "pipette/data/vocabulary.hpp"
 
@@ -25,6 +26,21 @@ namespace testing {
 inline std::string describe(const Result& r) {
   if (!r.ok()) return "error: " + std::string(r.message());
   return std::string(to_string(r.value().kind())) + " " + to_string(r.value());
+}
+
+// An evaluation in one line: the result, the error's code, offset and place, and every
+// warning's.
+inline std::string describe(const Evaluation& e) {
+  std::string text = describe(e.result);
+  if (!e.ok()) {
+    text += " | " + std::string(to_string(e.code())) + " @" +
+            std::to_string(e.result.error()->offset) + " #" + std::to_string(e.failedCommand) +
+            " " + std::to_string(e.failedOffset) + "+" + std::to_string(e.failedLength);
+  }
+  for (const Diagnostic& w : e.warnings) {
+    text += " | warning " + w.message + " #" + std::to_string(w.command);
+  }
+  return text;
 }
 
 // Evaluates `pipe` over `dataset` with a new Transformer and describes the outcome.

@@ -18,21 +18,6 @@ namespace {
 
 using testing::describe;
 
-// An evaluation in one line: the result, the error's code, offset and place, and every
-// warning's.
-std::string describe(const Evaluation& e) {
-  std::string text = describe(e.result);
-  if (!e.ok()) {
-    text += " | " + std::string(to_string(e.code())) + " @" +
-            std::to_string(e.result.error()->offset) + " #" + std::to_string(e.failedCommand) +
-            " " + std::to_string(e.failedOffset) + "+" + std::to_string(e.failedLength);
-  }
-  for (const Diagnostic& w : e.warnings) {
-    text += " | warning " + w.message + " #" + std::to_string(w.command);
-  }
-  return text;
-}
-
 // What EvaluateJSON must give: Evaluate over the dataset ReadJSONDataset reads, or the reader's
 // error about no command.
 std::string expectedOver(const Pipe& pipe, std::string_view record) {

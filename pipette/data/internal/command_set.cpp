@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pipette/data/internal/extra_command.hpp"
 #include "pipette/data/internal/suggest.hpp"
 #include "pipette/data/internal/user_command.hpp"
 #include "pipette/data/vocabulary.hpp"
@@ -21,10 +22,46 @@ const std::shared_ptr<const CommandSet>& CommandSet::builtin() {
       if (command.role == CommandRole::Structure) continue;
       made->entries_.push_back(Entry{command.key, command.words, command.arguments, &command});
     }
+    made->firstUserKey_ = kLastBuiltinKey + 1;
     made->indexEntries(static_cast<std::size_t>(kLastBuiltinKey) + 1);
     return new std::shared_ptr<const CommandSet>(std::move(made));
   }();
   return *set;
+}
+
+const std::shared_ptr<const CommandSet>& CommandSet::extras() {
+  static const auto* const set = [] {
+    std::shared_ptr<CommandSet> made(new CommandSet());
+    const CommandSet& base = *builtin();
+    made->entries_.assign(base.entries_.begin(), base.entries_.end());
+    tokenizer::TokenKey next = kLastBuiltinKey + 1;
+    for (const ExtraCommand& extra : extraCommands()) {
+      if (extra.serves == 0) {
+        made->entries_.push_back(
+            Entry{next++, extra.words, extra.arguments, nullptr, nullptr, &extra});
+        continue;
+      }
+      for (Entry& entry : made->entries_) {
+        if (entry.key != extra.serves) continue;
+        entry.extra = &extra;
+        if (!extra.arguments.empty()) entry.arguments = extra.arguments;
+      }
+    }
+    made->firstUserKey_ = next;
+    made->scanner_ = initTokenizer();
+    made->defineExtraWords();
+    made->indexEntries(static_cast<std::size_t>(next));
+    return new std::shared_ptr<const CommandSet>(std::move(made));
+  }();
+  return *set;
+}
+
+void CommandSet::defineExtraWords() {
+  for (const Entry& entry : entries_) {
+    if (entry.extra != nullptr && entry.builtin == nullptr) {
+      scanner_->DefineStaticTokens(entry.key, entry.words);
+    }
+  }
 }
 
 std::shared_ptr<const CommandSet> CommandSet::extend(
@@ -34,12 +71,13 @@ std::shared_ptr<const CommandSet> CommandSet::extend(
   made->users_ = base.users_;
   made->users_.insert(made->users_.end(), users.begin(), users.end());
   made->scanner_ = initTokenizer();
+  made->firstUserKey_ = base.firstUserKey_;
+  for (const Entry& entry : base.entries_) {
+    if (entry.user == nullptr) made->entries_.push_back(entry);
+  }
+  made->defineExtraWords();
   for (const auto& defined : made->users_) {
     made->scanner_->DefineTokens(defined->key(), defined->words());
-  }
-  made->entries_.reserve(base.entries_.size() + users.size());
-  for (const Entry& entry : base.entries_) {
-    if (entry.builtin != nullptr) made->entries_.push_back(entry);
   }
   for (const auto& defined : made->users_) {
     made->entries_.push_back(
@@ -61,7 +99,7 @@ void CommandSet::indexEntries(std::size_t keys) {
 }
 
 tokenizer::TokenKey CommandSet::nextKey() const noexcept {
-  return users_.empty() ? kLastBuiltinKey + 1 : users_.back()->key() + 1;
+  return users_.empty() ? firstUserKey_ : users_.back()->key() + 1;
 }
 
 bool CommandSet::hasWord(std::string_view word) const noexcept {

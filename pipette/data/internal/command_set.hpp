@@ -23,6 +23,7 @@
 namespace pipette::data {
 
 class UserCommand;
+struct ExtraCommand;
 class WordSuggester;
 
 class CommandSet {
@@ -34,11 +35,17 @@ class CommandSet {
     std::span<const Argument> arguments;
     const BuiltinCommand* builtin = nullptr;  // a built-in row, or null for a user's command
     const UserCommand* user = nullptr;        // a user's command, or null for a built-in one
+    // An extra command (extra_command.hpp): a command of its own (builtin null), or the
+    // functions of more kinds for the built-in one. Null in a set without the extras.
+    const ExtraCommand* extra = nullptr;
   };
 
   // The built-in commands alone. Throws std::bad_alloc when the first call cannot make the set
   // (a later call tries again).
   [[nodiscard]] static const std::shared_ptr<const CommandSet>& builtin();
+
+  // The built-in commands and the extra ones (extra_command.hpp), made once like builtin().
+  [[nodiscard]] static const std::shared_ptr<const CommandSet>& extras();
 
   // A new set: `base` and `users` after its commands, in order, with a configuration of its own
   // built once: the cost is that of the words of the new set, however many `users` are. Throws
@@ -49,6 +56,9 @@ class CommandSet {
 
   // The key a new command of this set gets: one above every key it has.
   [[nodiscard]] tokenizer::TokenKey nextKey() const noexcept;
+
+  // Whether the set holds the extra commands (CommandSet::extras() and the sets extended from it).
+  [[nodiscard]] bool hasExtras() const noexcept { return firstUserKey_ > kLastBuiltinKey + 1; }
 
   // Whether `word` is a word of a command of the set.
   [[nodiscard]] bool hasWord(std::string_view word) const noexcept;
@@ -79,7 +89,11 @@ class CommandSet {
   // Fills entryOfKey_ and words_ from entries_.
   void indexEntries(std::size_t keys);
 
+  // Defines the words of the extras that are commands of their own on scanner_.
+  void defineExtraWords();
+
   std::unique_ptr<tokenizer::Tokenizer> scanner_;
+  tokenizer::TokenKey firstUserKey_ = 0;                   // the key of a first user's command
   std::vector<std::shared_ptr<const UserCommand>> users_;  // in the order of definition
   std::vector<Entry> entries_;
   std::vector<std::size_t> entryOfKey_;         // index into entries_ + 1, 0 for none

@@ -32,10 +32,11 @@ struct CompiledPipe {
   std::vector<tokenizer::Token> tokens;        // the scanned tokens, prev and next cleared
   std::vector<const tokenizer::Token*> lists;  // each command's tokens, one after another
   std::vector<Value> constants;                // the value of each static, the key of each index
-  std::vector<Value> arguments;                // the read arguments of users' commands
-  std::vector<Step> steps;                     // one per command, in order
-  std::vector<Span> spans;                     // the text of each command
-  std::vector<Diagnostic> warnings;            // the warnings of compiling
+  std::vector<Value> arguments;                // the read arguments of users' and extra commands
+  std::vector<std::shared_ptr<const void>> prepared;  // what the extras prepared of them
+  std::vector<Step> steps;                            // one per command, in order
+  std::vector<Span> spans;                            // the text of each command
+  std::vector<Diagnostic> warnings;                   // the warnings of compiling
 };
 
 // Compiles `text` against `commands` (see Compile in pipe.hpp). Throws std::bad_alloc (and

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "pipette/data/internal/compiled_pipe.hpp"
+#include "pipette/data/internal/extra_check.hpp"
 #include "pipette/data/internal/suggest.hpp"
 #include "pipette/data/text/number_parse.hpp"
 #include "pipette/data/text/quote.hpp"
@@ -90,7 +91,7 @@ constexpr std::size_t kMaxQuoted = 48;
     case ArgKind::Literal:
       return true;
     case ArgKind::NumberText:
-      return entry.user != nullptr;
+      return entry.user != nullptr || (entry.extra != nullptr && entry.builtin == nullptr);
     case ArgKind::Text:
     case ArgKind::Word:
     case ArgKind::FreeText:
@@ -215,7 +216,7 @@ class CommandChecker {
 
   bool checkServed(const CommandSet::Entry& entry) {
     if (entry.builtin == nullptr || entry.builtin->role != CommandRole::Functions ||
-        entry.builtin->serve.any()) {
+        entry.builtin->serve.any() || entry.extra != nullptr) {
       return true;
     }
     error(ErrorCode::InvalidCommand, quoted(word()) + " is served by no kind of value", 0, 0);
@@ -496,7 +497,9 @@ Compilation compilePipe(std::string_view text, const std::shared_ptr<const Comma
   // The steps, and what they never need to work out again.
   std::size_t userArguments = 0;
   for (std::size_t i = 0; i < ranges.size(); ++i) {
-    if (entries[i]->user != nullptr) userArguments += ranges[i].end - ranges[i].begin - 1;
+    if (entries[i]->user != nullptr || entries[i]->extra != nullptr) {
+      userArguments += ranges[i].end - ranges[i].begin - 1;
+    }
   }
   pipe->arguments.reserve(userArguments);
   pipe->constants.reserve(ranges.size());
@@ -507,6 +510,7 @@ Compilation compilePipe(std::string_view text, const std::shared_ptr<const Comma
     step.tokens = TokenList(pipe->lists.data() + ranges[i].begin, ranges[i].end - ranges[i].begin);
     step.builtin = entries[i]->builtin;
     step.user = entries[i]->user;
+    step.extra = entries[i]->extra;
     if (step.builtin != nullptr && step.builtin->key == PipeCmdStatic) {
       pipe->constants.push_back(staticValue(step.tokens));
       step.constant = &pipe->constants.back();
@@ -514,16 +518,26 @@ Compilation compilePipe(std::string_view text, const std::shared_ptr<const Comma
       pipe->constants.push_back(Value(step.tokens[1]->ValueUnescapedString()));
       step.constant = &pipe->constants.back();
     }
-    if (step.user != nullptr) {
+    if (step.user != nullptr || step.extra != nullptr) {
       const std::size_t first = pipe->arguments.size();
       readArguments(entries[i]->arguments, arguments(step.tokens), pipe->arguments);
       step.arguments =
           std::span<const Value>(pipe->arguments.data() + first, pipe->arguments.size() - first);
     }
+    if (step.extra != nullptr) {
+      failed = !prepareExtra(step, pipe->text, i + 1, pipe->prepared, diagnostics) || failed;
+    }
     pipe->steps.push_back(step);
     const Token& first = *step.tokens.front();
     pipe->spans.push_back(
         CompiledPipe::Span{startOf(first), endOf(*step.tokens.back()) - startOf(first)});
+  }
+  if (commands->hasExtras()) failed = !checkExtraKinds(pipe->steps, diagnostics) || failed;
+  if (failed) {
+    std::stable_sort(diagnostics.begin(), diagnostics.end(),
+                     [](const Diagnostic& a, const Diagnostic& b) { return a.offset < b.offset; });
+    compilation.diagnostics = std::move(diagnostics);
+    return compilation;
   }
   pipe->warnings = diagnostics;
   compilation.diagnostics = std::move(diagnostics);

@@ -1,5 +1,6 @@
 #include "pipette/data/internal/evaluator.hpp"
 
+#include <cstdint>
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -7,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "pipette/data/internal/extra_command.hpp"
 #include "pipette/data/internal/user_command.hpp"
 #include "pipette/data/text/number_format.hpp"
 #include "pipette/data/text/number_parse.hpp"
@@ -260,8 +262,25 @@ inline bool applyCommand(const Step& step, CurrentValue& current, std::vector<Er
     }
     return true;
   }
+  if (step.extra != nullptr && step.extra->borrow != nullptr &&
+      step.extra->kinds.contains(current.get().kind())) {
+    // A value found inside the current one is borrowed, as index borrows.
+    const ExtraCall call{tokens[0]->ValueString(), current.get(), step.arguments, step.prepared,
+                         warnings};
+    if (const Value* found = step.extra->borrow(call)) {
+      current.borrow(*found);
+      return true;
+    }
+  }
   Result& result = current.produce([&]() -> Result {
     const Value& in = current.get();
+    if (step.extra != nullptr) {
+      if (step.extra->kinds.contains(in.kind())) {
+        return step.extra->function(
+            ExtraCall{tokens[0]->ValueString(), in, step.arguments, step.prepared, warnings});
+      }
+      if (builtin == nullptr) return rejection(tokens, in);
+    }
     if (step.user != nullptr) {
       return runUserCommand(*step.user, tokens, in, step.arguments, thrown);
     }
@@ -293,22 +312,48 @@ Result evaluateGrouped(const GroupedCommands& grouped, const Value& dataset,
 
 namespace {
 
-// The steps from `first` on, over `current`; the result into `out`.
+// Whether `step` stands in for a missing value (an extra's default), so that the warnings of
+// the lookup before it, which found nothing, are dropped.
+bool replacesMissing(const Step& step) noexcept;
+
+// The steps from `first` on, over `current`; the result into `out`. `previousWarnings` is where
+// the warnings of the step before `first` begin (SIZE_MAX when it recorded none).
 void runSteps(std::span<const Step> steps, std::size_t first, CurrentValue& current, Result& out,
-              StepsReport& report) {
+              StepsReport& report, std::size_t previousWarnings = SIZE_MAX) {
   std::vector<Error>& warnings = report.warnings;
   for (std::size_t i = first; i < steps.size(); ++i) {
     const std::size_t before = warnings.size();
+    if (previousWarnings != SIZE_MAX && current.get().isNil() && replacesMissing(steps[i])) {
+      warnings.resize(previousWarnings);
+      report.warningSteps.resize(previousWarnings);
+    }
     if (!applyCommand(steps[i], current, warnings, out, &report.thrown)) {
       report.failedStep = i;
       return;
     }
-    if (warnings.size() != before) report.warningSteps.push_back(static_cast<std::uint32_t>(i));
+    previousWarnings = SIZE_MAX;
+    if (warnings.size() != before) {
+      // One step for each warning: an extra (fields, format) may record several.
+      report.warningSteps.resize(warnings.size(), static_cast<std::uint32_t>(i));
+      previousWarnings = before;
+    }
   }
   std::move(current).takeInto(out);
 }
 
+bool replacesMissing(const Step& step) noexcept {
+  return step.extra != nullptr && step.extra->replacesMissing;
+}
+
 }  // namespace
+
+bool readsWholeMap(const Step& step) noexcept {
+  if (step.user != nullptr) {
+    return step.user->kinds().contains(Kind::Map) || step.user->kinds().contains(Kind::AnyMap);
+  }
+  const BuiltinCommand* const builtin = step.builtin;
+  return builtin != nullptr && builtin->role != CommandRole::Evaluator && builtin->serve.map.served;
+}
 
 void evaluateSteps(std::span<const Step> steps, const Value& dataset, Result& out,
                    StepsReport& report) {
@@ -319,12 +364,14 @@ void evaluateSteps(std::span<const Step> steps, const Value& dataset, Result& ou
 void evaluateAfterIndex(std::span<const Step> steps, const Value* member, Result& out,
                         StepsReport& report) {
   static const Value* const nil = new Value();
+  std::size_t lookupWarnings = SIZE_MAX;
   if (member == nullptr) {
+    lookupWarnings = report.warnings.size();
     report.warnings.push_back(indexNotFound(steps[0].constant->asString()));
     report.warningSteps.push_back(0);
   }
   CurrentValue current(member != nullptr ? *member : *nil);
-  runSteps(steps, 1, current, out, report);
+  runSteps(steps, 1, current, out, report, lookupWarnings);
 }
 
 }  // namespace pipette::data

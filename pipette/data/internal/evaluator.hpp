@@ -29,6 +29,7 @@
 namespace pipette::data {
 
 class UserCommand;
+struct ExtraCommand;
 
 // One command of a pipe, ready to run.
 struct Step {
@@ -42,6 +43,11 @@ struct Step {
   // A user's command (commands.hpp) and its arguments, read once when the pipe was compiled.
   const UserCommand* user = nullptr;
   std::span<const Value> arguments;
+  // An extra command (extra_command.hpp): one of its own, or the kinds it adds to `builtin`;
+  // its arguments are read into `arguments` as a user's are, and `prepared` is what its
+  // prepare function made of them.
+  const ExtraCommand* extra = nullptr;
+  const void* prepared = nullptr;
 };
 
 // One command of a grouped pipe: a range of its token array.
@@ -191,6 +197,12 @@ void evaluateSteps(std::span<const Step> steps, const Value& dataset, Result& ou
 // "index not found: KEY" when `member` is null. REQUIRES: steps[0] is an index with its key.
 void evaluateAfterIndex(std::span<const Step> steps, const Value* member, Result& out,
                         StepsReport& report);
+
+// Whether carrying out `step` on a map reads the map's entries rather than only its kind: a map
+// function (tojson) or a caller's command that serves maps does. static, isnull, a command that
+// maps do not serve (rejected in words that name the kind alone) and an index (which reads the
+// one entry it looks up) do not.
+[[nodiscard]] bool readsWholeMap(const Step& step) noexcept;
 
 // The value of a static command: one number or quoted string as it stands, anything else joined
 // into a string.
