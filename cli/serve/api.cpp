@@ -22,6 +22,14 @@ namespace {
 
 using nlohmann::json;
 
+// The set a request compiles against: the extras, as the tool's, unless it asks for the
+// built-in commands alone ("extras": false). Built once, before any evaluation forks.
+const data::Commands& commandSet(bool extras) {
+  static const data::Commands builtin;
+  static const data::Commands withExtras = data::Commands::Extras();
+  return extras ? withExtras : builtin;
+}
+
 // JSON text of `value`; bytes that are not UTF-8 (a result may hold any) become U+FFFD.
 std::string dump(const json& value) {
   return value.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -102,9 +110,11 @@ std::optional<Response> readText(const json& request, const char* name, std::siz
   return std::nullopt;
 }
 
-bool readFlag(const json& request, const char* name) {
+// The boolean member `name` of `request`, or `absent` when it has none of that kind.
+bool readFlag(const json& request, const char* name, bool absent = false) {
   const auto member = request.find(name);
-  return member != request.end() && member->is_boolean() && member->get<bool>();
+  if (member == request.end() || !member->is_boolean()) return absent;
+  return member->get<bool>();
 }
 
 // Where a JSON text fails: its message, byte and character offset, line and column (from 1).
@@ -170,10 +180,10 @@ struct Prepared {
   json diagnostics = json::array();
 };
 
-Prepared prepare(const std::string& pipe, bool lenient) {
+Prepared prepare(const std::string& pipe, bool lenient, bool extras) {
   Prepared prepared;
   if (lenient) return prepared;
-  data::Compilation compiled = data::Compile(pipe);
+  data::Compilation compiled = data::Compile(pipe, commandSet(extras));
   prepared.diagnostics = diagnosticsJSON(compiled.diagnostics, pipe);
   prepared.pipe = std::move(compiled.pipe);
   return prepared;
@@ -194,6 +204,7 @@ struct EvaluateInput {
   std::string lines;
   std::string where;
   bool lenient = false;
+  bool extras = true;
   bool hasLines = false;
 };
 
@@ -204,7 +215,7 @@ Response tooLarge(std::size_t size) {
 }
 
 Response evaluateOnce(const EvaluateInput& in) {
-  const Prepared prepared = prepare(in.pipe, in.lenient);
+  const Prepared prepared = prepare(in.pipe, in.lenient, in.extras);
   json out = json::object();
   out["diagnostics"] = prepared.diagnostics;
   out["datasetError"] = nullptr;
@@ -232,8 +243,8 @@ Response evaluateOnce(const EvaluateInput& in) {
 }
 
 Response evaluateLines(const EvaluateInput& in) {
-  const Prepared prepared = prepare(in.pipe, in.lenient);
-  const Prepared where = prepare(in.where, in.lenient);
+  const Prepared prepared = prepare(in.pipe, in.lenient, in.extras);
+  const Prepared where = prepare(in.where, in.lenient, in.extras);
   json out = json::object();
   out["diagnostics"] = prepared.diagnostics;
   out["whereDiagnostics"] = where.diagnostics;
@@ -325,8 +336,9 @@ Response compileRequest(std::string_view body) {
   if (request.error) return *request.error;
   std::string pipe;
   if (auto error = readText(request.body, "pipe", kMaxPipeBytes, pipe)) return *error;
+  const bool extras = readFlag(request.body, "extras", true);
   const std::shared_lock guard(forkGuard());
-  const data::Compilation compiled = data::Compile(pipe);
+  const data::Compilation compiled = data::Compile(pipe, commandSet(extras));
   json out = json::object();
   out["ok"] = compiled.ok();
   out["diagnostics"] = diagnosticsJSON(compiled.diagnostics, pipe);
@@ -361,6 +373,7 @@ Response evaluateRequest(std::string_view body) {
   if (auto error = readText(r, "dataset", kMaxDatasetBytes, in.dataset)) return *error;
   if (auto error = readText(r, "lines", kMaxDatasetBytes, in.lines)) return *error;
   in.lenient = readFlag(r, "lenient");
+  in.extras = readFlag(r, "extras", true);
   in.hasLines = r.contains("lines") && r["lines"].is_string();
   const SandboxOutcome outcome = runSandboxed(
       [&in] { return packResponse(in.hasLines ? evaluateLines(in) : evaluateOnce(in)); },
@@ -381,10 +394,10 @@ Response evaluateRequest(std::string_view body) {
   return errorResponse(500, outcome.text);
 }
 
-Response commandsRequest() {
+Response commandsRequest(bool extras) {
   const std::shared_lock guard(forkGuard());
   json commands = json::array();
-  for (const data::CommandInfo& command : data::Commands().List()) {
+  for (const data::CommandInfo& command : commandSet(extras).List()) {
     json row = json::object();
     json words = json::array();
     for (const std::string_view word : command.words) words.push_back(std::string(word));
@@ -392,6 +405,7 @@ Response commandsRequest() {
     row["signature"] = command.signature;
     row["servedBy"] = command.servedBy;
     row["summary"] = std::string(command.summary);
+    row["extra"] = command.extra;
     json arguments = json::array();
     for (const data::Argument& argument : command.arguments) {
       arguments.push_back({{"name", std::string(argument.name)}, {"optional", argument.optional}});
@@ -405,7 +419,8 @@ Response commandsRequest() {
 }
 
 void warmUp() {
-  (void)commandsRequest();
+  (void)commandsRequest(true);
+  (void)commandsRequest(false);
   EvaluateInput in;
   in.pipe = "static:a | md5 | sha1 | sha256 | base64encode | strtoupper";
   in.dataset = R"({"a":[1,2.5,"x"]})";

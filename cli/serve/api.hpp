@@ -8,14 +8,18 @@
 // evaluation could not run). Offsets and lengths are given in bytes of the UTF-8 text and in
 // characters ("charOffset", "charLength"), as the library counts them (characterOffset).
 //
-//   POST /api/compile   {"pipe": PIPE}
+// Pipes compile against the tool's command set, the extras (docs/extras.md), unless the request
+// says "extras": false: then against the built-in commands alone, as `--builtin-only` does.
+// "lenient": true evaluates as Transform does, which knows the built-in commands alone.
+//
+//   POST /api/compile   {"pipe": PIPE, "extras": BOOL}
 //     -> {"ok", "diagnostics": [DIAGNOSTIC...], "commands": [{"number", "offset", "length",
 //         "charOffset", "charLength"}...] (when it compiles), "fixed": PIPE with every fix
 //         applied, or null}
 //     DIAGNOSTIC: {"severity", "message", "code", "command", "offset", "length", "charOffset",
 //                  "charLength", "fix": {"offset", "length", "charOffset", "charLength",
 //                  "replacement"} or null}
-//   POST /api/evaluate  {"pipe": PIPE, "dataset": JSON TEXT (optional), "lenient": BOOL,
+//   POST /api/evaluate  {"pipe": PIPE, "dataset": JSON TEXT (optional), "lenient": BOOL, "extras",
 //                        "lines": JSON LINES TEXT (optional), "where": PIPE (optional, with lines)}
 //     -> {"ok", "stage": "compile" | "dataset" | "evaluate", "diagnostics": [...] (compiling's),
 //         "datasetError": {"message", "offset", "charOffset", "line", "column"} or null,
@@ -24,8 +28,8 @@
 //     With "lines": {"ok", "stage", "diagnostics", "records": [{"line", "kept", "ok", "result",
 //     "kind", "json", "jsonError", "warnings", "error", "recordError"}...]}, one per record (a
 //     blank line is none), at most kMaxRecords.
-//   GET /api/commands
-//     -> {"commands": [{"words": [...], "signature", "servedBy", "summary", "arguments":
+//   GET /api/commands (?extras=0 for the built-in set)
+//     -> {"commands": [{"words": [...], "signature", "servedBy", "summary", "extra", "arguments":
 //         [{"name", "optional"}...]}...]}: the table `pipette --commands` lists.
 #pragma once
 
@@ -45,7 +49,7 @@ struct Response {
 [[nodiscard]] Response compileRequest(std::string_view body);
 // Evaluates in a process of its own under kEvaluationDeadline (sandbox.hpp).
 [[nodiscard]] Response evaluateRequest(std::string_view body);
-[[nodiscard]] Response commandsRequest();
+[[nodiscard]] Response commandsRequest(bool extras);
 
 // Runs the library's lazily built state (the command set, the digests) once, so that the
 // processes of evaluations start with it built rather than each building it.

@@ -60,8 +60,9 @@ void route(httplib::Server& server, bool loopback) {
       res.set_content(file.body.data(), file.body.size(), std::string(file.contentType).c_str());
     });
   }
-  server.Get("/api/commands",
-             [](const httplib::Request&, httplib::Response& res) { send(res, commandsRequest()); });
+  server.Get("/api/commands", [](const httplib::Request& req, httplib::Response& res) {
+    send(res, commandsRequest(req.get_param_value("extras") != "0"));
+  });
   server.Post("/api/compile", [](const httplib::Request& req, httplib::Response& res) {
     send(res, compileRequest(req.body));
   });

@@ -89,6 +89,21 @@ class ApiTest(unittest.TestCase):
         self.assertEqual((status, lenient["ok"]), (200, True))
         self.assertEqual(lenient["result"], "0cc175b9c0f1b6a831c399e269772661")
 
+    def test_extras_are_on_as_in_the_tool_and_can_be_switched_off(self):
+        status, r = self.post("/api/evaluate", {"pipe": "static:abc | contains:b"})
+        self.assertEqual((status, r["ok"], r["result"], r["kind"]), (200, True, "true", "bool"))
+        status, r = self.post("/api/evaluate", {"pipe": "static:abc | contains:b", "extras": False})
+        self.assertEqual((r["stage"], r["diagnostics"][0]["message"]),
+                         ("compile", "unknown command 'contains'"))
+        status, r = self.post("/api/compile", {"pipe": "static:abc | contains:b", "extras": False})
+        self.assertFalse(r["ok"])
+        _, extras = self.server.request("GET", "/api/commands")
+        _, builtin = self.server.request("GET", "/api/commands?extras=0")
+        words = lambda r: {w for c in r["commands"] for w in c["words"]}
+        self.assertIn("contains", words(extras))
+        self.assertNotIn("contains", words(builtin))
+        self.assertLess(words(builtin), words(extras))
+
     def test_dataset_errors_have_their_own_place(self):
         status, r = self.post("/api/evaluate", {"pipe": "index:a", "dataset": '{"a": 1,\n  "é": x}'})
         self.assertEqual(status, 200)
@@ -119,10 +134,18 @@ class ApiTest(unittest.TestCase):
         by_word = {w: c for c in r["commands"] for w in c["words"]}
         self.assertEqual(by_word["substr"]["signature"], "substr START [LENGTH]")
         self.assertEqual([a["optional"] for a in by_word["substr"]["arguments"]], [False, True])
+        # The tool lists the built-in commands by their words, the extras by their signatures.
         listed = subprocess.run([BINARY, "--commands"], capture_output=True, text=True,
                                 check=True).stdout
-        tool_words = {w for line in listed.splitlines()[1:] for w in line.split()[2:]}
-        self.assertLessEqual(set(by_word), tool_words)
+        tool_tokens = set(listed.split())
+        extra_lines = {line.strip() for line in listed.splitlines() if line.startswith("  ")}
+        for command in r["commands"]:
+            with self.subTest(command["signature"]):
+                if command["extra"]:
+                    self.assertTrue(any(line.startswith(command["signature"] + " ")
+                                        for line in extra_lines))
+                else:
+                    self.assertLessEqual(set(command["words"]), tool_tokens)
         self.assertIn("strtolower", by_word)
 
     def test_page_and_its_files_are_served_with_a_policy(self):

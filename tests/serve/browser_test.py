@@ -241,6 +241,14 @@ class PlaygroundTest(unittest.TestCase):
         b.wait(text_of("#result-text") + " === '0cc175b9c0f1b6a831c399e269772661'")
         self.assertTrue(b.js("document.getElementById('lenient').checked"))
 
+    def test_the_extras_switch_changes_the_commands_and_is_kept_in_the_address(self):
+        b = self.browser
+        b.type_into("#pipe", "static:abc | contains:b")
+        b.wait(text_of("#result-text") + " === 'true'")
+        b.click("#extras")
+        b.wait(text_of("#diagnostics") + ".includes(\"unknown command 'contains'\")")
+        self.assertIn("extras=0", b.js("location.hash"))
+
     def test_json_lines_give_one_row_per_record(self):
         b = self.browser
         b.navigate(self.case_url(pipe="index:name | strtolower", tab="lines",

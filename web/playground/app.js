@@ -180,23 +180,24 @@ async function evaluate() {
   const id = ++state.request;
   const pipe = $('pipe').value;
   const lenient = $('lenient').checked;
+  const extras = $('extras').checked;
   saveState();
   try {
     if (!lenient) {
-      const compiled = await api('/api/compile', { pipe });
+      const compiled = await api('/api/compile', { pipe, extras });
       if (id !== state.request) return;
       showDiagnostics(compiled.diagnostics);
     } else {
       showDiagnostics([]);
     }
     if (linesMode()) {
-      const r = await api('/api/evaluate', { pipe, lenient, lines: $('lines').value, where: $('where').value });
+      const r = await api('/api/evaluate', { pipe, lenient, extras, lines: $('lines').value, where: $('where').value });
       if (id !== state.request) return;
       $('lines-error').textContent = r.stage === 'compile' ? 'the pipes do not compile' : '';
       $('records').tBodies[0].replaceChildren(...(r.records || []).map(recordRow));
       return;
     }
-    const r = await api('/api/evaluate', { pipe, lenient, dataset: $('dataset').value });
+    const r = await api('/api/evaluate', { pipe, lenient, extras, dataset: $('dataset').value });
     if (id !== state.request) return;
     showDatasetError(r.datasetError);
     showResult(r);
@@ -217,6 +218,7 @@ function saveState() {
   params.set('pipe', $('pipe').value);
   if ($('dataset').value) params.set('dataset', $('dataset').value);
   if ($('lenient').checked) params.set('lenient', '1');
+  if (!$('extras').checked) params.set('extras', '0');
   if (linesMode()) params.set('tab', 'lines');
   if ($('lines').value) params.set('lines', $('lines').value);
   if ($('where').value) params.set('where', $('where').value);
@@ -228,6 +230,7 @@ function loadState() {
   $('pipe').value = params.get('pipe') ?? 'static:AtEst | strtolower | strtoupper | prefix:b | md5';
   $('dataset').value = params.get('dataset') ?? '{"name": "AtEst", "n": 7}';
   $('lenient').checked = params.get('lenient') === '1';
+  $('extras').checked = params.get('extras') !== '0';
   $('lines').value = params.get('lines') ?? '{"name":"AtEst"}\n{"name":"Bob"}\n{"x":1}';
   $('where').value = params.get('where') ?? '';
   selectTab(params.get('tab') === 'lines' ? 'lines' : 'dataset', false);
@@ -309,6 +312,15 @@ function hideCompletions() {
   $('pipe').setAttribute('aria-expanded', 'false');
 }
 
+// The command table of the chosen set, for completion.
+function loadCommands() {
+  api('/api/commands' + ($('extras').checked ? '' : '?extras=0')).then((r) => {
+    state.commands = r.commands;
+    document.body.dataset.commands = 'loaded';
+    if (document.activeElement === $('pipe')) showCompletions();
+  }).catch(() => {});
+}
+
 function setUp() {
   loadState();
   $('pipe').addEventListener('input', () => { showCompletions(); markPipe(); changed(); });
@@ -323,6 +335,7 @@ function setUp() {
   for (const id of ['dataset', 'lines', 'where']) $(id).addEventListener('input', changed);
   $('dataset').addEventListener('input', () => datasetEditor.mark([]));
   $('lenient').addEventListener('change', changed);
+  $('extras').addEventListener('change', () => { loadCommands(); changed(); });
   $('evaluate').addEventListener('click', evaluate);
   document.addEventListener('keydown', (e) => {
     if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) { e.preventDefault(); evaluate(); }
@@ -336,12 +349,8 @@ function setUp() {
       }
     });
   }
-  window.addEventListener('hashchange', () => { loadState(); evaluate(); });
-  api('/api/commands').then((r) => {
-    state.commands = r.commands;
-    document.body.dataset.commands = 'loaded';
-    if (document.activeElement === $('pipe')) showCompletions();
-  }).catch(() => {});
+  window.addEventListener('hashchange', () => { loadState(); loadCommands(); evaluate(); });
+  loadCommands();
   markPipe();
   evaluate();
 }
