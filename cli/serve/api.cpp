@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <optional>
+#include <semaphore>
 #include <shared_mutex>
 #include <string>
 #include <utility>
@@ -308,6 +309,21 @@ Response evaluateLines(const EvaluateInput& in) {
   return ok(out);
 }
 
+// One of the kConcurrentEvaluations evaluations that run at once, held while it lives.
+class EvaluationSlot {
+ public:
+  EvaluationSlot() { slots().acquire(); }
+  ~EvaluationSlot() { slots().release(); }
+  EvaluationSlot(const EvaluationSlot&) = delete;
+  EvaluationSlot& operator=(const EvaluationSlot&) = delete;
+
+ private:
+  static std::counting_semaphore<kConcurrentEvaluations>& slots() {
+    static std::counting_semaphore<kConcurrentEvaluations> slots(kConcurrentEvaluations);
+    return slots;
+  }
+};
+
 // The response of the work of a sandbox: its status on the first line, then the body.
 std::string packResponse(const Response& response) {
   return std::to_string(response.status) + "\n" + response.body;
@@ -375,6 +391,7 @@ Response evaluateRequest(std::string_view body) {
   in.lenient = readFlag(r, "lenient");
   in.extras = readFlag(r, "extras", true);
   in.hasLines = r.contains("lines") && r["lines"].is_string();
+  const EvaluationSlot slot;
   const SandboxOutcome outcome = runSandboxed(
       [&in] { return packResponse(in.hasLines ? evaluateLines(in) : evaluateOnce(in)); },
       {kEvaluationDeadline, kMaxResponseBytes, kEvaluationMemoryBytes, kEvaluationCpuSeconds});

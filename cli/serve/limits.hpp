@@ -28,10 +28,13 @@ inline constexpr std::size_t kMaxResultBytes = 1024 * 1024;  // 1 MiB
 inline constexpr std::chrono::milliseconds kEvaluationDeadline{2000};
 inline constexpr std::size_t kEvaluationMemoryBytes = std::size_t{768} << 20;  // 768 MiB
 inline constexpr unsigned kEvaluationCpuSeconds = 3;
-// The server's threads: at most this many requests are served at once (each evaluation in a
-// process of its own beside its thread); the others wait for a thread.
-inline constexpr unsigned kWorkers = 4;
+// The server's threads: at most this many connections are served at once, the others wait for a
+// thread. A browser keeps a few connections open between its requests, so there are more threads
+// than evaluations.
+inline constexpr unsigned kWorkers = 8;
+// The evaluations run at once (each in a process of its own); a request for another waits.
+inline constexpr unsigned kConcurrentEvaluations = 4;
 // How long a connection may stay idle, or take to send its request.
-inline constexpr std::chrono::seconds kIdleTimeout{5};
+inline constexpr std::chrono::seconds kIdleTimeout{2};
 
 }  // namespace pipette::cli::serve
