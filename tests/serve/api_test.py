@@ -3,6 +3,7 @@
     python3 api_test.py PIPETTE_BINARY
 """
 import concurrent.futures
+import os
 import subprocess
 import sys
 import time
@@ -198,6 +199,9 @@ class ApiTest(unittest.TestCase):
         status, r = self.post("/api/evaluate", {"pipe": "static:ok"})
         self.assertEqual((status, r["result"]), (200, "ok"))
 
+    @unittest.skipIf("address" in os.environ.get("PIPETTE_SANITIZE", ""),
+                     "AddressSanitizer's allocator has locks of its own that a fork does not take: "
+                     "a child forked while another thread allocates waits for its deadline")
     def test_evaluations_forked_beside_compiles_all_answer(self):
         # A process forked while another thread held a lock of the library would wait for it
         # until its deadline; compiles and evaluations at once must all answer at once.
