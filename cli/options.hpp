@@ -59,6 +59,9 @@ enum class MissingMode {
   kQuiet,  // neither
 };
 
+// --tsv or --csv: records written as rows, one column per pipe (lines/record_columns.hpp).
+enum class ColumnFormat { kNone, kTsv, kCsv };
+
 // One --set KEY=PIPE.
 struct SetOption {
   std::string key;
@@ -88,9 +91,16 @@ struct Options {
   // --where PIPE and --set KEY=PIPE, in order.
   std::vector<std::string> where;
   std::vector<SetOption> set;
+  // --delete KEY: the members taken out of the records written, in order.
+  std::vector<std::string> remove;
   // --count-by PIPE and --sum PIPE: PIPE's results over the records, added up.
   std::optional<std::string> countBy;
   std::optional<std::string> sum;
+  // --tsv or --csv: the pipes of the columns (every -e PIPE, or PIPE), in order, and the names of
+  // --header NAME,... (none without it).
+  ColumnFormat columnFormat = ColumnFormat::kNone;
+  std::vector<std::string> columns;
+  std::vector<std::string> header;
   // --strict-set: a record whose --set fails is dropped instead of written unchanged.
   bool strictSet = false;
   bool progress = false;

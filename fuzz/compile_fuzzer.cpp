@@ -4,12 +4,15 @@
 //   - the diagnostics lie inside the text, in the order of the text, each with a message; the
 //     pipe compiles exactly when none of them is an error; compiling twice gives the same ones;
 //     every fix lies inside the text and changes it, and the fixes of one compilation never
-//     overlap (ApplyFixes takes them all);
+//     overlap (ApplyFixes takes them all); the mended pipe compiles, or says why, with
+//     diagnostics that hold to the same rules, and a pipe without fixes is mended to itself;
 //   - for a pipe that compiles, over each of a few datasets (one that holds every kind, an empty
 //     one, a list, a string), the compiled pipe gives exactly what Transform gives: the same
 //     outcome, the same message, the same failed lookups in the same order;
 //   - a failed evaluation names a command of the pipe, whose span lies inside the text, and a
-//     second evaluation of the same compiled pipe gives the same outcome and warnings.
+//     second evaluation of the same compiled pipe gives the same outcome and warnings;
+//   - over a view of the dataset that holds every kind, the pipe gives what it gives over the
+//     dataset itself, and asks the view for one member or for the whole map at most.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,6 +22,7 @@
 
 #include "fuzz/check.hpp"
 #include "fuzz/datasets.hpp"
+#include "pipette/data/dataset_view.hpp"
 #include "pipette/data/pipe.hpp"
 #include "pipette/data/transformer.hpp"
 #include "pipette/data/value.hpp"
@@ -65,6 +69,17 @@ void checkDiagnostics(const Compilation& compiled, std::string_view pipe) {
   }
 }
 
+// The pipe with its fixes applied compiles again, with diagnostics of the same rules.
+void checkMended(const Compilation& compiled, std::string_view pipe) {
+  const Result mended = ApplyFixes(pipe, compiled.diagnostics);
+  if (!mended.ok()) return;  // checkDiagnostics found it
+  const std::string_view text = mended.value().asString();
+  bool anyFix = false;
+  for (const Diagnostic& d : compiled.diagnostics) anyFix = anyFix || d.fix.has_value();
+  if (!anyFix) checkEqual(text, pipe, "a pipe without fixes is mended to itself");
+  checkDiagnostics(Compile(text), text);
+}
+
 void compareWithTransform(const Pipe& pipe, std::string_view text,
                           const std::shared_ptr<const AnyMap>& dataset, const Value& data) {
   Transformer t = NewTransformer(dataset);
@@ -90,6 +105,42 @@ void compareWithTransform(const Pipe& pipe, std::string_view text,
   check(again.warnings == got.warnings, "a second evaluation, the same warnings");
 }
 
+// The view of a map with keys of any kind, which hands its map over whole and counts what it is
+// asked for.
+class CountingView : public DatasetView {
+ public:
+  explicit CountingView(const Value& map) : map_(map) {}
+  const Value* find(std::string_view key) const override {
+    ++asked_;
+    const auto it = map_.asAnyMap().find(key);
+    return it != map_.asAnyMap().end() ? &it->second : nullptr;
+  }
+  std::vector<std::string> keys() const override {
+    check(false, "a view that hands its map over is not asked for its keys");
+    return {};
+  }
+  Value whole() const override {
+    ++asked_;
+    return map_;
+  }
+  [[nodiscard]] int asked() const noexcept { return asked_; }
+
+ private:
+  const Value& map_;
+  mutable int asked_ = 0;
+};
+
+void compareWithView(const Pipe& pipe, const Value& data) {
+  const Evaluation expected = pipe.Evaluate(data);
+  const CountingView view(data);
+  const Evaluation got = pipe.Evaluate(view);
+  checkEqual(describe(got.result), describe(expected.result),
+             "the pipe gives over a view what it gives over the map");
+  check(got.warnings == expected.warnings, "over a view, the same warnings");
+  check(got.failedCommand == expected.failedCommand, "over a view, the same failed command");
+  check(view.asked() <= 1, "a view is asked for one member or the whole map at most");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -103,8 +154,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkDiagnostics(compiled, pipe);
   checkEqual(describe(Compile(pipe).diagnostics), describe(compiled.diagnostics),
              "compiling twice gives the same diagnostics");
+  checkMended(compiled, pipe);
   if (!compiled.ok()) return 0;
   compareWithTransform(*compiled.pipe, pipe, full, fullValue);
   compareWithTransform(*compiled.pipe, pipe, empty, emptyValue);
+  compareWithView(*compiled.pipe, fullValue);
   return 0;
 }

@@ -24,6 +24,13 @@ void PrintTo(const Case& c, std::ostream* os) {
   for (const std::string& a : c.args) *os << "'" << a << "' ";
 }
 
+// `text` `count` times over.
+std::string repeated(std::string_view text, std::size_t count) {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) out.append(text);
+  return out;
+}
+
 class OneEvaluation : public ::testing::TestWithParam<Case> {};
 
 TEST_P(OneEvaluation, WritesResultMessagesAndStatus) {
@@ -102,6 +109,15 @@ INSTANTIATE_TEST_SUITE_P(
              "error: unknown command 'frobnicate'\n  ..." + std::string(37, 'a') +
                  " | frobnicate | prefix:" + std::string(30, 'b') + "...\n" + std::string(45, ' ') +
                  "^~~~~~~~~~\n"}},
+        // The window counts columns, not bytes: a character of four bytes takes one, an
+        // invalid byte the four of its escape; far beyond the window the line is not read.
+        Case{
+            {"--check", "static:" + repeated("\U0001F600", 300) + " | tolowr | prefix:\"" +
+                            std::string(600, '\xff') + "\""},
+            {3, "",
+             "error: unknown command 'tolowr'; did you mean 'tolower'?\n  ..." +
+                 repeated("\U0001F600", 37) + " | tolowr | prefix:\"" + repeated("\\xff", 7) +
+                 "...\n" + std::string(45, ' ') + "^~~~~~\n" + std::string(45, ' ') + "tolower\n"}},
         // --check shows what compiling says and evaluates nothing.
         Case{{"--check", "static:AtEst | strtolower"}, ok("")},
         Case{{"--check", "--builtin-only", "-d", "/nonexistent/x.json", "static:a | join"},
