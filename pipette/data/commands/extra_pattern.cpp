@@ -12,6 +12,7 @@
 
 #include "pipette/data/internal/extra_command.hpp"
 #include "pipette/data/internal/result_limit.hpp"
+#include "pipette/data/limits.hpp"
 
 namespace pipette::data::extra_pattern_family {
 namespace {
@@ -113,12 +114,12 @@ Result replace(const ExtraCall& call) {
       from = end + step;
     }
     if (out.size() > kResultSizeLimit) {
-      return extraError(call.word, "the result would pass the largest value size");
+      return resultTooLarge();
     }
   }
   out.append(text.substr(std::min(at, text.size())));
   if (out.size() > kResultSizeLimit) {
-    return extraError(call.word, "the result would pass the largest value size");
+    return resultTooLarge();
   }
   return Value(std::move(out));
 }
