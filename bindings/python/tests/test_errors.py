@@ -42,6 +42,22 @@ def test_a_pipe_error_lists_all_its_faults():
     assert pipette.compile(caught.value.fixed).evaluate({"address": 5}) == 2
 
 
+def test_the_places_of_many_faults_are_characters_whatever_their_order():
+    # Each fix of add:-N begins before its part, so the places are not asked in ascending
+    # order; characters of two, three and four bytes lie between them.
+    unit = ' | static:"é€😀" | tolowr | add:-3'
+    pipe = "static:x" + unit * 200
+    with pytest.raises(pipette.PipeError) as caught:
+        pipette.compile(pipe)
+    diagnostics = caught.value.diagnostics
+    assert len(diagnostics) == 400
+    for d in diagnostics:
+        part = pipe[d.offset : d.offset + d.length]
+        replaced = pipe[d.fix.offset : d.fix.offset + d.fix.length]
+        assert (part, replaced) in {("tolowr", "tolowr"), ("-3", "add:-3")}
+    assert caught.value.fixed == pipe.replace("tolowr", "tolower").replace("add:-3", "subtract:3")
+
+
 def test_an_evaluation_error_names_the_failed_command():
     pipe = "static:é | length | divide:0"
     with pytest.raises(pipette.EvaluationError) as caught:
