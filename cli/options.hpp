@@ -5,7 +5,11 @@
 //
 //   pipette [-k] [--json] [--lenient] [-d FILE] [--] PIPE
 //   pipette -l [OPTIONS] [--] PIPE [FILE...]
-//   pipette -l [--where PIPE]... [--set KEY=PIPE]... [-e PIPE] [OPTIONS] [--] [FILE...]
+//   pipette -l [--where PIPE]... [--set KEY=PIPE]... [--delete KEY]... [-e PIPE] [OPTIONS]
+//           [--] [FILE...]
+//   pipette -l [--where PIPE]... (--count-by PIPE | --sum PIPE) [OPTIONS] [--] [FILE...]
+//   pipette -l (--tsv | --csv) [--header NAME,...] [--where PIPE]... -e PIPE... [OPTIONS]
+//           [--] [FILE...]
 //   pipette --check [--fix] [--] PIPE
 //   pipette --commands | --help | --version
 //
@@ -15,9 +19,9 @@
 // ends the options, so that a PIPE may start with `-`; a lone `-` is an operand.
 //
 // The operands: the first is PIPE, unless the pipe is given with -e/--pipe or the records are
-// shaped with --set or --where; with --lines the others (all of them in those cases) are the
-// FILEs to read, `-` for standard input. `--set KEY=PIPE` splits at the first `=`, so KEY holds
-// none.
+// shaped with --set, --delete, --where, --count-by or --sum; with --lines the others (all of them
+// in those cases) are the FILEs to read, `-` for standard input. `--set KEY=PIPE` splits at the
+// first `=`, so KEY holds none.
 //
 // --commands, -h/--help and --version ask for a text instead of an evaluation; the other
 // options may come with them and change nothing. Every argument is read whatever comes first, and

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pipette/data/commands.hpp"
+#include "pipette/data/internal/extra_command.hpp"
 #include "pipette/data/json.hpp"
 #include "pipette/data/pipe.hpp"
 #include "pipette/data/transformer.hpp"
@@ -52,6 +53,12 @@ std::string run(std::string_view pipe) {
 
 void expectTable(std::initializer_list<testing::PipeCase> cases) {
   for (const testing::PipeCase& c : cases) EXPECT_EQ(run(c.pipe), c.expected) << c.pipe;
+}
+
+// Every row of the extras' table runs a function (the table's own compile-time checks cannot test
+// a function's address under every compiler).
+TEST(Extras, EveryRowHasAFunction) {
+  for (const ExtraCommand& row : extraCommands()) EXPECT_NE(row.function, nullptr) << row.name;
 }
 
 TEST(Extras, DefaultStandsInForNilAndSilencesTheLookupBeforeIt) {

@@ -58,6 +58,8 @@ check "pipette -j " $'1\n16\n2\n4\n8'
 check "pipette 'index:name | strto" $'strtolower\nstrtoupper'
 check "pipette 'static:a | prefix:s" ""
 check "pipette -l --set 'k=index:a | md" "md5"
+check "pipette 'index:a | cont" "contains"
+check "pipette --builtin-only 'index:a | cont" ""
 check "pipette -l -e nop rec" "records.jsonl"
 check "pipette -l nop rec" "records.jsonl"
 
