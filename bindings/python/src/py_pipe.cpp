@@ -138,8 +138,9 @@ py::object transform(const std::string& text, const py::object& dataset) {
 
 py::list diagnostics(const PyPipe& self) {
   py::list out;
+  CharacterOffsets characters(self.pipe.text());
   for (const data::Diagnostic& d : self.pipe.warnings()) {
-    out.append(diagnosticObject(self.pipe.text(), d));
+    out.append(diagnosticObject(characters, d));
   }
   return out;
 }
