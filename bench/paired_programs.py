@@ -11,7 +11,7 @@ rounds, core 1. For example, the driver of two build trees, then their lines mod
 
     python3 bench/paired_programs.py build/a/tools/driver/pipette-driver \\
         build/b/tools/driver/pipette-driver
-    python3 bench/paired_programs.py --stdin /tmp/records.jsonl build/a/cli/pipette \\
+    python3 bench/paired_programs.py --stdin records.jsonl build/a/cli/pipette \\
         build/b/cli/pipette -- -l -j 1 'index:name | strtolower | md5'
 """
 import argparse

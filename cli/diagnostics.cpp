@@ -14,6 +14,11 @@ namespace {
 // this many columns of context on each side.
 constexpr std::size_t kMaxShownColumns = 120;
 constexpr std::size_t kContextColumns = 40;
+// The bytes of a line decoded on each side of the part. A character takes at most four bytes
+// and at least one column, so a line that reaches further is longer than kMaxShownColumns and
+// is cut well inside them: what lies beyond is never shown, and a line with many diagnostics is
+// not decoded whole for each one.
+constexpr std::size_t kReachBytes = 4 * (kMaxShownColumns + 2);
 
 // One character of the shown line: where its bytes begin, its text as shown, and its columns.
 struct Cell {
@@ -48,12 +53,12 @@ std::size_t columnsOf(const Cell& cell) {
 
 // The fix-it line: the replacement of `fix` under the place it goes, when that place is among
 // the cells shown (from, to).
-// `lineEnd` is the offset of the end of the line.
+// `cellsEnd` is the offset where the cells end.
 void appendFix(std::string& out, const data::Fix& fix, const std::vector<Cell>& cells,
-               std::size_t from, std::size_t to, std::size_t lineEnd, std::size_t indent,
+               std::size_t from, std::size_t to, std::size_t cellsEnd, std::size_t indent,
                Style style) {
-  const std::size_t shownBegin = from < cells.size() ? cells[from].offset : lineEnd;
-  const std::size_t shownEnd = to < cells.size() ? cells[to].offset : lineEnd;
+  const std::size_t shownBegin = from < cells.size() ? cells[from].offset : cellsEnd;
+  const std::size_t shownEnd = to < cells.size() ? cells[to].offset : cellsEnd;
   if (fix.replacement.empty() || fix.offset < shownBegin || fix.offset > shownEnd) return;
   out.append("  ").append(indent, ' ');
   for (std::size_t i = from; i < to && cells[i].offset < fix.offset; ++i) {
@@ -69,21 +74,57 @@ void appendFix(std::string& out, const data::Fix& fix, const std::vector<Cell>& 
   out.push_back('\n');
 }
 
+// The bytes of the line of `d`'s part that are decoded: [begin, end), the part and at most
+// kReachBytes on each side, within the line; `partEnd` where the part ends on the line; `cut`
+// when the line goes on beyond them. Only the bytes within reach are looked at, so that a long
+// line with many diagnostics is not searched whole for each one. The first `prefix` bytes
+// belong to the first line, as for appendPart.
+struct Reach {
+  std::size_t begin;
+  std::size_t end;
+  std::size_t partEnd;
+  bool cut;
+};
+
+Reach reachOf(std::string_view pipe, const data::Diagnostic& d, std::size_t prefix) {
+  Reach reach{d.offset > kReachBytes ? d.offset - kReachBytes : 0, 0, 0, false};
+  reach.cut = reach.begin > 0;
+  if (d.offset > prefix) {
+    const std::size_t from = std::max(reach.begin, prefix);
+    const std::size_t newline = pipe.substr(from, d.offset - from).rfind('\n');
+    if (newline != std::string_view::npos) {
+      reach.begin = from + newline + 1;
+      reach.cut = false;
+    }
+  }
+  const std::size_t start = std::max(d.offset, prefix);
+  const std::size_t partLimit = d.offset + d.length;
+  const std::size_t searched = std::max(start, partLimit) + kReachBytes + 1 - start;
+  const std::size_t newline = pipe.substr(start, searched).find('\n');
+  const std::size_t lineEnd = newline != std::string_view::npos ? start + newline
+                              : start + searched < pipe.size()  ? std::string_view::npos
+                                                                : pipe.size();
+  reach.partEnd = std::min(lineEnd, partLimit);
+  if (lineEnd - reach.partEnd > kReachBytes) {
+    reach.end = reach.partEnd + kReachBytes;
+    reach.cut = true;
+  } else {
+    reach.end = lineEnd;
+  }
+  return reach;
+}
+
 // The line of the pipe that holds the part of `d`, and the caret line under it, and the fix-it
 // line when `d` has a fix. The first
 // `prefix` bytes (an option and a KEY before the pipe) belong to the first line whatever they
 // hold: only the pipe's own line feeds break it.
 void appendPart(std::string& out, const data::Diagnostic& d, std::string_view pipe, Style style,
                 std::size_t prefix = 0) {
-  std::size_t lineBegin = 0;
-  if (d.offset > prefix) {
-    const std::size_t newline = pipe.rfind('\n', d.offset - 1);
-    if (newline != std::string_view::npos && newline >= prefix) lineBegin = newline + 1;
-  }
-  const std::size_t newline = pipe.find('\n', std::max(d.offset, prefix));
-  const std::size_t lineEnd = newline == std::string_view::npos ? pipe.size() : newline;
-  const std::size_t partEnd = std::min(lineEnd, d.offset + d.length);
-  const std::vector<Cell> cells = cellsOf(pipe, lineBegin, lineEnd);
+  const Reach reach = reachOf(pipe, d, prefix);
+  const std::size_t cellsBegin = reach.begin;
+  const std::size_t cellsEnd = reach.end;
+  const std::size_t partEnd = reach.partEnd;
+  const std::vector<Cell> cells = cellsOf(pipe, cellsBegin, cellsEnd);
 
   // Columns of the whole line, and those of the part.
   std::vector<std::size_t> column(cells.size() + 1, 0);
@@ -99,7 +140,7 @@ void appendPart(std::string& out, const data::Diagnostic& d, std::string_view pi
   // The window of cells shown.
   std::size_t from = 0;
   std::size_t to = cells.size();
-  if (column.back() > kMaxShownColumns) {
+  if (reach.cut || column.back() > kMaxShownColumns) {
     while (from < first && column[first] - column[from] > kContextColumns) ++from;
     while (to > last && column[to] - column[std::max(last, first)] > kContextColumns) --to;
   }
@@ -123,7 +164,7 @@ void appendPart(std::string& out, const data::Diagnostic& d, std::string_view pi
   caret.append(width - 1, '~');
   appendStyled(out, style, Role::kCaret, caret);
   out.push_back('\n');
-  if (d.fix) appendFix(out, *d.fix, cells, from, to, lineEnd, cutBefore.size(), style);
+  if (d.fix) appendFix(out, *d.fix, cells, from, to, cellsEnd, cutBefore.size(), style);
 }
 
 }  // namespace

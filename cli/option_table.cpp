@@ -24,6 +24,10 @@ constexpr std::array kOptions = {
                "a replaced key keeps its place, a new one goes last, the rest of the\n"
                "line keeps its bytes; may repeat, each PIPE sees the record as read.\n"
                "A record whose --set fails is written unchanged"},
+    OptionSpec{kDelete, '\0', "delete", kRequired, "KEY", "a KEY",
+               "with --lines, write each record without its member KEY, the rest of the\n"
+               "line keeping its bytes (may repeat; a KEY with '.' or '\"' is written\n"
+               "as a path part in double quotes, \"a.b\")"},
     OptionSpec{kStrictSet, '\0', "strict-set", kNone, "", "",
                "drop a record whose --set fails instead"},
     OptionSpec{kWhere, '\0', "where", kRequired, "PIPE", "a PIPE",
@@ -36,6 +40,13 @@ constexpr std::array kOptions = {
     OptionSpec{kSum, '\0', "sum", kRequired, "PIPE", "a PIPE",
                "with --lines, write at the end the count, sum, minimum, maximum and\n"
                "mean of PIPE's numeric results (--json: one object)"},
+    OptionSpec{kTsv, '\0', "tsv", kNone, "", "",
+               "with --lines, write each record as a row of tab-separated columns, one\n"
+               "per -e PIPE (may repeat), with \\t, \\n, \\r and \\\\ escaped in a cell"},
+    OptionSpec{kCsv, '\0', "csv", kNone, "", "",
+               "as --tsv, comma-separated, cells quoted as RFC 4180 says"},
+    OptionSpec{kHeader, '\0', "header", kRequired, "NAME,...", "NAME,...",
+               "with --tsv or --csv, write first a row of the names, one per column"},
     OptionSpec{kJobs, 'j', "jobs", kRequired, "N", "a number",
                "with --lines, evaluate on N threads (default: the cores available, at\n"
                "most 16); the output is the same, in input order, whatever N is"},
@@ -113,6 +124,7 @@ std::span<const std::string_view> optionChoices(OptionId id) noexcept {
 bool linesOnly(OptionId id) noexcept {
   switch (id) {
     case kSet:
+    case kDelete:
     case kStrictSet:
     case kWhere:
     case kJobs:
@@ -121,6 +133,9 @@ bool linesOnly(OptionId id) noexcept {
     case kMissing:
     case kCountBy:
     case kSum:
+    case kTsv:
+    case kCsv:
+    case kHeader:
       return true;
     default:
       return false;

@@ -2,8 +2,11 @@
 //
 // Internal to the pipette tool. The one list of the options: the parser (options.hpp) finds an
 // option here by its letter or its long name and learns whether it takes a value, and --help
-// (help.hpp) writes its Options section from the same rows, in their order. An option is added
-// here, given its effect in options.cpp's apply, and described in cli/README.md.
+// (help.hpp) writes its Options section from the same rows, in their order; so do the manual
+// page and the shell completions that the build writes (tools/gen_man_page.cpp,
+// tools/gen_completion.cpp), which complete a value by its valueName (FILE, PIPE, KEY=PIPE, N)
+// or by optionChoices. An option is added here, given its effect in options.cpp's apply, and
+// described in cli/README.md.
 #pragma once
 
 #include <span>
@@ -17,6 +20,7 @@ enum class OptionId {
   kPipe,
   kSet,
   kStrictSet,
+  kDelete,
   kWhere,
   kJobs,
   kKind,
@@ -26,6 +30,9 @@ enum class OptionId {
   kMissing,
   kCountBy,
   kSum,
+  kTsv,
+  kCsv,
+  kHeader,
   kColor,
   kCheck,
   kFix,

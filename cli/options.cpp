@@ -132,8 +132,27 @@ class OptionParser {
       case OptionId::kJobs:
         return setJobs(*value, option);
       case OptionId::kPipe:
-        if (pipeOption_) return fail("option " + data::quote(option) + " given twice");
-        pipeOption_ = std::string(*value);
+        if (!pipeOptions_.empty() && secondPipe_.empty()) secondPipe_ = std::string(option);
+        pipeOptions_.emplace_back(*value);
+        return;
+      case OptionId::kTsv:
+      case OptionId::kCsv: {
+        const ColumnFormat format =
+            spec.id == OptionId::kTsv ? ColumnFormat::kTsv : ColumnFormat::kCsv;
+        if (o.columnFormat != ColumnFormat::kNone && o.columnFormat != format) {
+          return fail("--tsv cannot be combined with --csv");
+        }
+        o.columnFormat = format;
+        return;
+      }
+      case OptionId::kHeader:
+        o.header.clear();
+        for (std::size_t start = 0;;) {
+          const std::size_t comma = value->find(',', start);
+          o.header.emplace_back(value->substr(start, comma - start));
+          if (comma == std::string_view::npos) break;
+          start = comma + 1;
+        }
         return;
       case OptionId::kWhere:
         o.where.emplace_back(*value);
@@ -150,6 +169,8 @@ class OptionParser {
       }
       case OptionId::kSet:
         return addSet(*value, option);
+      case OptionId::kDelete:
+        return addDelete(*value, option);
       case OptionId::kColor:
         return setColor(value.value_or("always"));
       case OptionId::kMissing:
@@ -202,7 +223,44 @@ class OptionParser {
     for (const SetOption& set : options().set) {
       if (set.key == key) return fail("--set " + data::quote(key) + " given twice");
     }
+    if (std::find(options().remove.begin(), options().remove.end(), key) !=
+        options().remove.end()) {
+      return fail("--delete " + data::quote(key) + " is set by --set too");
+    }
     options().set.push_back({key, std::string(value.substr(equals + 1))});
+  }
+
+  // --delete KEY: a top-level member, named as a part of a path is: plain, or in double quotes
+  // with \" and \\ inside (the form a key holding '.' or '"' needs). A path of several parts
+  // (`user.email`) names a nested member, which --delete does not reach.
+  void addDelete(std::string_view value, std::string_view option) {
+    std::string key;
+    if (value.starts_with('"')) {
+      std::size_t i = 1;
+      for (; i < value.size() && value[i] != '"'; ++i) {
+        if (value[i] == '\\' && i + 1 < value.size()) ++i;
+        key.push_back(value[i]);
+      }
+      if (i + 1 != value.size()) {
+        return fail("option " + data::quote(option) + " needs a KEY in double quotes, not " +
+                    data::quote(value));
+      }
+    } else if (value.empty() || value.find_first_of(".\"") != std::string_view::npos) {
+      return fail("option " + data::quote(option) + " needs a top-level KEY, not " +
+                  data::quote(value) +
+                  (value.empty() ? ""
+                                 : ": a nested member cannot be deleted; a key holding '.' "
+                                   "goes in double quotes"));
+    } else {
+      key = std::string(value);
+    }
+    for (const SetOption& set : options().set) {
+      if (set.key == key) return fail("--delete " + data::quote(key) + " is set by --set too");
+    }
+    if (std::find(options().remove.begin(), options().remove.end(), key) ==
+        options().remove.end()) {
+      options().remove.push_back(std::move(key));
+    }
   }
 
   void setJobs(std::string_view text, std::string_view option) {
@@ -247,10 +305,15 @@ class OptionParser {
   // Which operand is PIPE, and which are FILEs.
   void checkOperands() {
     Options& o = options();
-    const bool shaped = !o.set.empty() || !o.where.empty() || o.countBy || o.sum;
+    const bool shaped =
+        !o.set.empty() || !o.remove.empty() || !o.where.empty() || o.countBy || o.sum;
     std::size_t first = 0;
-    if (pipeOption_) {
-      o.pipe = pipeOption_;
+    if (pipeOptions_.size() > 1 && o.columnFormat == ColumnFormat::kNone) {
+      return fail("option " + data::quote(secondPipe_) +
+                  " given twice: several pipes are the columns of --tsv or --csv");
+    }
+    if (!pipeOptions_.empty()) {
+      o.pipe = pipeOptions_.front();
     } else if (!shaped && !operands_.empty()) {
       o.pipe = operands_.front();
       first = 1;
@@ -264,6 +327,10 @@ class OptionParser {
       return fail("unexpected operand " + data::quote(operands_[first]));
     }
     o.files.assign(operands_.begin() + static_cast<std::ptrdiff_t>(first), operands_.end());
+    if (o.columnFormat != ColumnFormat::kNone && o.pipe) {
+      // The columns are every -e PIPE, or PIPE alone.
+      o.columns = pipeOptions_.empty() ? std::vector<std::string>{*o.pipe} : pipeOptions_;
+    }
   }
 
   // The options that need another, whatever the operands.
@@ -281,8 +348,29 @@ class OptionParser {
   void checkCombinations() {
     const Options& o = options();
     if (o.action != Action::kEvaluate || !o.lines) return;
+    if (!o.remove.empty() && (o.pipe || o.countBy || o.sum)) {
+      return fail("--delete cannot be combined with a PIPE: with --delete the record is written");
+    }
     if (!o.set.empty() && o.pipe) {
       return fail("--set cannot be combined with a PIPE: with --set the record is written");
+    }
+    if (!o.header.empty() && o.columnFormat == ColumnFormat::kNone) {
+      return fail("--header needs --tsv or --csv");
+    }
+    if (o.columnFormat != ColumnFormat::kNone) {
+      const std::string name = o.columnFormat == ColumnFormat::kTsv ? "--tsv" : "--csv";
+      if (!o.set.empty() || o.countBy || o.sum) {
+        return fail(name + " cannot be combined with " +
+                    (!o.set.empty() ? "--set"
+                     : o.sum        ? "--sum"
+                                    : "--count-by"));
+      }
+      if (o.columns.empty()) return fail(name + " needs a PIPE per column (-e PIPE)");
+      if (o.form.kind) return fail(name + " cannot be combined with --kind");
+      if (!o.header.empty() && o.header.size() != o.columns.size()) {
+        return fail("--header names " + std::to_string(o.header.size()) +
+                    " columns, and there are " + std::to_string(o.columns.size()) + " pipes");
+      }
     }
     if (o.countBy || o.sum) {
       const std::string name = o.sum ? "--sum" : "--count-by";
@@ -302,7 +390,8 @@ class OptionParser {
   std::span<const char* const> args_;
   std::size_t next_ = 0;
   std::vector<std::string> operands_;
-  std::optional<std::string> pipeOption_;
+  std::vector<std::string> pipeOptions_;  // every -e PIPE, in order
+  std::string secondPipe_;                // how the second -e was given: "-e", "--pipe"
   std::string linesOnlyGiven_;  // the first option given that needs --lines, as given: "-j"
   std::string actionOption_;    // how the action of the options was given: "--help", "-h", ...
   ParsedOptions result_;

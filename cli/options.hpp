@@ -5,7 +5,11 @@
 //
 //   pipette [-k] [--json] [--lenient] [-d FILE] [--] PIPE
 //   pipette -l [OPTIONS] [--] PIPE [FILE...]
-//   pipette -l [--where PIPE]... [--set KEY=PIPE]... [-e PIPE] [OPTIONS] [--] [FILE...]
+//   pipette -l [--where PIPE]... [--set KEY=PIPE]... [--delete KEY]... [-e PIPE] [OPTIONS]
+//           [--] [FILE...]
+//   pipette -l [--where PIPE]... (--count-by PIPE | --sum PIPE) [OPTIONS] [--] [FILE...]
+//   pipette -l (--tsv | --csv) [--header NAME,...] [--where PIPE]... -e PIPE... [OPTIONS]
+//           [--] [FILE...]
 //   pipette --check [--fix] [--] PIPE
 //   pipette --commands | --help | --version
 //
@@ -15,9 +19,9 @@
 // ends the options, so that a PIPE may start with `-`; a lone `-` is an operand.
 //
 // The operands: the first is PIPE, unless the pipe is given with -e/--pipe or the records are
-// shaped with --set or --where; with --lines the others (all of them in those cases) are the
-// FILEs to read, `-` for standard input. `--set KEY=PIPE` splits at the first `=`, so KEY holds
-// none.
+// shaped with --set, --delete, --where, --count-by or --sum; with --lines the others (all of them
+// in those cases) are the FILEs to read, `-` for standard input. `--set KEY=PIPE` splits at the
+// first `=`, so KEY holds none.
 //
 // --commands, -h/--help and --version ask for a text instead of an evaluation; the other
 // options may come with them and change nothing. Every argument is read whatever comes first, and
@@ -59,6 +63,9 @@ enum class MissingMode {
   kQuiet,  // neither
 };
 
+// --tsv or --csv: records written as rows, one column per pipe (lines/record_columns.hpp).
+enum class ColumnFormat { kNone, kTsv, kCsv };
+
 // One --set KEY=PIPE.
 struct SetOption {
   std::string key;
@@ -88,9 +95,16 @@ struct Options {
   // --where PIPE and --set KEY=PIPE, in order.
   std::vector<std::string> where;
   std::vector<SetOption> set;
+  // --delete KEY: the members taken out of the records written, in order.
+  std::vector<std::string> remove;
   // --count-by PIPE and --sum PIPE: PIPE's results over the records, added up.
   std::optional<std::string> countBy;
   std::optional<std::string> sum;
+  // --tsv or --csv: the pipes of the columns (every -e PIPE, or PIPE), in order, and the names of
+  // --header NAME,... (none without it).
+  ColumnFormat columnFormat = ColumnFormat::kNone;
+  std::vector<std::string> columns;
+  std::vector<std::string> header;
   // --strict-set: a record whose --set fails is dropped instead of written unchanged.
   bool strictSet = false;
   bool progress = false;

@@ -46,7 +46,7 @@ endif()
 
 install(TARGETS pipette_tokenizer pipette_data pipette_c EXPORT pipetteTargets
   ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT pipette_development
-  LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT pipette_runtime
+  LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT pipette_libraries
     NAMELINK_COMPONENT pipette_development
   RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT pipette_runtime)
 

@@ -4,7 +4,8 @@
 //   - the diagnostics lie inside the text, in the order of the text, each with a message; the
 //     pipe compiles exactly when none of them is an error; compiling twice gives the same ones;
 //     every fix lies inside the text and changes it, and the fixes of one compilation never
-//     overlap (ApplyFixes takes them all);
+//     overlap (ApplyFixes takes them all); the mended pipe compiles, or says why, with
+//     diagnostics that hold to the same rules, and a pipe without fixes is mended to itself;
 //   - for a pipe that compiles, over each of a few datasets (one that holds every kind, an empty
 //     one, a list, a string), the compiled pipe gives exactly what Transform gives: the same
 //     outcome, the same message, the same failed lookups in the same order;
@@ -66,6 +67,17 @@ void checkDiagnostics(const Compilation& compiled, std::string_view pipe) {
     check(compiled.pipe->warnings() == compiled.diagnostics, "the pipe keeps its warnings");
     check(compiled.pipe->text() == pipe, "the pipe keeps its text");
   }
+}
+
+// The pipe with its fixes applied compiles again, with diagnostics of the same rules.
+void checkMended(const Compilation& compiled, std::string_view pipe) {
+  const Result mended = ApplyFixes(pipe, compiled.diagnostics);
+  if (!mended.ok()) return;  // checkDiagnostics found it
+  const std::string_view text = mended.value().asString();
+  bool anyFix = false;
+  for (const Diagnostic& d : compiled.diagnostics) anyFix = anyFix || d.fix.has_value();
+  if (!anyFix) checkEqual(text, pipe, "a pipe without fixes is mended to itself");
+  checkDiagnostics(Compile(text), text);
 }
 
 void compareWithTransform(const Pipe& pipe, std::string_view text,
@@ -142,6 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkDiagnostics(compiled, pipe);
   checkEqual(describe(Compile(pipe).diagnostics), describe(compiled.diagnostics),
              "compiling twice gives the same diagnostics");
+  checkMended(compiled, pipe);
   if (!compiled.ok()) return 0;
   compareWithTransform(*compiled.pipe, pipe, full, fullValue);
   compareWithTransform(*compiled.pipe, pipe, empty, emptyValue);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets and runs each for SECONDS seconds; fails on any finding.
 #
-#   bash fuzz/run.sh SECONDS [TARGET...]     targets: lexer transform compile json (default: all)
+#   bash fuzz/run.sh SECONDS [TARGET...]     targets: lexer transform compile extras json record
+#                                            (default: all)
 #
-# Each target starts from its seeds (fuzz/corpus/TARGET, read only; compile starts from
+# Each target starts from its seeds (fuzz/corpus/TARGET, read only; compile and extras start from
 # transform's) and from what earlier runs in the same build directory found
 # (BUILD_DIR/corpus/TARGET), and uses the dictionary of the pipe language (fuzz/pipe.dict), which
 # must be the output of tools/gen_pipe_dict.cpp. A crash, a sanitizer report, a leak, a timeout (a
@@ -19,13 +20,13 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 if [ $# -lt 1 ] || ! [[ $1 =~ ^[0-9]+$ ]]; then
-  echo "usage: bash fuzz/run.sh SECONDS [lexer|transform|compile|json ...]" >&2
+  echo "usage: bash fuzz/run.sh SECONDS [lexer|transform|compile|extras|json|record ...]" >&2
   exit 2
 fi
 SECONDS_PER_TARGET=$1
 shift
 TARGETS=("$@")
-if [ ${#TARGETS[@]} -eq 0 ]; then TARGETS=(lexer transform compile json); fi
+if [ ${#TARGETS[@]} -eq 0 ]; then TARGETS=(lexer transform compile extras json record); fi
 
 BUILD_DIR=${BUILD_DIR:-build/fuzz}
 JOBS=${JOBS:-4}
@@ -47,7 +48,7 @@ fi
 # The seeds of each target: compiled pipes start from the pipes Transform's seeds hold.
 seeds() {
   case "$1" in
-    compile) echo fuzz/corpus/transform ;;
+    compile | extras) echo fuzz/corpus/transform ;;
     *) echo "fuzz/corpus/$1" ;;
   esac
 }
@@ -55,7 +56,7 @@ seeds() {
 # The longest input of each target: JSON inputs may reach past the nesting limit.
 max_len() {
   case "$1" in
-    json) echo 24576 ;;
+    json | record) echo 24576 ;;
     *) echo 4096 ;;
   esac
 }

@@ -13,7 +13,7 @@ cd "$root"
 declare -A rank=(
   [lines/mode]=7 [lines/prepare]=6 [lines/run]=5 [lines/parallel]=4 [lines/record_evaluator]=3
   [lines/record_splice]=2 [lines/record_members]=1 [lines/progress]=2 [lines/thread_budget]=0
-  [lines/record_output]=0 [lines/program]=1 [lines/record_tally]=0 [lines/record_aggregate]=0 [lines/progress_options]=0
+  [lines/record_output]=0 [lines/program]=1 [lines/record_tally]=0 [lines/record_aggregate]=0 [lines/record_columns]=0 [lines/progress_options]=0
   [input/dataset]=3 [input/inputs]=3 [input/input_stream]=2 [input/input_file]=1
   [input/gzip_source]=1 [input/line_reader]=1 [input/byte_source]=0
 )

@@ -37,6 +37,19 @@ bool beginsWithLetter(std::string_view word) {
   return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
 }
 
+// The words of `set` that begin with a letter, sorted, each once.
+std::vector<std::string> wordsOf(const data::Commands& set) {
+  std::vector<std::string> words;
+  for (const data::CommandInfo& command : set.List()) {
+    for (const std::string_view word : command.words) {
+      if (!word.empty() && beginsWithLetter(word)) words.emplace_back(word);
+    }
+  }
+  std::sort(words.begin(), words.end());
+  words.erase(std::unique(words.begin(), words.end()), words.end());
+  return words;
+}
+
 }  // namespace
 
 CompletionModel completionModel() {
@@ -52,15 +65,15 @@ CompletionModel completionModel() {
       option.choices.emplace_back(choice);
     }
     option.summary = summaryOf(spec.help);
+    if (spec.id == cli::OptionId::kBuiltinOnly) model.builtinOnly = option.name;
     model.options.push_back(std::move(option));
   }
-  for (const data::CommandInfo& command : data::Commands().List()) {
-    for (const std::string_view word : command.words) {
-      if (!word.empty() && beginsWithLetter(word)) model.words.emplace_back(word);
+  model.words = wordsOf(data::Commands());
+  for (std::string& word : wordsOf(data::Commands::Extras())) {
+    if (!std::binary_search(model.words.begin(), model.words.end(), word)) {
+      model.extraWords.push_back(std::move(word));
     }
   }
-  std::sort(model.words.begin(), model.words.end());
-  model.words.erase(std::unique(model.words.begin(), model.words.end()), model.words.end());
   model.numbers = {"1", "2", "4", "8", "16"};
   return model;
 }

@@ -34,8 +34,12 @@ struct CompletionOption {
 struct CompletionModel {
   std::vector<CompletionOption> options;
   // The command words that complete after `|`: each once, those that begin with a letter (the
-  // one-byte symbols `!`, `?`, `+` and the like are quicker typed than completed), sorted.
+  // symbols `!`, `?`, `>=` and the like are quicker typed than completed), sorted. `words` are
+  // the built-in set's; `extraWords` those that the extras add, which the tool compiles against
+  // unless `builtinOnly` (an option's long name; empty when there is none) is given.
   std::vector<std::string> words;
+  std::vector<std::string> extraWords;
+  std::string builtinOnly;
   std::vector<std::string> numbers;  // offered for a number
 };
 

@@ -44,7 +44,8 @@ bool givesPipe(const CompletionOption& option) {
 constexpr std::string_view kBashPipe = R"(
 # Offers the command words that may follow the pipe text $1, after its last `|` and the spaces
 # after it (or at its start); nothing inside a command's arguments. Each reply is $2, then the
-# text up to the word, then the word: the whole of what readline replaces.
+# text up to the word, then the word: the whole of what readline replaces. The words are the
+# built-in set's and $extras, the extra words when the line does not ask for the built-in set.
 _pipette_complete_pipe()
 {
     local text=$1 head=$2 last word space
@@ -58,7 +59,7 @@ _pipette_complete_pipe()
     head+=$space
     last=${last#"$space"}
     [[ $last == *:* ]] && return 0
-    for word in $_pipette_words; do
+    for word in $_pipette_words ${extras-}; do
         [[ $word == "$last"* ]] && COMPREPLY+=("$head$word")
     done
     return 0
@@ -86,9 +87,15 @@ _pipette_pipe_word()
 std::string bashScript(const CompletionModel& model, std::string_view banner) {
   std::string out = "# bash " + std::string(banner);
   out += "\n_pipette_words=" + quoted(joined(model.words)) + "\n";
+  out += "_pipette_extra_words=" + quoted(joined(model.extraWords)) + "\n";
   out += kBashPipe;
   out += "\n_pipette()\n{\n    local cur prev words cword split\n";
-  out += "    _init_completion -s -n : || return\n\n    case $prev in\n";
+  out += "    _init_completion -s -n : || return\n";
+  out += "    local extras=$_pipette_extra_words\n";
+  if (!model.builtinOnly.empty()) {
+    out += "    [[ \" ${words[*]} \" == *\" --" + model.builtinOnly + " \"* ]] && extras=\n";
+  }
+  out += "\n    case $prev in\n";
   std::vector<std::string> flags;
   std::string valued;     // the options whose value is the next word
   std::string pipeGiven;  // the options that give the pipes
@@ -181,11 +188,14 @@ std::string zshDescription(std::string_view text) {
 
 constexpr std::string_view kZshPipe = R"(
 # The command words that may follow the pipe typed so far: after its last `|` and the spaces
-# after it (or at its start); nothing inside a command's arguments.
+# after it (or at its start); nothing inside a command's arguments. The extra words too, unless
+# the line asks for the built-in set.
 _pipette_pipe() {
   compset -P '*\|[[:space:]]#' || compset -P '[[:space:]]#'
   [[ $PREFIX == *:* ]] && return 1
-  compadd "$@" -a _pipette_words
+  local -a in_use=($_pipette_words)
+  (( ${+opt_args[--@BUILTIN_ONLY@]} )) || in_use+=($_pipette_extra_words)
+  compadd "$@" -a in_use
 }
 
 # KEY=PIPE: the pipe after the `=`.
@@ -233,13 +243,19 @@ std::string zshSpec(const CompletionOption& option, const CompletionModel& model
 std::string zshScript(const CompletionModel& model, std::string_view banner) {
   std::string out = "#compdef pipette\n# zsh " + std::string(banner);
   out += "\n_pipette_words=(" + joined(model.words) + ")\n";
+  out += "_pipette_extra_words=(" + joined(model.extraWords) + ")\n";
   std::string pipeGiven;  // true when an option gave the pipes
   for (const CompletionOption& option : model.options) {
     if (!givesPipe(option)) continue;
     if (option.letter != '\0') pipeGiven += std::string(" || ${+opt_args[-") + option.letter + "]}";
     pipeGiven += " || ${+opt_args[--" + option.name + "]}";
   }
-  out += kZshPipe;
+  std::string pipe(kZshPipe);
+  constexpr std::string_view kMarker = "@BUILTIN_ONLY@";
+  // Without an option that asks for the built-in set, the extras are always in use.
+  pipe.replace(pipe.find(kMarker), kMarker.size(),
+               model.builtinOnly.empty() ? "no-such-option" : model.builtinOnly);
+  out += pipe;
   out += "\n_pipette() {\n  local curcontext=$curcontext state line ret=1\n";
   out += "  local -A opt_args\n";
   out += "  _arguments -s -S -C \\\n";
@@ -277,10 +293,12 @@ std::string fishScript(const CompletionModel& model, std::string_view banner) {
     pipeAttached += "|--" + option.name + "=";
   }
   out += "\nset -g __pipette_words " + joined(model.words) + "\n";
-  out += R"(
+  out += "set -g __pipette_extra_words " + joined(model.extraWords) + "\n";
+  std::string functions = R"(
 # The command words that may follow the pipe in the token being completed, after its last `|`
 # and the spaces after it (or at its start), each with the text before it; nothing inside a
-# command's arguments. With an argument ("key"), the pipe follows KEY= (of --set).
+# command's arguments; the extra words too, unless the line asks for the built-in set. With an
+# argument ("key"), the pipe follows KEY= (of --set).
 function __pipette_pipe_words
     set -l token (commandline -ct)
     set token (string replace -r '^[\'"]' '' -- $token)
@@ -293,7 +311,9 @@ function __pipette_pipe_words
     set -l head (string match -r -- '^.*\|\s*' $token)
     set -l last (string replace -r -- '^.*\|\s*' '' $token)
     string match -q -- '*:*' $last; and return
-    for word in $__pipette_words
+    set -l in_use $__pipette_words
+    contains -- --@BUILTIN_ONLY@ (commandline -opc); or set -a in_use $__pipette_extra_words
+    for word in $in_use
         string match -q -- "$last*" $word; and echo "$key$head$word"
     end
 end
@@ -310,6 +330,11 @@ function __pipette_wants_pipe
             continue
         end
 )";
+  constexpr std::string_view kMarker = "@BUILTIN_ONLY@";
+  // Without an option that asks for the built-in set, the extras are always in use.
+  functions.replace(functions.find(kMarker), kMarker.size(),
+                    model.builtinOnly.empty() ? "no-such-option" : model.builtinOnly);
+  out += functions;
   out += "        if contains -- $arg" + pipeGiven + "\n            return 1\n        end\n";
   if (!pipeAttached.empty()) {
     out += "        string match -q -r -- '^(" + pipeAttached.substr(1) + ")' $arg; and return 1\n";

@@ -78,17 +78,37 @@ std::string optionsSection() {
   return out;
 }
 
+// A command as the page describes it: its signature, its words and the kinds it serves.
+std::string commandEntry(const pipette::data::CommandInfo& command) {
+  std::string out = ".TP\n\\fB" + roffText(command.signature) + "\\fR\n";
+  std::string words;
+  for (const std::string_view word : command.words) {
+    words += (words.empty() ? "" : ", ") + std::string("\\fB") + roffText(word) + "\\fR";
+  }
+  out += (command.words.size() > 1 ? "Words: " : "Word: ") + words + ".\n";
+  return out + "Serves: " + roffText(command.servedBy) + ".\n";
+}
+
+// The built-in commands, then those that the extras add or serve further, which the tool
+// compiles against unless --builtin-only is given.
 std::string commandsSection() {
   std::string out;
   for (const pipette::data::CommandInfo& command : pipette::data::Commands().List()) {
-    out += ".TP\n\\fB" + roffText(command.signature) + "\\fR\n";
-    std::string words;
-    for (const std::string_view word : command.words) {
-      words += (words.empty() ? "" : ", ") + std::string("\\fB") + roffText(word) + "\\fR";
-    }
-    out += (command.words.size() > 1 ? "Words: " : "Word: ") + words + ".\n";
-    out += "Serves: " + roffText(command.servedBy) + ".\n";
+    out += commandEntry(command);
   }
+  std::string extras;
+  for (const pipette::data::CommandInfo& command : pipette::data::Commands::Extras().List()) {
+    if (command.extra) extras += commandEntry(command);
+  }
+  if (extras.empty()) return out;
+  std::string unless;
+  for (const OptionSpec& spec : pipette::cli::optionTable()) {
+    if (spec.id == pipette::cli::OptionId::kBuiltinOnly) {
+      unless = ", unless \\fB\\-\\-" + roffText(spec.name) + "\\fR is given";
+    }
+  }
+  out += ".SS Extra commands\nCompiled pipes use these too" + unless +
+         "; a built-in command listed again here serves more kinds.\n" + extras;
   return out;
 }
 

@@ -22,7 +22,14 @@ std::vector<GivenPipe> pipesOf(const Options& options) {
   for (const SetOption& set : options.set) {
     pipes.push_back({set.pipe, "--set " + set.key + "=", "--set " + set.key});
   }
-  if (options.pipe) pipes.push_back({*options.pipe, "", ""});
+  if (!options.columns.empty()) {
+    for (std::size_t i = 0; i < options.columns.size(); ++i) {
+      std::string label = options.columns.size() > 1 ? "column " + std::to_string(i + 1) : "";
+      pipes.push_back({options.columns[i], options.columns.size() > 1 ? "-e " : "", label});
+    }
+  } else if (options.pipe) {
+    pipes.push_back({*options.pipe, "", ""});
+  }
   if (options.countBy) pipes.push_back({*options.countBy, "--count-by ", "--count-by"});
   if (options.sum) pipes.push_back({*options.sum, "--sum ", "--sum"});
   return pipes;
@@ -96,7 +103,27 @@ bool buildProgram(const Options& options, const std::vector<GivenPipe>& pipes,
     }
     program.set.push_back(std::move(field));
   }
-  if (options.pipe || options.countBy || options.sum) program.pipe = pipeAt(i);
+  for (const std::string& key : options.remove) {
+    SetField field{{}, {}, {}, {}};
+    data::appendJSONString(field.keyJson, key);
+    data::appendJSONKeyName(field.name, field.keyJson);
+    field.quoted = quotedPlainName(field.name);
+    for (const SetField& other : program.set) {
+      if (other.name == field.name) {
+        error = "--delete " + data::quote(key) + " names the same member as --set " +
+                data::quote(std::string_view(other.pipe.label).substr(6));
+        return false;
+      }
+    }
+    program.removed.push_back(std::move(field));
+  }
+  program.columnFormat = options.columnFormat;
+  program.header = options.header;
+  if (!options.columns.empty()) {
+    for (std::size_t c = 0; c < options.columns.size(); ++c) program.columns.push_back(pipeAt(i++));
+  } else if (options.pipe || options.countBy || options.sum) {
+    program.pipe = pipeAt(i);
+  }
   if (options.countBy) program.aggregate = AggregateKind::kCountBy;
   if (options.sum) program.aggregate = AggregateKind::kSum;
   return true;

@@ -40,8 +40,13 @@ struct SetField {
 struct LinesProgram {
   std::vector<LinesPipe> where;
   std::vector<SetField> set;
+  std::vector<SetField> removed;  // --delete KEY (no pipe)
   std::optional<LinesPipe> pipe;  // PIPE, or that of --count-by or --sum; never with --set
   AggregateKind aggregate = AggregateKind::kNone;  // what PIPE's results are for
+  // --tsv or --csv: the pipes of the columns (no PIPE then), and the names of --header.
+  ColumnFormat columnFormat = ColumnFormat::kNone;
+  std::vector<LinesPipe> columns;
+  std::vector<std::string> header;
   bool strictSet = false;
   OutputForm form;                            // of PIPE's results
   Style style;                                // of the messages

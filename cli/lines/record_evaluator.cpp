@@ -5,6 +5,7 @@
 
 #include "cli/diagnostics.hpp"
 #include "cli/lenient.hpp"
+#include "cli/lines/record_columns.hpp"
 #include "cli/lines/record_splice.hpp"
 #include "cli/output.hpp"
 #include "pipette/data/limits.hpp"
@@ -25,6 +26,7 @@ void RecordEvaluator::prepare() {
   for (const LinesPipe& pipe : program_.where) pipes.push_back(&pipe);
   for (const SetField& field : program_.set) pipes.push_back(&field.pipe);
   if (program_.pipe) pipes.push_back(&*program_.pipe);
+  for (const LinesPipe& column : program_.columns) pipes.push_back(&column);
   bool readMembers = !pipes.empty() && pipes.size() <= kMemberReads;
   for (const LinesPipe* pipe : pipes) {
     readMembers = readMembers && pipe->compiled != nullptr && pipe->compiled->leadingIndexKey();
@@ -123,9 +125,13 @@ RecordEvaluator::Written RecordEvaluator::evaluate(std::string_view text) {
     }
     if (!holds->asBool()) return Written::kNothing;
   }
-  if (!program_.set.empty()) {
+  if (!program_.set.empty() || !program_.removed.empty()) {
     stage_ = Stage::kSet;
     return setFields(text);
+  }
+  if (!program_.columns.empty()) {
+    stage_ = Stage::kPipe;
+    return writeRow(index, text);
   }
   if (!program_.pipe) return writeLine(text);
   stage_ = Stage::kPipe;
@@ -220,6 +226,9 @@ RecordEvaluator::Written RecordEvaluator::setFields(std::string_view text) {
     const SetField& field = program_.set[i];
     fields_.push_back({field.name, field.keyJson, jsonTexts_[i], field.quoted});
   }
+  for (const SetField& field : program_.removed) {
+    fields_.push_back({field.name, field.keyJson, {}, field.quoted, true});
+  }
   if (!appendSplicedRecord(*out_, text, fields_, splice_)) {
     // Not reached for a text the record reader took; kept as a failure of the record.
     failed_ = true;
@@ -254,6 +263,27 @@ RecordEvaluator::Written RecordEvaluator::writeLine(std::string_view text) {
   return Written::kLine;
 }
 
+RecordEvaluator::Written RecordEvaluator::writeRow(std::size_t first, std::string_view text) {
+  std::string& row = row_;
+  row.clear();
+  for (std::size_t i = 0; i < program_.columns.size(); ++i) {
+    if (i != 0) row.push_back(cellSeparator(program_.columnFormat));
+    const std::optional<data::Value> result = evaluatePipe(first + i, text);
+    if (!result) continue;  // failed, and reported: an empty cell
+    cell_.clear();
+    if (const auto error =
+            appendResult(cell_, *result, {.kind = false, .json = program_.form.json})) {
+      failed_ = true;
+      report(&program_.columns[i], error->message);
+      continue;
+    }
+    cell_.pop_back();  // its line feed
+    appendCell(row, cell_, program_.columnFormat);
+  }
+  out_->append(row).push_back('\n');
+  return Written::kLine;
+}
+
 RecordEvaluator::Written RecordEvaluator::writeResult(const data::Value& value) {
   if (program_.aggregate != AggregateKind::kNone) {
     // Added up, for the end of the run.
@@ -274,10 +304,15 @@ RecordEvaluator::Written RecordEvaluator::failRecord(Stage stage,
   failed_ = true;
   // A record that cannot be read cannot pass a --where.
   if (stage == Stage::kRead && !program_.where.empty()) return Written::kNothing;
-  if (!program_.set.empty()) {
+  if (!program_.set.empty() || !program_.removed.empty()) {
     if (program_.strictSet || !text) return Written::kNothing;
     if (unchanged == Unchanged::kLeftToCaller) return Written::kUnchanged;
     return writeLine(*text);
+  }
+  // A failed record's row has its cells, all empty, so that rows stay aligned with records.
+  if (!program_.columns.empty()) {
+    out_->append(program_.columns.size() - 1, cellSeparator(program_.columnFormat)).push_back('\n');
+    return Written::kLine;
   }
   // A record added up writes no line.
   if (program_.aggregate != AggregateKind::kNone) return Written::kNothing;

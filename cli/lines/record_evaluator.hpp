@@ -94,6 +94,8 @@ class RecordEvaluator {
   bool appendJson(std::string& json, const data::Value& value, const LinesPipe& pipe);
   Written writeLine(std::string_view text);
   Written writeResult(const data::Value& value);
+  // The row of --tsv or --csv, the columns' pipes from pipes_[first] on.
+  Written writeRow(std::size_t first, std::string_view text);
   // A record that failed at `stage` (`text`: its line, when it was read): what --where, --set
   // or PIPE make of it.
   Written failRecord(Stage stage, std::optional<std::string_view> text,
@@ -132,6 +134,8 @@ class RecordEvaluator {
   std::vector<std::string> jsonTexts_;
   std::vector<FieldValue> fields_;
   SpliceScratch splice_;
+  std::string row_;
+  std::string cell_;
 };
 
 }  // namespace pipette::cli

@@ -88,6 +88,7 @@ bool appendNewFields(std::string& out, std::string_view text, std::span<const Fi
   out.append(text.substr(0, insert));
   bool first = inside == close;
   for (const FieldValue& field : fields) {
+    if (field.remove) continue;  // no member has its name
     if (!first) out.push_back(',');
     first = false;
     out.append(field.keyJson).push_back(':');
@@ -126,26 +127,41 @@ void appendSplicedMembers(std::string& out, std::string_view text, const ObjectS
     out.append(text.substr(kept, end - kept));
     kept = end;
   };
+  // The end of the last member written, when one has been.
+  std::size_t lastKept = 0;
+  bool anyKept = false;
   for (std::size_t i = 0; i < members.size(); ++i) {
     const MemberSpan& m = members[i];
     const std::size_t f = fieldOf(text.substr(m.keyBegin, m.keyEnd - m.keyBegin), fields, scratch);
-    if (f == kNoField) continue;
-    if (placed.test(f)) {
-      // A later member with a key already set goes, with the separator before it (the first
-      // member is never one of those).
-      keepUpTo(members[i - 1].valueEnd);
+    if (f == kNoField) {
+      lastKept = m.valueEnd;
+      anyKept = true;
+      continue;
+    }
+    if (fields[f].remove && !anyKept) {
+      // A first member goes with the separator after it, up to the next key.
+      if (kept < m.keyBegin) keepUpTo(m.keyBegin);
+      kept = i + 1 < members.size() ? members[i + 1].keyBegin : m.valueEnd;
+      continue;
+    }
+    if (fields[f].remove || placed.test(f)) {
+      // A member taken out, or a later member with a key already set, goes with the separator
+      // before it.
+      if (kept < lastKept) keepUpTo(lastKept);
     } else {
       keepUpTo(m.valueBegin);
       out.append(fields[f].valueJson);
       placed.set(f);
+      lastKept = m.valueEnd;
+      anyKept = true;
     }
     kept = m.valueEnd;
   }
   // The fields the record lacks, after its last member.
   const std::size_t afterMembers = members.empty() ? spans.close : members.back().valueEnd;
-  bool first = members.empty();
+  bool first = !anyKept;
   for (std::size_t f = 0; f < fields.size(); ++f) {
-    if (placed.test(f)) continue;
+    if (placed.test(f) || fields[f].remove) continue;
     keepUpTo(std::max(kept, afterMembers));
     if (!first) out.push_back(',');
     first = false;

@@ -12,7 +12,9 @@
 // text is kept). When the key occurs more than once, the first place keeps the value and the
 // later members with that key are taken out, so that the record written has the key once and
 // every reader agrees on its value. A field that the record does not have is added after the
-// last member, in the order of the fields.
+// last member, in the order of the fields. A field to remove takes out every member with its name
+// and the separator next to it (the one before it, or for a first member the one after it), and
+// adds nothing when there is none.
 #pragma once
 
 #include <span>
@@ -29,6 +31,7 @@ struct FieldValue {
   std::string_view keyJson;    // the key as JSON text, quotes included, for a member added
   std::string_view valueJson;  // the value as JSON text
   std::string_view quoted;     // quotedPlainName(name)
+  bool remove = false;         // --delete: every member with the name is taken out instead
 };
 
 // `name` in double quotes when it is printable ASCII that JSON writes as it is (no `"`, no `\`),

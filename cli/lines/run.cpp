@@ -11,6 +11,7 @@
 #include "cli/input/inputs.hpp"
 #include "cli/lines/parallel.hpp"
 #include "cli/lines/progress.hpp"
+#include "cli/lines/record_columns.hpp"
 #include "cli/lines/record_evaluator.hpp"
 #include "cli/lines/thread_budget.hpp"
 
@@ -83,6 +84,15 @@ int runLines(const LinesProgram& program, const LinesInputOptions& options, Writ
   // worker alone is no faster than this thread.
   const unsigned threads = options.jobs <= 1 ? 1 : threadsWithinMemoryLimits(options.jobs + 1);
   const unsigned jobs = threads > 1 ? threads - 1 : 1;
+  if (!program.header.empty()) {
+    // The names of the columns, before every row.
+    std::string row;
+    for (std::size_t i = 0; i < program.header.size(); ++i) {
+      if (i != 0) row.push_back(cellSeparator(program.columnFormat));
+      appendCell(row, program.header[i], program.columnFormat);
+    }
+    out.append(row + "\n");
+  }
   try {
     if (jobs <= 1 || !runInParallel(inputs, program, jobs, out, err, counts, progress)) {
       runSequentially(inputs, program, out, err, counts, progress);

@@ -9,8 +9,12 @@
 // An interface for pipette's own programs as well: the tool ends its own work through it.
 // cli/README.md lists what the tool uses of the libraries; a change here is a change to the tool.
 //
-//   Result Transformer::Transform(std::string_view pipe) {
-//     return base::onOutOfMemory([&] { return tokenize(pipe); }, [] { return outOfMemory(); });
+//   int guarded(Work work) noexcept {  // the C interface: every call returns a code
+//     try {
+//       return base::onOutOfMemory(work, [] { return PIPETTE_OUT_OF_MEMORY; });
+//     } catch (...) {
+//       return PIPETTE_OTHER;
+//     }
 //   }
 #pragma once
 

@@ -14,8 +14,9 @@
 //   Result record = reader.Read(R"({"name":"AtEst","n":7})");
 //   EXPECT_EQ(record.value(), Value(AnyMap{{"name", "AtEst"}, {"n", Value::Int64(7)}}));
 //   bool found = false;
-//   EXPECT_EQ(reader.Member(R"({"a":1,"b":[2]})", "b", found).value(),
-//   Value(List{Value::Int64(2)})); EXPECT_TRUE(found);
+//   Result member = reader.Member(R"({"a":1,"b":[2]})", "b", found);
+//   EXPECT_EQ(member.value(), Value(List{Value::Int64(2)}));
+//   EXPECT_TRUE(found);
 //
 // Speed. A caller that reads many records keeps one reader and hands it record after record: it
 // keeps the parser's buffers between records (enough for records of 1 MiB; a longer record grows

@@ -252,6 +252,8 @@ static void namesCodesKindsAndSets(void) {
     const char text[] = "index:ms | >= 1000";
     pipette_pipe* pipe = NULL;
     CHECK(pipette_compile(extras, text, sizeof text - 1, &pipe, NULL) == PIPETTE_OK);
+    pipette_pipe_free(pipe);
+    pipe = NULL;
     CHECK(pipette_compile(NULL, text, sizeof text - 1, &pipe, NULL) != PIPETTE_OK);
     pipette_pipe* extrasPipe = NULL;
     CHECK(pipette_compile(extras, text, sizeof text - 1, &extrasPipe, NULL) == PIPETTE_OK);

@@ -24,6 +24,13 @@ void PrintTo(const Case& c, std::ostream* os) {
   for (const std::string& a : c.args) *os << "'" << a << "' ";
 }
 
+// `text` `count` times over.
+std::string repeated(std::string_view text, std::size_t count) {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) out.append(text);
+  return out;
+}
+
 class OneEvaluation : public ::testing::TestWithParam<Case> {};
 
 TEST_P(OneEvaluation, WritesResultMessagesAndStatus) {
@@ -102,12 +109,31 @@ INSTANTIATE_TEST_SUITE_P(
              "error: unknown command 'frobnicate'\n  ..." + std::string(37, 'a') +
                  " | frobnicate | prefix:" + std::string(30, 'b') + "...\n" + std::string(45, ' ') +
                  "^~~~~~~~~~\n"}},
+        // The window counts columns, not bytes: a character of four bytes takes one, an
+        // invalid byte the four of its escape; far beyond the window the line is not read.
+        Case{
+            {"--check", "static:" + repeated("\U0001F600", 300) + " | tolowr | prefix:\"" +
+                            std::string(600, '\xff') + "\""},
+            {3, "",
+             "error: unknown command 'tolowr'; did you mean 'tolower'?\n  ..." +
+                 repeated("\U0001F600", 37) + " | tolowr | prefix:\"" + repeated("\\xff", 7) +
+                 "...\n" + std::string(45, ' ') + "^~~~~~\n" + std::string(45, ' ') + "tolower\n"}},
         // --check shows what compiling says and evaluates nothing.
         Case{{"--check", "static:AtEst | strtolower"}, ok("")},
         Case{{"--check", "--builtin-only", "-d", "/nonexistent/x.json", "static:a | join"},
              {3, "",
               "error: 'join' is served by no kind of value\n  static:a | join\n"
               "             ^~~~\n"}},
+        // Pipes compile against the extras unless --builtin-only is given; --lenient evaluates
+        // as Transform does, which knows none of them (`??` is equals with the argument `?`).
+        Case{{"static:5 | >= 3"}, ok("true\n")},
+        Case{{"--check", "static:5 | >= abc"},
+             {3, "",
+              "error: '>=' compares a number with the text 'abc'\n  static:5 | >= abc\n"
+              "             ^~~~~~\n"}},
+        Case{{"--check", "--builtin-only", "static:5 | >= 3"},
+             {3, "", "error: unknown command '>='\n  static:5 | >= 3\n             ^~\n"}},
+        Case{{"--lenient", "static:a | ?? b"}, ok("false\n")},
         Case{{"--check", "--lenient", "x"},
              {2, "", "pipette: --check cannot be combined with --lenient\n" + std::string(kHint)}},
         // A fix-it line stands under the place of its fix, which may begin before the part.

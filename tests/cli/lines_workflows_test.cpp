@@ -90,6 +90,45 @@ TEST(Set, AFailedSetLeavesTheRecordUnchangedOrDropsIt) {
   });
 }
 
+TEST(Delete, TakesMembersOutKeepingTheRestsBytes) {
+  expectCases({
+      {{"-l", "--delete", "email", "--delete", "z"},
+       kPeople,
+       ok("{\"id\":7,\"n\":1.0e+2}\n{\"h\":\"old\",\"id\":8}\r\n{}\n")},
+      // With --set and --where; a key holding '.' in double quotes, as a path part.
+      {{"-l", "--where", "index:id | eq:8", "--delete", "\"a.b\"", "--set", "h=index:email"},
+       "{\"id\":7}\n{\"a.b\":1, \"id\":8,\"email\":\"b@y\"}\n",
+       ok("{\"id\":8,\"email\":\"b@y\",\"h\":\"b@y\"}\n")},
+      // A line that is no object is written unchanged, with its error.
+      {{"-l", "--delete", "a"},
+       "{\"a\":1}\n[1]\n",
+       {1, "{}\n[1]\n", "line 2: error: json: top-level value is not an object at offset 0\n"}},
+      {{"-l", "--delete", "user.email"},
+       "",
+       {2, "",
+        "pipette: option \"--delete\" needs a top-level KEY, not \"user.email\": a nested member "
+        "cannot be deleted; a key holding '.' goes in double quotes\n" +
+            std::string(kHint)}},
+      {{"-l", "--delete", "a", "--set", "a=static:1"},
+       "",
+       {2, "", "pipette: --delete \"a\" is set by --set too\n" + std::string(kHint)}},
+      {{"-l", "--delete", "a", "-e", "index:b"},
+       "",
+       {2, "",
+        "pipette: --delete cannot be combined with a PIPE: with --delete the record is written\n" +
+            std::string(kHint)}},
+      {{"--delete", "a"}, "", {2, "", "pipette: --delete needs --lines\n" + std::string(kHint)}},
+  });
+  std::string many;
+  for (int i = 0; i < 20000; ++i) {
+    many += "{\"i\":" + std::to_string(i) + ", \"drop\":[1,2], \"pad\":\"" + std::string(20, 'p') +
+            "\"}\n";
+  }
+  const Outcome one = run({"-l", "-j1", "--delete", "drop"}, many);
+  EXPECT_EQ(one.out.substr(0, 43), "{\"i\":0, \"pad\":\"pppppppppppppppppppp\"}\n{\"i\":");
+  EXPECT_EQ(run({"-l", "-j4", "--delete", "drop"}, many), one);
+}
+
 TEST(Where, KeepsTheRecordsWhosePipesAllYieldTrue) {
   const std::string input =
       "{\"ok\":true,\"n\":1}\n{\"ok\":false,\"n\":2}\n{\"ok\":\"true\",\"n\":3}\n"
@@ -374,7 +413,9 @@ TEST(Options, UsageErrorsOfTheLinesJobs) {
       {{"-l", "--set"}, "", usage("option \"--set\" needs KEY=PIPE")},
       {{"-l", "--where"}, "", usage("option \"--where\" needs a PIPE")},
       {{"-l", "-e"}, "", usage("option \"-e\" needs a PIPE")},
-      {{"-l", "-e", "x", "--pipe=y"}, "", usage("option \"--pipe\" given twice")},
+      {{"-l", "-e", "x", "--pipe=y"},
+       "",
+       usage("option \"--pipe\" given twice: several pipes are the columns of --tsv or --csv")},
       {{"-l", "--set", "a=x", "--set", "a=y"}, "", usage("--set \"a\" given twice")},
       {{"-l", "--set", "\xff=static:1", "--set", "\xfe=static:2"},
        "",

@@ -153,6 +153,36 @@ TEST(RecordSplice, KeepsEveryByteItDoesNotSet) {
   }
 }
 
+TEST(RecordSplice, RemovedMembersGoWithOneSeparator) {
+  const FieldValue b{"b", "\"b\"", "", "\"b\"", true};
+  const FieldValue a{"a", "\"a\"", "", "\"a\"", true};
+  const FieldValue h{"h", "\"h\"", "\"9f\"", "\"h\""};
+  const struct {
+    std::string_view text;
+    std::vector<FieldValue> fields;
+    std::string_view expected;
+  } cases[] = {
+      // Last, middle, first, only: the separator before it goes, or for the first the one after.
+      {R"({"a":1, "b" : 2})", {b}, R"([{"a":1}])"},
+      {R"({"a":1, "b" : [2,{"b":3}] ,"c":3})", {b}, R"([{"a":1 ,"c":3}])"},
+      {R"( { "b":2, "a":1} )", {b}, R"([ { "a":1} ])"},
+      {R"({ "b":2 })", {b}, R"([{  }])"},
+      // Every place of a duplicated key; two neighbours in a row; a key written with escapes.
+      {R"({"b":1,"a":2,"b":3})", {b}, R"([{"a":2}])"},
+      {R"({"b":1,"a":2,"c":3})", {b, a}, R"([{"c":3}])"},
+      {R"({"c":1,"a":2,"b":3})", {b, a}, R"([{"c":1}])"},
+      {R"({"b":1,"c":2})", {b}, R"([{"c":2}])"},
+      // A record without the member is written as it is; a set field still goes last.
+      {R"({"c":1})", {b}, R"([{"c":1}])"},
+      {R"({"a":1,"b":2})", {b, a, h}, R"([{"h":"9f"}])"},
+      {R"({"a":1,"b":2,"c":3})", {b, h}, R"([{"a":1,"c":3,"h":"9f"}])"},
+      {R"({"c":3,"b":2})", {b, h}, R"([{"c":3,"h":"9f"}])"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(spliced(c.text, c.fields), c.expected) << c.text;
+  }
+}
+
 // The splice without a scan, when no member can have a field's name, writes what the splice of
 // the scanned members writes.
 TEST(RecordSplice, NewFieldsWithoutAScanAsWithOne) {

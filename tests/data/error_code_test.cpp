@@ -47,21 +47,21 @@ TEST(ErrorCode, EachFailureCarriesItsCodeOnBothPaths) {
   for (const CodeCase& c : cases) {
     SCOPED_TRACE(c.pipe);
     Transformer t = NewTransformer(datasetWithIntegerKey());
-    const Result specified = t.Transform(c.pipe);
-    EXPECT_EQ(specified.code(), c.code) << specified.message();
-    EXPECT_EQ(specified.ok(), c.code == ErrorCode::None);
+    const Result transformed = t.Transform(c.pipe);
+    EXPECT_EQ(transformed.code(), c.code) << transformed.message();
+    EXPECT_EQ(transformed.ok(), c.code == ErrorCode::None);
     const Compilation compiled = Compile(c.pipe);
     ASSERT_TRUE(compiled.ok());
     const Evaluation e = compiled.pipe->Evaluate(Value(datasetWithIntegerKey()));
     EXPECT_EQ(e.code(), c.code) << e.message();
-    EXPECT_EQ(e.message(), specified.message());
+    EXPECT_EQ(e.message(), transformed.message());
     if (c.code == ErrorCode::None) continue;
-    ASSERT_NE(specified.error(), nullptr);
-    EXPECT_EQ(specified.error()->code, c.code);
+    ASSERT_NE(transformed.error(), nullptr);
+    EXPECT_EQ(transformed.error()->code, c.code);
     const std::optional<Diagnostic> d = e.error();
     ASSERT_TRUE(d.has_value());
     EXPECT_EQ(d->code, c.code);
-    EXPECT_EQ(d->message, specified.message());
+    EXPECT_EQ(d->message, transformed.message());
     EXPECT_EQ(d->command, e.failedCommand);
   }
 }

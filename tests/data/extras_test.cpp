@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pipette/data/commands.hpp"
+#include "pipette/data/internal/extra_command.hpp"
 #include "pipette/data/json.hpp"
 #include "pipette/data/pipe.hpp"
 #include "pipette/data/transformer.hpp"
@@ -52,6 +53,12 @@ std::string run(std::string_view pipe) {
 
 void expectTable(std::initializer_list<testing::PipeCase> cases) {
   for (const testing::PipeCase& c : cases) EXPECT_EQ(run(c.pipe), c.expected) << c.pipe;
+}
+
+// Every row of the extras' table runs a function (the table's own compile-time checks cannot test
+// a function's address under every compiler).
+TEST(Extras, EveryRowHasAFunction) {
+  for (const ExtraCommand& row : extraCommands()) EXPECT_NE(row.function, nullptr) << row.name;
 }
 
 TEST(Extras, DefaultStandsInForNilAndSilencesTheLookupBeforeIt) {
@@ -259,6 +266,12 @@ TEST(Extras, TemplatesAndChosenFields) {
       {"fields:ms,gone | tojson",
        "string {\"gone\":null,\"ms\":1500} | warning: path not found: gone"},
       {"fields:name,user.name", "compile: 'fields': two fields are named 'name' (byte 6)"},
+      // Each missing member is its own warning.
+      {"fields:gone,lost | tojson",
+       "string {\"gone\":null,\"lost\":null} | warning: path not found: gone | warning: path not "
+       "found: lost"},
+      {"format:\"{gone}{lost}\"",
+       "string  | warning: path not found: gone | warning: path not found: lost"},
   });
 }
 

@@ -79,6 +79,20 @@ TEST(RecordReader, FindsTheMemberALeadingIndexFinds) {
   }
 }
 
+// A view with no bytes at all (its pointer null, as std::string_view() has it), padded or not:
+// the empty text, which the dataset reader refuses, and no read through the null pointer.
+TEST(RecordReader, ReadsTheNullViewAsTheEmptyText) {
+  RecordReader reader;
+  const std::string expected = describe(parseJSONDataset(""));
+  for (const bool padded : {false, true}) {
+    SCOPED_TRACE(padded ? "padded" : "not padded");
+    EXPECT_EQ(describe(reader.Read(std::string_view(), padded)), expected);
+    bool found = true;
+    EXPECT_EQ(describe(reader.Member(std::string_view(), "a", found, padded)), expected);
+    EXPECT_FALSE(found);
+  }
+}
+
 // Long records, of shapes whose decoding takes from about twice to some 45 times their text,
 // under a memory limit lowered to 64 KiB so that they reach it within a few kilobytes: the short
 // ones, those the fast path reads and counts (and hands on when the count might pass the limit),

@@ -63,8 +63,13 @@ check "pipette \"static:a|sha" $'static:a|sha1\nstatic:a|sha256' -- pipette "\"s
 check "pipette 'static:a | prefix:s" "" -- pipette "'static:a | prefix:s"
 check "pipette -k 'md" "md5" -- pipette -k "'md"
 check "pipette -e 'nop | tob" $'nop | tobool\nnop | toboolean' -- pipette -e "'nop | tob"
-check "pipette -l --where 'index:a | e" $'index:a | empty\nindex:a | encodejson\nindex:a | eq\nindex:a | equal\nindex:a | equals' \
+check "pipette -l --where 'index:a | e" $'index:a | empty\nindex:a | encodejson\nindex:a | endswith\nindex:a | eq\nindex:a | equal\nindex:a | equals' \
   -- pipette -l --where "'index:a | e"
+# The extra commands' words, unless the line asks for the built-in set alone.
+check "pipette 'index:a | cont" "index:a | contains" -- pipette "'index:a | cont"
+check "pipette --builtin-only 'index:a | cont" "" -- pipette --builtin-only "'index:a | cont"
+check "pipette -l --builtin-only --where 'index:a | e" $'index:a | empty\nindex:a | encodejson\nindex:a | eq\nindex:a | equal\nindex:a | equals' \
+  -- pipette -l --builtin-only --where "'index:a | e"
 check "pipette -l --set 'k=index:a | md" "k=index:a | md5" -- pipette -l --set "'k=index:a | md"
 check "pipette -l --set k=md" "md5" -- pipette -l --set k = md
 # Files: the operands after the pipe, and every operand once an option gives the pipes.

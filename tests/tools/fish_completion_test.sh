@@ -36,6 +36,8 @@ check "pipette 'index:name | strto" $'index:name | strtolower\nindex:name | strt
 check "pipette 'static:a | prefix:s" ""
 check "pipette -e 'nop | tob" $'nop | tobool\nnop | toboolean'
 check "pipette -l --set 'k=index:a | md" "k=index:a | md5"
+check "pipette 'index:a | cont" "index:a | contains"
+check "pipette --builtin-only 'index:a | cont" ""
 check "pipette -l nop $work/rec" "$work/records.jsonl"
 check "pipette -l -enop $work/rec" "$work/records.jsonl"
 check "pipette -l --where=nop $work/rec" "$work/records.jsonl"

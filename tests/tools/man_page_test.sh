@@ -28,11 +28,15 @@ for option in $options; do
   fi
 done
 # The words of --commands, by the columns its header sets (the structural `|` and `:` aside),
-# against the words that the page's COMMANDS section gives each command.
+# and the extra commands it lists after them, against the words that the page's COMMANDS
+# section gives each command.
 words=$("$pipette" --commands | awk '
   NR == 1 { from = index($0, "WORDS"); to = index($0, "SERVED BY"); next }
   NF == 0 { exit }
   $1 > 2 { n = split(substr($0, from, to - from), w, " "); for (i = 1; i <= n; i++) print w[i] }')
+# The extra commands that --commands lists after the table, by the first word of each signature.
+words+=$'\n'$("$pipette" --commands | awk '/^Extra commands/ { extras = 1; next }
+  extras && /^  [^ ]/ { print $1 }')
 documented=$(sed -n '/^COMMANDS/,/^EXIT STATUS/p' <<<"$text" | grep -oE 'Words?: [^.]*' |
   sed -E 's/^Words?: //; s/, /\n/g')
 for word in $words; do

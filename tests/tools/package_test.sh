@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Debian packages of a built tree: `cpack -G DEB` makes pipette and libpipette-dev, with
-# dependencies from dpkg-shlibdeps; unpacked (dpkg -x) into a throw-away root, the root's tool
+# The Debian packages of a built tree: `cpack -G DEB` makes pipette and libpipette-dev (and, from a
+# build with shared libraries, libpipette0.1 with its shlibs file), with dependencies from
+# dpkg-shlibdeps; unpacked (dpkg -x) into a throw-away root, the root's tool
 # runs, its manual page and completions are where man and the shells look, and
 # examples/embed builds against the root's headers and libraries and prints what it should.
 # lintian finds no error in either package (when lintian is installed; said when it is not).
@@ -35,12 +36,17 @@ for f in '\./usr/include/pipette/data/transformer\.hpp' '\./usr/share/doc/libpip
   '\./usr/lib/([^/]+/)?libpipette-data\.(a|so)'; do
   grep -qxE "$f" <<<"$dev_contents" || fail "$(basename "$dev_deb") lacks $f"
 done
+shared=$(ls "$work/out"/libpipette[0-9]*.deb 2>/dev/null || true)
+if [ -n "$shared" ]; then
+  dpkg-deb -c "$shared" | awk '{ print $6 }' | grep -qE '/libpipette-data\.so\.[0-9]+\.[0-9]+$' ||
+    fail "$(basename "$shared") lacks libpipette-data.so with its soname"
+  dpkg-deb -I "$shared" shlibs | grep -q '^libpipette-data ' || fail "$(basename "$shared") has no shlibs"
+fi
 depends=$(dpkg-deb -f "$tool_deb" Depends)
 grep -q 'libc6 (>= ' <<<"$depends" || fail "pipette's Depends is not dpkg-shlibdeps': [$depends]"
 
 # Unpacked into a root of its own, the tool runs and documents itself.
-dpkg -x "$tool_deb" "$work/root"
-dpkg -x "$dev_deb" "$work/root"
+for deb in "$work/out"/*.deb; do dpkg -x "$deb" "$work/root"; done
 got=$("$work/root/usr/bin/pipette" --version)
 [ "$got" = "pipette $version" ] || fail "the packaged pipette --version says [$got], not [pipette $version]"
 page=$(MANWIDTH=80 man -l "$work/root/usr/share/man/man1/pipette.1.gz" 2>&1)
@@ -60,10 +66,10 @@ diff -u "$source_dir/examples/embed/expected_output.txt" "$work/embed.out" ||
 
 if command -v lintian >/dev/null; then
   status=0
-  lintian --fail-on error "$tool_deb" "$dev_deb" >"$work/lintian.log" 2>&1 || status=$?
+  lintian --fail-on error "$work/out"/*.deb >"$work/lintian.log" 2>&1 || status=$?
   grep -v 'running with root privileges' "$work/lintian.log" || true
   [ "$status" -eq 0 ] || fail "lintian finds errors (exit status $status)"
 else
   echo "package_test: lintian not run: not installed (Debian package lintian)"
 fi
-echo "package_test: $(basename "$tool_deb") and $(basename "$dev_deb") install and work"
+echo "package_test:" "$(cd "$work/out" && echo *.deb)" "install and work"

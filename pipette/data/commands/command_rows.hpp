@@ -15,7 +15,7 @@
 //
 // Adding a built-in command:
 //   1. Its family's file under commands/: its functions, and its row in kRows. Its key is the
-//      next after kLastBuiltinKey and its place the next after the last one (the specified keys
+//      next after kLastBuiltinKey and its place the next after the last one (the original keys
 //      1 to 54 and their places are fixed); a key beyond them gets its constant in the family's
 //      file. A new family is a new file, included and named in kFamilies in vocabulary.cpp.
 //   2. Its test, tests/data/<family>_test.cpp.

@@ -325,7 +325,7 @@ void runSteps(std::span<const Step> steps, std::size_t first, CurrentValue& curr
     const std::size_t before = warnings.size();
     if (previousWarnings != SIZE_MAX && current.get().isNil() && replacesMissing(steps[i])) {
       warnings.resize(previousWarnings);
-      report.warningSteps.pop_back();
+      report.warningSteps.resize(previousWarnings);
     }
     if (!applyCommand(steps[i], current, warnings, out, &report.thrown)) {
       report.failedStep = i;
@@ -333,7 +333,8 @@ void runSteps(std::span<const Step> steps, std::size_t first, CurrentValue& curr
     }
     previousWarnings = SIZE_MAX;
     if (warnings.size() != before) {
-      report.warningSteps.push_back(static_cast<std::uint32_t>(i));
+      // One step for each warning: an extra (fields, format) may record several.
+      report.warningSteps.resize(warnings.size(), static_cast<std::uint32_t>(i));
       previousWarnings = before;
     }
   }

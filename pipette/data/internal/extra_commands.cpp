@@ -39,8 +39,9 @@ consteval std::array<ExtraCommand, rowCount()> gatherRows() {
       if ((row.serves == 0) == row.words.empty()) {
         throw "extra commands: a row has words of its own or serves a built-in command";
       }
-      if (row.function == nullptr || row.kinds.empty())
-        throw "extra commands: a row serves nothing";
+      // A row without a function is caught by the extras' tests: g++ cannot compare a function's
+      // address with null while compiling under -fsanitize=undefined.
+      if (row.kinds.empty()) throw "extra commands: a row serves nothing";
       rows[at++] = row;
     }
   }

@@ -271,7 +271,8 @@ struct RecordReader::Parser {
   const dom::object* fastObject(std::string_view text, bool padded, std::size_t limit,
                                 dom::object& object) {
     dom::element doc;
-    if (!mayTakeFast(text.size(), limit)) return nullptr;
+    // An empty text is no object; the parser would take its pointer, null in an empty view.
+    if (text.empty() || !mayTakeFast(text.size(), limit)) return nullptr;
     if (parse(text, padded, doc) != nullptr) {
       object = doc.get_object().value_unsafe();
       if (text.size() <= limit / 64 || tookExactly(text, tallyOfRecord(object), limit)) {
