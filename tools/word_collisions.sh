@@ -5,7 +5,7 @@
 # rest (`index:address` reads as `add` + `ress`), so each new word costs some keys their bare
 # spelling. This counts, over the lowercase words of three letters or more of a word list
 # (Debian's wamerican: `apt-get install wamerican`, /usr/share/dict/american-english), how many
-# `pipette --check` refuses or warns about after `index:`, compiled against the built-in
+# `pipette --check` refuses after `index:` (an error), compiled against the built-in
 # commands alone and against the extras (the default).
 #
 # Usage: tools/word_collisions.sh PIPETTE [WORDLIST]
@@ -32,8 +32,8 @@ trap 'rm -rf "$work"' EXIT
 
 LC_ALL=C grep -E '^[a-z]{3,}$' "$list" | LC_ALL=C sort -u >"$work/words"
 
-# The words whose `index:WORD` draws a diagnostic, for one set (extra options in "$@"). The
-# pipes go in batches of --where options; each diagnostic quotes its pipe on the line after it.
+# The words whose `index:WORD` draws an error, for one set (extra options in "$@"). The pipes go
+# in batches of --where options; each diagnostic quotes its pipe on the line after it.
 collisions() {
   local out=$1
   shift
@@ -45,7 +45,10 @@ collisions() {
     "$pipette" --check --color=never --lines "$@" "${args[@]}" 2>>"$out.raw" || true
     rm -f "$batch"
   done
-  LC_ALL=C sed -n 's/^  --where index:\([a-z]*\)$/\1/p' "$out.raw" | LC_ALL=C sort -u >"$out"
+  # Only errors count: a warning (such as that a --where pipe yields no boolean) needs no quotes.
+  LC_ALL=C awk '/^error: / { error = 1; next }
+                error && /^  --where index:[a-z]*$/ { sub(/^  --where index:/, ""); print }
+                { error = 0 }' "$out.raw" | LC_ALL=C sort -u >"$out"
 }
 
 collisions "$work/builtin" --builtin-only

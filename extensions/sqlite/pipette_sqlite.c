@@ -9,6 +9,7 @@
  *
  *   pipette(PIPE, JSON)          the compiled PIPE over the JSON object in JSON, whose members it
  *                                reads with index; a NULL JSON is the empty dataset
+ *   pipette_builtin(PIPE, JSON)  the same, with PIPE compiled against the built-in commands alone
  *   pipette_lenient(PIPE, JSON)  the same, evaluated as the library's Transform evaluates it:
  *                                not compiled, every text accepted as the lexer reads it
  *   pipette_check(PIPE)          NULL for a pipe that compiles, else its diagnostics, one a line
@@ -25,6 +26,11 @@
  * MESSAGE" (without "command K: " for an error in no one command, such as JSON that does not
  * decode); a failed index lookup is not an error: it gives nil. Memory running out is
  * SQLITE_NOMEM, a result past the size limit SQLITE_TOOBIG.
+ *
+ * pipette, pipette_check and pipette_each compile against the extra commands (the built-in ones
+ * and the extras: `??`, `>=`, `@PATH`, ...), as the pipette tool does by default; pipette_builtin
+ * against the built-in commands alone (the tool's --builtin-only). pipette_lenient takes no set:
+ * it evaluates as Transform does.
  *
  * A constant PIPE is compiled once per statement: the compiled pipe is kept as the argument's
  * auxiliary data, and pipette_each keeps the last pipe it compiled in its cursor.
@@ -242,6 +248,18 @@ static int textOf(sqlite3_value* value, const char** text, size_t* length) {
   return 1;
 }
 
+/* The extra commands' set, which pipette, pipette_check and pipette_each compile against. Sets
+ * live for the whole process. */
+static const pipette_commands* extraCommands(void) {
+  static const char kName[] = "extras";
+  return pipette_commands_find(kName, sizeof kName - 1);
+}
+
+/* The set a function was registered with (its user data). */
+static const pipette_commands* commandsOf(sqlite3_context* context) {
+  return (const pipette_commands*)sqlite3_user_data(context);
+}
+
 /* True iff `pipe` was compiled from exactly these bytes. */
 static int compiledFrom(const pipette_pipe* pipe, const char* text, size_t length) {
   size_t compiledLength = 0;
@@ -274,7 +292,7 @@ static void pipetteFunction(sqlite3_context* context, int argc, sqlite3_value** 
   if (pipe == NULL || !compiledFrom(pipe, text, length)) {
     pipette_diagnostics* diagnostics = NULL;
     pipe = NULL;
-    const int code = pipette_compile(NULL, text, length, &pipe, &diagnostics);
+    const int code = pipette_compile(commandsOf(context), text, length, &pipe, &diagnostics);
     if (code != PIPETTE_OK) {
       setError(context, code, diagnostics != NULL ? compileErrorText(diagnostics) : NULL);
       pipette_diagnostics_free(diagnostics);
@@ -354,7 +372,7 @@ static void checkFunction(sqlite3_context* context, int argc, sqlite3_value** ar
   }
   pipette_pipe* pipe = NULL;
   pipette_diagnostics* diagnostics = NULL;
-  const int code = pipette_compile(NULL, text, length, &pipe, &diagnostics);
+  const int code = pipette_compile(commandsOf(context), text, length, &pipe, &diagnostics);
   pipette_pipe_free(pipe);
   if (code == PIPETTE_OK) {
     sqlite3_result_null(context);
@@ -502,7 +520,7 @@ static int eachFilter(sqlite3_vtab_cursor* base, int plan, const char* planText,
     pipette_pipe_free(cursor->pipe);
     cursor->pipe = NULL;
     pipette_diagnostics* diagnostics = NULL;
-    const int code = pipette_compile(NULL, text, length, &cursor->pipe, &diagnostics);
+    const int code = pipette_compile(extraCommands(), text, length, &cursor->pipe, &diagnostics);
     char* error = code != PIPETTE_OK && diagnostics != NULL ? compileErrorText(diagnostics) : NULL;
     pipette_diagnostics_free(diagnostics);
     if (code != PIPETTE_OK) return eachFail(cursor, code, error);
@@ -591,14 +609,21 @@ __attribute__((visibility("default")))
   SQLITE_EXTENSION_INIT2(api);
   (void)error;
   const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
-  int rc = sqlite3_create_function(db, "pipette", 2, flags | kResultSubtype, NULL, pipetteFunction,
-                                   NULL, NULL);
+  /* The sets are constant: the casts only pass them through SQLite's user data. */
+  void* const extras = (void*)extraCommands();
+  void* const builtin = (void*)pipette_commands_builtin();
+  int rc = sqlite3_create_function(db, "pipette", 2, flags | kResultSubtype, extras,
+                                   pipetteFunction, NULL, NULL);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_create_function(db, "pipette_builtin", 2, flags | kResultSubtype, builtin,
+                                 pipetteFunction, NULL, NULL);
+  }
   if (rc == SQLITE_OK) {
     rc = sqlite3_create_function(db, "pipette_lenient", 2, flags | kResultSubtype, NULL,
                                  lenientFunction, NULL, NULL);
   }
   if (rc == SQLITE_OK) {
-    rc = sqlite3_create_function(db, "pipette_check", 1, flags, NULL, checkFunction, NULL, NULL);
+    rc = sqlite3_create_function(db, "pipette_check", 1, flags, extras, checkFunction, NULL, NULL);
   }
   if (rc == SQLITE_OK) rc = sqlite3_create_module(db, "pipette_each", &eachModule, NULL);
   return rc;

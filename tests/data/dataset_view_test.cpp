@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "pipette/data/commands.hpp"
@@ -273,6 +274,30 @@ TEST(EvaluateBatch, EvaluatesEachViewAndReportsANullOne) {
   EXPECT_EQ(describe(out[3]), describe(untouched));
   std::vector<Evaluation> shorter(2, untouched);
   EXPECT_EQ(pipe.EvaluateBatch(views, shorter), 2u);
+}
+
+// Threads evaluating pipes over one view at once: the view is only read, and every path (one
+// member, the whole map, nothing) shares nothing else (the Concurrency suites run under
+// ThreadSanitizer too).
+TEST(Concurrency, ThreadsEvaluateOverOneViewAtOnce) {
+  const Map map = kDatasets[0];
+  const MapView view(map);
+  const Pipe pipes[] = {*Compile("index:name | strtoupper").pipe, *Compile("tojson").pipe,
+                        *Compile("static:x | suffix:y").pipe};
+  std::vector<std::string> expected;
+  for (const Pipe& pipe : pipes) expected.push_back(describe(pipe.Evaluate(Value(map))));
+  std::vector<int> wrong(4, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 3000; ++i) {
+        const std::size_t which = static_cast<std::size_t>(i + t) % 3;
+        if (describe(pipes[which].Evaluate(view)) != expected[which]) ++wrong[t];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 }  // namespace

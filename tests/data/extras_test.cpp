@@ -189,6 +189,9 @@ TEST(Extras, Patterns) {
       {"index:email | regexfind:\"[0-9]+\"", "nil <nil>"},
       {"index:name | regexreplace:\"(\\\\w+) (\\\\w+)\" \"\\\\2, \\\\1\"", "string Lee, Ann"},
       {"index:csv | regexreplace:a A", "string b,A,c,A"},
+      // Empty matches: one before each character and one at the end, characters kept whole.
+      {"static:\"é1\" | regexreplace:\"\" -", "string -é-1-"},
+      {"static:abc | regexreplace:\"b*\" \"[\\\\0]\"", "string []a[b][]c[]"},
       // Bad patterns and replacements are refused when compiling, at the argument.
       {"index:email | ~ \"a(\"",
        "compile: '~': bad pattern: missing ): a( (byte 1 of the pattern)"},

@@ -120,6 +120,15 @@ check check "SELECT pipette_check('index:name | tolower'), pipette_check('static
 command 3: error: numbers carry no sign: '-3' reads as the word '-' and the number 3; to subtract 3, write 'subtract:3'"
 
 # Lenient: as Transform reads the text (md55 runs md5), without compiling.
+# pipette, pipette_check and pipette_each compile against the extra commands; pipette_builtin
+# against the built-in ones alone.
+check extras "SELECT pipette('index:ms | >= 1000', '{\"ms\":1500}'), pipette('index:level | ?? unknown', '{}'),
+  pipette_check('index:ms | >= 1000'), (SELECT count(*) FROM pipette_each('@a.b', '{\"a\":{\"b\":[1,2]}}'))" \
+  "1|unknown|NULL|2"
+check_error builtin_alone "SELECT pipette_builtin('index:ms | >= 1000', '{\"ms\":1500}')" \
+  "unknown command '>='"
+check builtin_same "SELECT pipette_builtin('index:name | tolower', '{\"name\":\"AtEst\"}')" "atest"
+
 check lenient "SELECT pipette_lenient('index:name | md55', '{\"name\":\"a\"}')" \
   "0cc175b9c0f1b6a831c399e269772661"
 

@@ -58,7 +58,8 @@ def _map_json_lines(
 ) -> Iterator[Any]:
     """As map_json, over the JSON Lines of `file`, a binary file object (open(path, "rb"),
     gzip.open(path), sys.stdin.buffer), read in large blocks: one record per line; lines of
-    nothing but spaces, tabs and carriage returns are no records."""
+    nothing but spaces, tabs and carriage returns are no records. A line longer than 1 GiB is
+    not kept: its record fails ("line too long", as with `pipette --lines`)."""
     return _results(self._json_lines_batches(file, output, errors))
 
 

@@ -41,6 +41,10 @@ class Commands:
     """The built-in commands, and Python callables added with define()."""
 
     def __init__(self) -> None: ...
+    @staticmethod
+    def named(name: str) -> Commands: ...
+    @property
+    def name(self) -> str: ...
     def define(
         self,
         words: Union[str, Sequence[str]],

@@ -58,18 +58,42 @@ def _printable(text: str) -> str:
     return "".join(" " if ord(c) < 0x20 or ord(c) == 0x7F else c for c in text)
 
 
+# A pipe longer than this many characters is shown as a window of the part with this many
+# characters on each side, as the command-line tool shows it: a long pipe with many faults would
+# otherwise be repeated whole under each of them.
+_MAX_SHOWN = 120
+_CONTEXT = 40
+
+
+def _window(pipe: str, offset: int, length: int) -> Tuple[str, int, range]:
+    """The text shown for the part [offset, offset + length) of the pipe, "..." where it is cut;
+    the character of the shown text where the pipe's first character would stand; and the places
+    of the pipe shown (its characters and the place after the last)."""
+    if len(pipe) <= _MAX_SHOWN:
+        return _printable(pipe), 0, range(len(pipe) + 1)
+    begin = max(0, min(offset, len(pipe)) - _CONTEXT)
+    end = min(len(pipe), offset + length + _CONTEXT)
+    before = "..." if begin > 0 else ""
+    after = "..." if end < len(pipe) else ""
+    return before + _printable(pipe[begin:end]) + after, len(before) - begin, range(begin, end + 1)
+
+
 def _caret(pipe: str, offset: int, length: int) -> str:
-    return "  " + _printable(pipe) + "\n  " + " " * offset + "^" + "~" * max(length - 1, 0)
+    shown, shift, _ = _window(pipe, offset, length)
+    return "  " + shown + "\n  " + " " * (offset + shift) + "^" + "~" * max(length - 1, 0)
 
 
 def display(pipe: str, diagnostics: Sequence[Diagnostic]) -> str:
     """The diagnostics as the command-line tool shows them: per diagnostic its severity and
-    message, the pipe, and a caret under the part it is about."""
+    message, the pipe (a window of it around the part, when it is long), and a caret under the
+    part it is about."""
     lines = []
     for d in diagnostics:
         lines.append(f"{d.severity}: {d.message}\n{_caret(pipe, d.offset, d.length)}")
         if d.fix is not None and d.fix.replacement:
-            lines.append("  " + " " * d.fix.offset + _printable(d.fix.replacement))
+            _, shift, places = _window(pipe, d.offset, d.length)
+            if d.fix.offset in places:
+                lines.append("  " + " " * (d.fix.offset + shift) + _printable(d.fix.replacement))
     return "\n".join(lines)
 
 

@@ -34,20 +34,20 @@ struct Span {
 };
 
 // A byte span of `text` in characters.
-Span characterSpan(std::string_view text, std::size_t offset, std::size_t length) {
-  offset = std::min(offset, text.size());
-  const std::size_t begin = characterOffset(text, offset);
-  const std::size_t end = characterOffset(text, offset + std::min(length, text.size() - offset));
+Span characterSpan(CharacterOffsets& characters, std::size_t offset, std::size_t length) {
+  offset = std::min(offset, characters.text().size());
+  const std::size_t begin = characters(offset);
+  const std::size_t end = characters(offset + std::min(length, characters.text().size() - offset));
   return {begin, end - begin};
 }
 
 }  // namespace
 
-py::object diagnosticObject(std::string_view pipe, const data::Diagnostic& d) {
-  const Span span = characterSpan(pipe, d.offset, d.length);
+py::object diagnosticObject(CharacterOffsets& characters, const data::Diagnostic& d) {
+  const Span span = characterSpan(characters, d.offset, d.length);
   py::object fix = py::none();
   if (d.fix) {
-    const Span fixSpan = characterSpan(pipe, d.fix->offset, d.fix->length);
+    const Span fixSpan = characterSpan(characters, d.fix->offset, d.fix->length);
     fix = classes().fix(fixSpan.offset, fixSpan.length, stringToPython(d.fix->replacement));
   }
   return classes().diagnostic(std::string(data::to_string(d.severity)), d.message, span.offset,
@@ -66,18 +66,24 @@ void loadErrorClasses() {
 }
 
 std::size_t characterOffset(std::string_view text, std::size_t byteOffset) noexcept {
-  if (byteOffset > text.size()) byteOffset = text.size();
-  std::size_t characters = 0;
-  for (std::size_t i = 0; i < byteOffset; ++i) {
-    // Every byte but a continuation byte (10xxxxxx) begins a character.
-    if ((static_cast<unsigned char>(text[i]) & 0xC0U) != 0x80U) ++characters;
-  }
-  return characters;
+  return CharacterOffsets(text)(byteOffset);
+}
+
+std::size_t CharacterOffsets::operator()(std::size_t byteOffset) noexcept {
+  byteOffset = std::min(byteOffset, text_.size());
+  // Every byte but a continuation byte (10xxxxxx) begins a character.
+  const auto begins = [this](std::size_t i) {
+    return (static_cast<unsigned char>(text_[i]) & 0xC0U) != 0x80U;
+  };
+  for (; byte_ < byteOffset; ++byte_) characters_ += begins(byte_) ? 1 : 0;
+  for (; byte_ > byteOffset; --byte_) characters_ -= begins(byte_ - 1) ? 1 : 0;
+  return characters_;
 }
 
 void raisePipeError(std::string_view pipe, std::span<const data::Diagnostic> diagnostics) {
   py::list objects;
-  for (const data::Diagnostic& d : diagnostics) objects.append(diagnosticObject(pipe, d));
+  CharacterOffsets characters(pipe);
+  for (const data::Diagnostic& d : diagnostics) objects.append(diagnosticObject(characters, d));
   const data::Result fixed = data::ApplyFixes(pipe, diagnostics);
   bool anyFix = false;
   for (const data::Diagnostic& d : diagnostics) anyFix = anyFix || d.fix.has_value();
@@ -89,8 +95,9 @@ void raisePipeError(std::string_view pipe, std::span<const data::Diagnostic> dia
 }
 
 void warnCompileWarnings(const data::Pipe& pipe) {
+  CharacterOffsets characters(pipe.text());
   for (const data::Diagnostic& d : pipe.warnings()) {
-    const py::object warning = classes().pipeWarning(pipe.text(), diagnosticObject(pipe.text(), d));
+    const py::object warning = classes().pipeWarning(pipe.text(), diagnosticObject(characters, d));
     // warnings.warn from C code: stack level 1 is the Python code that called compile.
     py::module_::import("warnings").attr("warn")(warning, py::arg("stacklevel") = 1);
   }
@@ -98,8 +105,9 @@ void warnCompileWarnings(const data::Pipe& pipe) {
 
 py::object evaluationError(std::string_view pipe, const data::Diagnostic& error,
                            std::optional<std::size_t> record, py::object cause) {
+  CharacterOffsets characters(pipe);
   const Span span =
-      error.command != 0 ? characterSpan(pipe, error.offset, error.length) : Span{0, 0};
+      error.command != 0 ? characterSpan(characters, error.offset, error.length) : Span{0, 0};
   py::object exception = classes().evaluationError(
       error.message, std::string(pipe), error.command, span.offset, span.length,
       record ? py::cast(*record) : py::none(), data::to_string(error.code));
@@ -127,8 +135,9 @@ void warnMissingKeys(std::string_view pipe, std::span<const data::Diagnostic> wa
                      std::optional<std::size_t> record) {
   if (warnings.empty()) return;
   static const py::handle warn = py::object(py::module_::import("warnings").attr("warn")).release();
+  CharacterOffsets characters(pipe);
   for (const data::Diagnostic& d : warnings) {
-    const Span span = characterSpan(pipe, d.offset, d.length);
+    const Span span = characterSpan(characters, d.offset, d.length);
     const py::object warning = classes().missingKeyWarning(
         d.message, std::string(pipe), d.command, span.offset, span.length,
         record ? py::cast(*record) : py::none(), data::to_string(d.code));

@@ -32,8 +32,25 @@ void loadErrorClasses();
 // The number of characters in the first `byteOffset` bytes of the UTF-8 `text`.
 [[nodiscard]] std::size_t characterOffset(std::string_view text, std::size_t byteOffset) noexcept;
 
-// The pipette.Diagnostic of `d`, a diagnostic of `pipe`.
-[[nodiscard]] py::object diagnosticObject(std::string_view pipe, const data::Diagnostic& d);
+// Byte offsets of one UTF-8 text as character offsets, each counted on from the one asked before
+// (forwards or backwards), so that the places of a list of diagnostics, which come in the order
+// of the text, cost one pass over it rather than one each. Needs no GIL. The text must outlive
+// it.
+class CharacterOffsets {
+ public:
+  explicit CharacterOffsets(std::string_view text) noexcept : text_(text) {}
+  // The number of characters in the first `byteOffset` bytes (all of them, past the end).
+  [[nodiscard]] std::size_t operator()(std::size_t byteOffset) noexcept;
+  [[nodiscard]] std::string_view text() const noexcept { return text_; }
+
+ private:
+  std::string_view text_;
+  std::size_t byte_ = 0;        // the offset asked last
+  std::size_t characters_ = 0;  // the characters before it
+};
+
+// The pipette.Diagnostic of `d`, a diagnostic of the text of `characters`.
+[[nodiscard]] py::object diagnosticObject(CharacterOffsets& characters, const data::Diagnostic& d);
 
 // Raises PipeError for a pipe that did not compile.
 [[noreturn]] void raisePipeError(std::string_view pipe,

@@ -6,6 +6,7 @@
 #include <array>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -225,18 +226,48 @@ yet), no kind, or arguments out of order.
            "Every command as a dict: words, served_by, signature, summary, builtin.")
       .def("__copy__",
            [](const PyCommands& self) {
-             return PyCommands{self.commands, py::list(self.definitions)};
+             return PyCommands{self.commands, py::list(self.definitions), self.base};
            })
-      .def(py::pickle([](const PyCommands& self) { return py::tuple(self.definitions); },
-                      [](const py::tuple& definitions) {
-                        PyCommands restored;
-                        for (const py::handle d : definitions) {
-                          const py::tuple definition = py::reinterpret_borrow<py::tuple>(d);
-                          define(restored, definition[0], definition[1], definition[2],
-                                 definition[3], definition[4].cast<std::string>());
-                        }
-                        return restored;
-                      }));
+      .def_static(
+          "named",
+          [](const std::string& name) {
+            std::optional<data::Commands> named = data::Commands::Named(name);
+            if (!named) throw py::value_error("no command set is named '" + name + "'");
+            return PyCommands{std::move(*named), py::list(), name.empty() ? "builtin" : name};
+          },
+          py::arg("name"),
+          R"doc(
+The command set of that name: "builtin" (the built-in commands, as Commands() makes them) or
+"extras" (the built-in commands and the extra ones for record work: ??, >=, contains, ~, @,
+format, fields, list commands; docs/extras.md). Raises ValueError for another name. A set made
+from a named one pickles by that name and its definitions.
+)doc")
+      .def_property_readonly(
+          "name", [](const PyCommands& self) { return self.base; },
+          "The named set this one was made from: \"builtin\" or \"extras\".")
+      // Pickled as the base set's name and the definitions made on it.
+      .def(py::pickle(
+          [](const PyCommands& self) {
+            return py::make_tuple(self.base, py::tuple(self.definitions));
+          },
+          [](const py::tuple& state) {
+            PyCommands restored;
+            py::tuple definitions = state;
+            if (state.size() == 2 && py::isinstance<py::str>(state[0])) {
+              const std::string name = state[0].cast<std::string>();
+              std::optional<data::Commands> named = data::Commands::Named(name);
+              if (!named) throw py::value_error("no command set is named '" + name + "'");
+              restored.commands = std::move(*named);
+              restored.base = name;
+              definitions = state[1].cast<py::tuple>();
+            }
+            for (const py::handle d : definitions) {
+              const py::tuple definition = py::reinterpret_borrow<py::tuple>(d);
+              define(restored, definition[0], definition[1], definition[2], definition[3],
+                     definition[4].cast<std::string>());
+            }
+            return restored;
+          }));
 }
 
 }  // namespace pipette::python

@@ -14,6 +14,8 @@
 
 #include <pybind11/pybind11.h>
 
+#include <string>
+
 #include "pipette/data/commands.hpp"
 
 namespace pipette::python {
@@ -24,6 +26,8 @@ struct PyCommands {
   data::Commands commands;
   // One tuple (words, function, kinds, arguments, summary) per definition, in order.
   py::list definitions;
+  // The named set the definitions were made on: "builtin" or "extras" (Commands::Named).
+  std::string base = "builtin";
 };
 
 // Registers Commands and Argument's use in `module`.

@@ -27,7 +27,7 @@ PyPipe compile(const std::string& text, const py::object& commands) {
   PyPipe made{std::move(*compiled.pipe), py::none(), py::object()};
   if (set != nullptr) {
     // A copy: defining more commands in the caller's set later leaves this pipe's set as it is.
-    made.commands = py::cast(PyCommands{set->commands, py::list(set->definitions)});
+    made.commands = py::cast(PyCommands{set->commands, py::list(set->definitions), set->base});
   }
   if (const auto key = made.pipe.leadingIndexKey()) made.leadingKey = stringToPython(*key);
   warnCompileWarnings(made.pipe);
@@ -138,8 +138,9 @@ py::object transform(const std::string& text, const py::object& dataset) {
 
 py::list diagnostics(const PyPipe& self) {
   py::list out;
+  CharacterOffsets characters(self.pipe.text());
   for (const data::Diagnostic& d : self.pipe.warnings()) {
-    out.append(diagnosticObject(self.pipe.text(), d));
+    out.append(diagnosticObject(characters, d));
   }
   return out;
 }
@@ -191,7 +192,7 @@ A Pipe pickles as its text and its command set, so that it can be shipped to oth
           [](const PyPipe& self) -> py::object {
             if (self.commands.is_none()) return py::none();
             const auto& set = self.commands.cast<const PyCommands&>();
-            return py::cast(PyCommands{set.commands, py::list(set.definitions)});
+            return py::cast(PyCommands{set.commands, py::list(set.definitions), set.base});
           },
           "A copy of the Commands it was compiled against, or None for the built-in ones.")
       .def_property_readonly("warnings", &diagnostics,

@@ -12,6 +12,7 @@
 #include "bindings/python/src/convert.hpp"
 #include "bindings/python/src/errors.hpp"
 #include "pipette/data/json.hpp"
+#include "pipette/data/limits.hpp"
 #include "pipette/data/record_reader.hpp"
 
 namespace pipette::python {
@@ -134,15 +135,29 @@ struct Batch {
   std::vector<py::object> keep;
   std::deque<std::string> copies;
   std::vector<std::string_view> records;
+  std::vector<std::size_t> overlong;  // the records that are lines too long, kept as "" only
   std::size_t bytes = 0;
 
   void clear() {
     keep.clear();
     copies.clear();
     records.clear();
+    overlong.clear();
     bytes = 0;
   }
 };
+
+// The longest line map_json_lines keeps, as `pipette --lines`: a longer one is dropped as it is
+// read, and its record fails.
+constexpr std::size_t kMaxLineSize = data::kMaxResultSize;
+
+data::Evaluation overlongLine() {
+  data::Evaluation failed;
+  failed.result =
+      data::Error{"line too long (more than " + std::to_string(kMaxLineSize) + " bytes)",
+                  data::ErrorCode::ResultTooLarge};
+  return failed;
+}
 
 // Where a batch's records come from: an iterable of records, or a binary file of JSON Lines.
 class RecordSource {
@@ -229,34 +244,64 @@ class LinesSource final : public RecordSource {
                                  static_cast<std::size_t>(PyBytes_GET_SIZE(chunk.ptr())));
     if (bytes.empty()) {
       ended_ = true;
-      if (!carry_.empty()) addLine(batch, batch.copies.emplace_back(std::move(carry_)));
+      if (dropping_) {
+        addOverlong(batch);
+      } else if (!carry_.empty()) {
+        addLine(batch, batch.copies.emplace_back(std::move(carry_)));
+      }
       carry_.clear();
       return;
     }
     std::size_t start = 0;
     for (std::size_t end = bytes.find('\n'); end != std::string_view::npos;
          end = bytes.find('\n', start)) {
-      if (!carry_.empty()) {
-        carry_.append(bytes.substr(start, end - start));
+      const std::string_view rest = bytes.substr(start, end - start);
+      if (dropping_ || carry_.size() + rest.size() > kMaxLineSize) {
+        addOverlong(batch);
+      } else if (!carry_.empty()) {
+        carry_.append(rest);
         addLine(batch, batch.copies.emplace_back(std::move(carry_)));
         carry_.clear();
       } else {
-        addLine(batch, bytes.substr(start, end - start));
+        addLine(batch, rest);
       }
       start = end + 1;
     }
-    carry_.append(bytes.substr(start));
+    // The start of a line that a later chunk ends; one past the limit is not kept.
+    const std::string_view rest = bytes.substr(start);
+    if (!dropping_ && carry_.size() + rest.size() > kMaxLineSize) {
+      dropping_ = true;
+      carry_ = std::string();
+    }
+    if (!dropping_) carry_.append(rest);
     batch.keep.push_back(std::move(chunk));
   }
 
   static void addLine(Batch& batch, std::string_view line) {
     if (blank(line)) return;
+    if (line.size() > kMaxLineSize) {
+      addOverlongRecord(batch);
+      return;
+    }
     batch.records.push_back(line);
     batch.bytes += line.size();
   }
 
+  // The line being read is too long: its record fails, and the rest of it is skipped.
+  void addOverlong(Batch& batch) {
+    addOverlongRecord(batch);
+    dropping_ = false;
+    carry_ = std::string();
+  }
+
+  static void addOverlongRecord(Batch& batch) {
+    batch.overlong.push_back(batch.records.size());
+    batch.records.emplace_back();
+  }
+
   py::object read_;
-  std::string carry_;  // the start of a line that the next chunk ends
+  std::string carry_;      // the start of a line that the next chunk ends
+  bool dropping_ = false;  // the line being read is too long: its bytes are skipped
   bool ended_ = false;
 };
 
@@ -316,6 +361,7 @@ class RecordBatches {
       evaluations_.clear();
       evaluations_.resize(count);
       self_.pipe.EvaluateJSONBatch(batch_.records, evaluations_, &reader_);
+      for (const std::size_t i : batch_.overlong) evaluations_[i] = overlongLine();
       texts_.clear();
       texts_.resize(count);
       if (output_ != Output::Value) {

@@ -253,3 +253,20 @@ def test_a_command_that_recurses_without_end_fails_with_recursion_error():
     with ThreadPoolExecutor(1) as pool:  # a thread's stack holds as many levels
         assert isinstance(pool.submit(innermost).result(), RecursionError)
     pipes.clear()
+
+
+def test_the_extras_are_a_named_set_that_pickles_by_name():
+    extras = pipette.Commands.named("extras")
+    assert extras.name == "extras"
+    assert pipette.Commands.named("builtin").name == "builtin"
+    with pytest.raises(ValueError):
+        pipette.Commands.named("other")
+    extras.define("twice", double, kinds="integer")
+    pipe = pipette.compile("index:ms | twice | >= 3000", extras)
+    assert pipe.evaluate({"ms": 1500}) is True
+    restored = pickle.loads(pickle.dumps(pipe))
+    assert restored.evaluate({"ms": 1400}) is False
+    assert pickle.loads(pickle.dumps(extras)).name == "extras"
+    # The built-in set has no >=.
+    with pytest.raises(pipette.PipeError):
+        pipette.compile("index:ms | >= 1000")

@@ -42,6 +42,41 @@ def test_a_pipe_error_lists_all_its_faults():
     assert pipette.compile(caught.value.fixed).evaluate({"address": 5}) == 2
 
 
+def test_the_places_of_many_faults_are_characters_whatever_their_order():
+    # Each fix of add:-N begins before its part, so the places are not asked in ascending
+    # order; characters of two, three and four bytes lie between them.
+    unit = ' | static:"é€😀" | tolowr | add:-3'
+    pipe = "static:x" + unit * 200
+    with pytest.raises(pipette.PipeError) as caught:
+        pipette.compile(pipe)
+    diagnostics = caught.value.diagnostics
+    assert len(diagnostics) == 400
+    for d in diagnostics:
+        part = pipe[d.offset : d.offset + d.length]
+        replaced = pipe[d.fix.offset : d.fix.offset + d.fix.length]
+        assert (part, replaced) in {("tolowr", "tolowr"), ("-3", "add:-3")}
+    assert caught.value.fixed == pipe.replace("tolowr", "tolower").replace("add:-3", "subtract:3")
+
+
+def test_a_long_pipe_is_shown_as_a_window_around_each_fault():
+    # As the tool shows it: 40 characters on each side, "..." where the pipe is cut; the fix
+    # stands under its place in the window.
+    pipe = "static:" + "a" * 200 + " | tolowr | prefix:" + "b" * 100
+    with pytest.raises(pipette.PipeError) as caught:
+        pipette.compile(pipe)
+    assert str(caught.value) == (
+        "error: unknown command 'tolowr'; did you mean 'tolower'?\n"
+        "  ..." + "a" * 37 + " | tolowr | prefix:" + "b" * 30 + "...\n"
+        + " " * 45 + "^~~~~~\n"
+        + " " * 45 + "tolower"
+    )
+    # A pipe with a fault in every command is not repeated whole under each one.
+    many = "static:x" + " | tolowr" * 2000
+    with pytest.raises(pipette.PipeError) as caught:
+        pipette.compile(many)
+    assert len(str(caught.value)) < 400 * 2000
+
+
 def test_an_evaluation_error_names_the_failed_command():
     pipe = "static:é | length | divide:0"
     with pytest.raises(pipette.EvaluationError) as caught:

@@ -103,6 +103,36 @@ def test_map_json_lines_joins_lines_across_reads():
     ] * 3
 
 
+class EndlessLineThen:
+    """A binary file of one line longer than 1 GiB (64 MiB blocks of "x", the same bytes each
+    time), then `rest`."""
+
+    def __init__(self, rest):
+        self.block = b"x" * (64 << 20)
+        self.left = (1 << 30) // len(self.block) + 1
+        self.rest = io.BytesIO(rest)
+
+    def read(self, size):
+        if self.left == 0:
+            return self.rest.read(size)
+        self.left -= 1
+        return self.block
+
+
+def test_map_json_lines_drops_a_line_past_the_limit_as_the_tool_does():
+    # Its bytes are not kept past the limit (as pipette --lines, 1 GiB): its record fails, and
+    # the records after it are read.
+    results = list(NAME.map_json_lines(EndlessLineThen(b'\n{"name":"after"}\n'), errors="return"))
+    assert len(results) == 2
+    assert isinstance(results[0], pipette.EvaluationError)
+    assert (results[0].message, results[0].code, results[0].record) == (
+        "line too long (more than 1073741824 bytes)",
+        "result_too_large",
+        0,
+    )
+    assert results[1] == "AFTER"
+
+
 def test_map_json_lines_reads_gzip_through_the_file_object(tmp_path):
     path = tmp_path / "shard.jsonl.gz"
     with gzip.open(path, "wb") as out:

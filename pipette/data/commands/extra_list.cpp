@@ -15,6 +15,7 @@
 
 #include "pipette/data/internal/extra_command.hpp"
 #include "pipette/data/internal/result_limit.hpp"
+#include "pipette/data/limits.hpp"
 #include "pipette/data/text/json_writer.hpp"
 #include "pipette/data/vocabulary.hpp"
 
@@ -61,7 +62,7 @@ Result join(const ExtraCall& call) {
       out += json.value().asString();
     }
     if (out.size() > kResultSizeLimit) {
-      return extraError(call.word, "the result would pass the largest value size");
+      return resultTooLarge();
     }
   }
   return Value(std::move(out));

@@ -3,6 +3,7 @@
 // Patterns are RE2's syntax, compiled once when the pipe is compiled: a bad pattern is a compile
 // diagnostic at the argument, and matching takes time linear in the text whatever the pattern
 // (RE2 does not backtrack), so no pattern can hang an evaluation. Texts are read as UTF-8.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include "pipette/data/internal/extra_command.hpp"
 #include "pipette/data/internal/result_limit.hpp"
+#include "pipette/data/limits.hpp"
 
 namespace pipette::data::extra_pattern_family {
 namespace {
@@ -79,11 +81,45 @@ Prepared prepareReplace(std::span<const Value> arguments, std::string_view text)
 
 // Every match replaced by the replacement, in which \1 to \9 stand for the groups and \0 for
 // the whole match.
+// The matches are found left to right without overlap, as a global replace finds them; after an
+// empty match the search goes on one character later. The result is checked against the size
+// limit as it grows, so that a replacement that repeats a long match cannot run memory out.
 Result replace(const ExtraCall& call) {
-  std::string out(call.current.asString());
-  RE2::GlobalReplace(&out, patternOf(call), pieceOf(call.arguments[1].asString()));
+  const RE2& pattern = patternOf(call);
+  const std::string_view text = call.current.asString();
+  const re2::StringPiece rewrite = pieceOf(call.arguments[1].asString());
+  constexpr int kMaxGroups = 10;
+  const int groups = std::min(pattern.NumberOfCapturingGroups() + 1, kMaxGroups);
+  re2::StringPiece found[kMaxGroups];
+  std::string out;
+  std::size_t at = 0;  // the first byte not yet copied
+  std::size_t from = 0;
+  while (from <= text.size() &&
+         pattern.Match(pieceOf(text), from, text.size(), RE2::UNANCHORED, found, groups)) {
+    const auto begin = static_cast<std::size_t>(found[0].data() - text.data());
+    const std::size_t end = begin + found[0].size();
+    out.append(text.substr(at, begin - at));
+    if (!pattern.Rewrite(&out, rewrite, found, groups)) break;
+    at = end;
+    if (end > begin) {
+      from = end;
+    } else {
+      // An empty match: the next search starts one character on (a byte, for a byte that is
+      // no UTF-8 lead).
+      std::size_t step = 1;
+      while (end + step < text.size() &&
+             (static_cast<unsigned char>(text[end + step]) & 0xC0) == 0x80) {
+        ++step;
+      }
+      from = end + step;
+    }
+    if (out.size() > kResultSizeLimit) {
+      return resultTooLarge();
+    }
+  }
+  out.append(text.substr(std::min(at, text.size())));
   if (out.size() > kResultSizeLimit) {
-    return extraError(call.word, "the result would pass the largest value size");
+    return resultTooLarge();
   }
   return Value(std::move(out));
 }

@@ -10,6 +10,7 @@
 #include "pipette/data/internal/extra_command.hpp"
 #include "pipette/data/internal/member_path.hpp"
 #include "pipette/data/internal/result_limit.hpp"
+#include "pipette/data/limits.hpp"
 #include "pipette/data/text/json_writer.hpp"
 #include "pipette/data/text/quote.hpp"
 
@@ -115,7 +116,7 @@ Result format(const ExtraCall& call) {
     }
     out += shape.texts[i + 1];
     if (out.size() > kResultSizeLimit) {
-      return extraError(call.word, "the result would pass the largest value size");
+      return resultTooLarge();
     }
   }
   return Value(std::move(out));
