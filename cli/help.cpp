@@ -108,13 +108,14 @@ void appendOptionHelp(std::string& out, std::string_view head, std::string_view 
 
 std::string helpText() {
   std::string text(kHelpBeforeOptions);
-  for (const OptionSpec& spec : optionTable()) {
-    std::string head = spec.letter != '\0' ? std::string("-") + spec.letter + ", " : "    ";
-    head.append("--").append(spec.name);
-    if (spec.value == OptionValue::kRequired) head.append(" ").append(spec.valueName);
-    if (spec.value == OptionValue::kAfterEquals)
-      head.append("[=").append(spec.valueName).append("]");
-    appendOptionHelp(text, head, spec.help);
+  for (const OptionSpec& optionRow : optionTable()) {
+    std::string head =
+        optionRow.letter != '\0' ? std::string("-") + optionRow.letter + ", " : "    ";
+    head.append("--").append(optionRow.name);
+    if (optionRow.value == OptionValue::kRequired) head.append(" ").append(optionRow.valueName);
+    if (optionRow.value == OptionValue::kAfterEquals)
+      head.append("[=").append(optionRow.valueName).append("]");
+    appendOptionHelp(text, head, optionRow.help);
   }
   appendOptionHelp(text, "--", kEndOfOptionsHelp);
   text.append(kHelpAfterOptions);

@@ -152,11 +152,11 @@ bool linesOnly(OptionId id) noexcept {
 const OptionSpec* closestOption(std::string_view name) noexcept {
   const OptionSpec* closest = nullptr;
   std::size_t best = 3;
-  for (const OptionSpec& spec : kOptions) {
-    const std::size_t distance = editDistance(name, spec.name);
-    if (distance < best && 2 * distance < spec.name.size()) {
+  for (const OptionSpec& optionRow : kOptions) {
+    const std::size_t distance = editDistance(name, optionRow.name);
+    if (distance < best && 2 * distance < optionRow.name.size()) {
       best = distance;
-      closest = &spec;
+      closest = &optionRow;
     }
   }
   return closest;

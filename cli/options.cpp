@@ -14,15 +14,15 @@ namespace {
 constexpr unsigned kMaxJobs = 1024;
 
 const OptionSpec* optionNamed(std::string_view name) {
-  for (const OptionSpec& spec : optionTable()) {
-    if (spec.name == name) return &spec;
+  for (const OptionSpec& optionRow : optionTable()) {
+    if (optionRow.name == name) return &optionRow;
   }
   return nullptr;
 }
 
 const OptionSpec* optionLettered(char letter) {
-  for (const OptionSpec& spec : optionTable()) {
-    if (spec.letter != '\0' && spec.letter == letter) return &spec;
+  for (const OptionSpec& optionRow : optionTable()) {
+    if (optionRow.letter != '\0' && optionRow.letter == letter) return &optionRow;
   }
   return nullptr;
 }
@@ -82,55 +82,55 @@ class OptionParser {
     const std::optional<std::string_view> value =
         equals != std::string_view::npos ? std::optional(body.substr(equals + 1)) : std::nullopt;
     const std::string shown = "--" + std::string(name);
-    const OptionSpec* spec = optionNamed(name);
-    if (spec == nullptr) {
+    const OptionSpec* optionRow = optionNamed(name);
+    if (optionRow == nullptr) {
       std::string message = "unknown option " + data::quote(shown);
       if (const OptionSpec* closest = closestOption(name)) {
         message += "; did you mean " + data::quote("--" + std::string(closest->name)) + "?";
       }
       return fail(std::move(message));
     }
-    switch (spec->value) {
+    switch (optionRow->value) {
       case OptionValue::kRequired:
-        if (value) return apply(*spec, value, shown);
-        return takeValue(*spec, shown);
+        if (value) return apply(*optionRow, value, shown);
+        return takeValue(*optionRow, shown);
       case OptionValue::kAfterEquals:
-        return apply(*spec, value, shown);
+        return apply(*optionRow, value, shown);
       case OptionValue::kNone:
         if (value) return fail("option " + data::quote(shown) + " takes no value");
-        return apply(*spec, std::nullopt, shown);
+        return apply(*optionRow, std::nullopt, shown);
     }
   }
 
   void shortOptions(std::string_view letters) {
     for (std::size_t i = 0; i < letters.size() && ok(); ++i) {
       const std::string shown = std::string("-") + letters[i];
-      const OptionSpec* spec = optionLettered(letters[i]);
-      if (spec == nullptr) return fail("unknown option " + data::quote(shown));
-      if (spec->value == OptionValue::kNone) {
-        apply(*spec, std::nullopt, shown);
+      const OptionSpec* optionRow = optionLettered(letters[i]);
+      if (optionRow == nullptr) return fail("unknown option " + data::quote(shown));
+      if (optionRow->value == OptionValue::kNone) {
+        apply(*optionRow, std::nullopt, shown);
         continue;
       }
       // The rest of the argument, if any, is the value.
-      if (i + 1 < letters.size()) return apply(*spec, letters.substr(i + 1), shown);
-      return takeValue(*spec, shown);
+      if (i + 1 < letters.size()) return apply(*optionRow, letters.substr(i + 1), shown);
+      return takeValue(*optionRow, shown);
     }
   }
 
-  void takeValue(const OptionSpec& spec, std::string_view option) {
+  void takeValue(const OptionSpec& optionRow, std::string_view option) {
     if (next_ >= args_.size()) {
-      return fail("option " + data::quote(option) + " needs " + std::string(spec.needs));
+      return fail("option " + data::quote(option) + " needs " + std::string(optionRow.needs));
     }
-    apply(spec, std::string_view(args_[next_++]), option);
+    apply(optionRow, std::string_view(args_[next_++]), option);
   }
 
-  // What the option of `spec`, given as `option`, does with its value (none for a flag, or for
+  // What the option of `optionRow`, given as `option`, does with its value (none for a flag, or for
   // an optional value not given).
-  void apply(const OptionSpec& spec, std::optional<std::string_view> value,
+  void apply(const OptionSpec& optionRow, std::optional<std::string_view> value,
              std::string_view option) {
     Options& o = options();
-    if (linesOnly(spec.id) && linesOnlyGiven_.empty()) linesOnlyGiven_ = std::string(option);
-    switch (spec.id) {
+    if (linesOnly(optionRow.id) && linesOnlyGiven_.empty()) linesOnlyGiven_ = std::string(option);
+    switch (optionRow.id) {
       case OptionId::kDataset:
         if (value->empty()) return fail("option " + data::quote(option) + " needs a FILE");
         o.input = std::string(*value);
@@ -144,7 +144,7 @@ class OptionParser {
       case OptionId::kTsv:
       case OptionId::kCsv: {
         const ColumnFormat format =
-            spec.id == OptionId::kTsv ? ColumnFormat::kTsv : ColumnFormat::kCsv;
+            optionRow.id == OptionId::kTsv ? ColumnFormat::kTsv : ColumnFormat::kCsv;
         if (o.columnFormat != ColumnFormat::kNone && o.columnFormat != format) {
           return fail("--tsv cannot be combined with --csv");
         }
@@ -165,7 +165,7 @@ class OptionParser {
         return;
       case OptionId::kCountBy:
       case OptionId::kSum: {
-        std::optional<std::string>& aggregate = spec.id == OptionId::kSum ? o.sum : o.countBy;
+        std::optional<std::string>& aggregate = optionRow.id == OptionId::kSum ? o.sum : o.countBy;
         if (o.sum || o.countBy) {
           return fail("option " + data::quote(option) + " cannot be combined with " +
                       (o.sum ? "--sum" : "--count-by") + ": give one of them");

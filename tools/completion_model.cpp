@@ -12,13 +12,13 @@ namespace {
 using cli::OptionSpec;
 using cli::OptionValue;
 
-Completes completesOf(const OptionSpec& spec) {
-  if (spec.value == OptionValue::kNone) return Completes::kNothing;
-  if (!cli::optionChoices(spec.id).empty()) return Completes::kChoice;
-  if (spec.valueName == "FILE") return Completes::kFile;
-  if (spec.valueName == "PIPE") return Completes::kPipe;
-  if (spec.valueName == "KEY=PIPE") return Completes::kKeyPipe;
-  if (spec.valueName == "N") return Completes::kNumber;
+Completes completesOf(const OptionSpec& optionRow) {
+  if (optionRow.value == OptionValue::kNone) return Completes::kNothing;
+  if (!cli::optionChoices(optionRow.id).empty()) return Completes::kChoice;
+  if (optionRow.valueName == "FILE") return Completes::kFile;
+  if (optionRow.valueName == "PIPE") return Completes::kPipe;
+  if (optionRow.valueName == "KEY=PIPE") return Completes::kKeyPipe;
+  if (optionRow.valueName == "N") return Completes::kNumber;
   return Completes::kNothing;
 }
 
@@ -54,18 +54,18 @@ std::vector<std::string> wordsOf(const data::Commands& set) {
 
 CompletionModel completionModel() {
   CompletionModel model;
-  for (const OptionSpec& spec : cli::optionTable()) {
+  for (const OptionSpec& optionRow : cli::optionTable()) {
     CompletionOption option;
-    option.letter = spec.letter;
-    option.name = std::string(spec.name);
-    option.takesValue = spec.value != OptionValue::kNone;
-    option.valueAfterEqualsOnly = spec.value == OptionValue::kAfterEquals;
-    option.completes = completesOf(spec);
-    for (const std::string_view choice : cli::optionChoices(spec.id)) {
+    option.letter = optionRow.letter;
+    option.name = std::string(optionRow.name);
+    option.takesValue = optionRow.value != OptionValue::kNone;
+    option.valueAfterEqualsOnly = optionRow.value == OptionValue::kAfterEquals;
+    option.completes = completesOf(optionRow);
+    for (const std::string_view choice : cli::optionChoices(optionRow.id)) {
       option.choices.emplace_back(choice);
     }
-    option.summary = summaryOf(spec.help);
-    if (spec.id == cli::OptionId::kBuiltinOnly) model.builtinOnly = option.name;
+    option.summary = summaryOf(optionRow.help);
+    if (optionRow.id == cli::OptionId::kBuiltinOnly) model.builtinOnly = option.name;
     model.options.push_back(std::move(option));
   }
   model.words = wordsOf(data::Commands());

@@ -176,7 +176,7 @@ std::string bashScript(const CompletionModel& model, std::string_view banner) {
 
 // --- zsh ----------------------------------------------------------------------------------------
 
-// `text` fit for a description in brackets of an _arguments spec.
+// `text` fit for a description in brackets of an _arguments optionRow.
 std::string zshDescription(std::string_view text) {
   std::string out;
   for (const char c : text) {

@@ -47,13 +47,13 @@ std::string roffText(std::string_view text, bool lineStart = false) {
 }
 
 // An option's head as the page shows it: `-d, --dataset FILE`, `--color[=WHEN]`.
-std::string optionHead(const OptionSpec& spec) {
+std::string optionHead(const OptionSpec& optionRow) {
   std::string head;
-  if (spec.letter != '\0') head += "\\fB\\-" + std::string(1, spec.letter) + "\\fR, ";
-  head += "\\fB\\-\\-" + roffText(spec.name) + "\\fR";
-  const std::string value = "\\fI" + roffText(spec.valueName) + "\\fR";
-  if (spec.value == OptionValue::kRequired) head += " " + value;
-  if (spec.value == OptionValue::kAfterEquals) head += "[=" + value + "]";
+  if (optionRow.letter != '\0') head += "\\fB\\-" + std::string(1, optionRow.letter) + "\\fR, ";
+  head += "\\fB\\-\\-" + roffText(optionRow.name) + "\\fR";
+  const std::string value = "\\fI" + roffText(optionRow.valueName) + "\\fR";
+  if (optionRow.value == OptionValue::kRequired) head += " " + value;
+  if (optionRow.value == OptionValue::kAfterEquals) head += "[=" + value + "]";
   return head;
 }
 
@@ -71,8 +71,8 @@ std::string roffLines(std::string_view text) {
 
 std::string optionsSection() {
   std::string out;
-  for (const OptionSpec& spec : pipette::cli::optionTable()) {
-    out += ".TP\n" + optionHead(spec) + "\n" + roffLines(spec.help);
+  for (const OptionSpec& optionRow : pipette::cli::optionTable()) {
+    out += ".TP\n" + optionHead(optionRow) + "\n" + roffLines(optionRow.help);
   }
   out += ".TP\n\\fB\\-\\-\\fR\n" + roffLines(pipette::cli::kEndOfOptionsHelp);
   return out;
@@ -102,9 +102,9 @@ std::string commandsSection() {
   }
   if (extras.empty()) return out;
   std::string unless;
-  for (const OptionSpec& spec : pipette::cli::optionTable()) {
-    if (spec.id == pipette::cli::OptionId::kBuiltinOnly) {
-      unless = ", unless \\fB\\-\\-" + roffText(spec.name) + "\\fR is given";
+  for (const OptionSpec& optionRow : pipette::cli::optionTable()) {
+    if (optionRow.id == pipette::cli::OptionId::kBuiltinOnly) {
+      unless = ", unless \\fB\\-\\-" + roffText(optionRow.name) + "\\fR is given";
     }
   }
   out += ".SS Extra commands\nCompiled pipes use these too" + unless +

@@ -21,27 +21,28 @@ std::string errorOf(const std::vector<std::string>& args) {
 
 TEST(OptionTable, EveryRowIsParsedAndShownInHelp) {
   const std::string help = helpText();
-  for (const OptionSpec& spec : optionTable()) {
-    const std::string name = "--" + std::string(spec.name);
+  for (const OptionSpec& optionRow : optionTable()) {
+    const std::string name = "--" + std::string(optionRow.name);
     SCOPED_TRACE(name);
     const std::string shown =
-        (spec.letter != '\0' ? std::string("  -") + spec.letter + ", " : std::string(6, ' ')) +
+        (optionRow.letter != '\0' ? std::string("  -") + optionRow.letter + ", "
+                                  : std::string(6, ' ')) +
         name;
     EXPECT_NE(help.find("\n" + shown), std::string::npos);
     std::vector<std::string> forms = {name};
-    if (spec.letter != '\0') forms.push_back(std::string("-") + spec.letter);
+    if (optionRow.letter != '\0') forms.push_back(std::string("-") + optionRow.letter);
     for (const std::string& form : forms) {
       std::vector<std::string> args = {form};
-      if (spec.value == OptionValue::kRequired) args.push_back("1");
+      if (optionRow.value == OptionValue::kRequired) args.push_back("1");
       const std::string error = errorOf(args);
       EXPECT_EQ(error.find("unknown option"), std::string::npos) << form << ": " << error;
       EXPECT_EQ(error.find("takes no value"), std::string::npos) << form << ": " << error;
     }
-    if (spec.value == OptionValue::kNone) {
+    if (optionRow.value == OptionValue::kNone) {
       EXPECT_EQ(errorOf({name + "=x"}), "option \"" + name + "\" takes no value");
     }
-    if (spec.value == OptionValue::kRequired) {
-      EXPECT_EQ(errorOf({name}), "option \"" + name + "\" needs " + std::string(spec.needs));
+    if (optionRow.value == OptionValue::kRequired) {
+      EXPECT_EQ(errorOf({name}), "option \"" + name + "\" needs " + std::string(optionRow.needs));
     }
   }
   EXPECT_EQ(errorOf({"--no-such-option"}), "unknown option \"--no-such-option\"");
@@ -51,16 +52,16 @@ TEST(OptionTable, EveryRowIsParsedAndShownInHelp) {
 // value outside them must not.
 TEST(OptionTable, ChoicesAreWhatTheParserAccepts) {
   bool anyChoices = false;
-  for (const OptionSpec& spec : optionTable()) {
-    const std::string name = "--" + std::string(spec.name);
+  for (const OptionSpec& optionRow : optionTable()) {
+    const std::string name = "--" + std::string(optionRow.name);
     // A lines-only option is given with --lines, so that only its value can be at fault.
-    const std::string mode = linesOnly(spec.id) ? "-l" : "-k";
-    for (const std::string_view choice : optionChoices(spec.id)) {
+    const std::string mode = linesOnly(optionRow.id) ? "-l" : "-k";
+    for (const std::string_view choice : optionChoices(optionRow.id)) {
       anyChoices = true;
       EXPECT_EQ(errorOf({mode, name + "=" + std::string(choice), "nop"}), "")
           << name << "=" << choice;
     }
-    if (!optionChoices(spec.id).empty()) {
+    if (!optionChoices(optionRow.id).empty()) {
       EXPECT_NE(errorOf({mode, name + "=no-such-choice", "nop"}), "") << name;
     }
   }
@@ -80,13 +81,13 @@ std::string valueFor(OptionId id) {
 }
 
 TEST(OptionTable, EveryLinesOnlyOptionWithoutLinesIsAUsageErrorNamingIt) {
-  for (const OptionSpec& spec : optionTable()) {
-    if (!linesOnly(spec.id)) continue;
-    std::vector<std::string> forms = {"--" + std::string(spec.name)};
-    if (spec.letter != '\0') forms.push_back(std::string("-") + spec.letter);
+  for (const OptionSpec& optionRow : optionTable()) {
+    if (!linesOnly(optionRow.id)) continue;
+    std::vector<std::string> forms = {"--" + std::string(optionRow.name)};
+    if (optionRow.letter != '\0') forms.push_back(std::string("-") + optionRow.letter);
     for (const std::string& form : forms) {
       std::vector<std::string> args = {form};
-      if (spec.value == OptionValue::kRequired) args.push_back(valueFor(spec.id));
+      if (optionRow.value == OptionValue::kRequired) args.push_back(valueFor(optionRow.id));
       args.push_back("index:x");
       EXPECT_EQ(errorOf(args), form + " needs --lines");
       // With --lines the same arguments are no usage error of that kind.

@@ -46,19 +46,19 @@ depends=$(dpkg-deb -f "$tool_deb" Depends)
 grep -q 'libc6 (>= ' <<<"$depends" || fail "pipette's Depends is not dpkg-shlibdeps': [$depends]"
 
 # Unpacked into a root of its own, the tool runs and documents itself.
-for deb in "$work/out"/*.deb; do dpkg -x "$deb" "$work/root"; done
-got=$("$work/root/usr/bin/pipette" --version)
+for deb in "$work/out"/*.deb; do dpkg -x "$deb" "$work/unpacked"; done
+got=$("$work/unpacked/usr/bin/pipette" --version)
 [ "$got" = "pipette $version" ] || fail "the packaged pipette --version says [$got], not [pipette $version]"
-page=$(MANWIDTH=80 man -l "$work/root/usr/share/man/man1/pipette.1.gz" 2>&1)
+page=$(MANWIDTH=80 man -l "$work/unpacked/usr/share/man/man1/pipette.1.gz" 2>&1)
 grep -q -- '--dataset FILE' <<<"$page" || fail "the packaged manual page does not show: $page"
 
 # examples/embed against the root's headers and libraries.
-cmake -S "$source_dir/examples/embed" -B "$work/embed" -DCMAKE_PREFIX_PATH="$work/root/usr" \
+cmake -S "$source_dir/examples/embed" -B "$work/embed" -DCMAKE_PREFIX_PATH="$work/unpacked/usr" \
   -DCMAKE_BUILD_TYPE=Release >"$work/embed.log" 2>&1 &&
   cmake --build "$work/embed" -j 2 >>"$work/embed.log" 2>&1 ||
   { cat "$work/embed.log" >&2; fail "examples/embed does not build against the packages"; }
-grep -qx "pipette_DIR:PATH=$work/root/usr/lib/cmake/pipette" "$work/embed/CMakeCache.txt" ||
-  grep -qx "pipette_DIR:PATH=$work/root/usr/lib/.*/cmake/pipette" "$work/embed/CMakeCache.txt" ||
+grep -qx "pipette_DIR:PATH=$work/unpacked/usr/lib/cmake/pipette" "$work/embed/CMakeCache.txt" ||
+  grep -qx "pipette_DIR:PATH=$work/unpacked/usr/lib/.*/cmake/pipette" "$work/embed/CMakeCache.txt" ||
   fail "examples/embed found a pipette outside the packages"
 "$work/embed/embed" >"$work/embed.out" || fail "examples/embed failed"
 diff -u "$source_dir/examples/embed/expected_output.txt" "$work/embed.out" ||
