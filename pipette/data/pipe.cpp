@@ -154,7 +154,7 @@ Evaluation Pipe::EvaluateMember(const Value* member) const noexcept {
       misused.result = Error{"EvaluateMember of a pipe that does not begin with index",
                              ErrorCode::InvalidArgument};
     } catch (const std::bad_alloc&) {
-      misused.result = Error{"out of memory", ErrorCode::OutOfMemory};
+      misused.result = outOfMemory();
     }
     return misused;
   }

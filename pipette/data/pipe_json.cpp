@@ -1,5 +1,6 @@
 // Pipes over JSON records, and batches: the record read as the lines mode reads it (the one
 // member a leading index needs, or the whole record), then the compiled pipe evaluated over it.
+#include "pipette/data/internal/out_of_memory.hpp"
 #include "pipette/data/pipe.hpp"
 
 #include <algorithm>
@@ -60,10 +61,6 @@ Evaluation unread(Result failure) noexcept {
   Evaluation evaluation;
   evaluation.result = std::move(failure);
   return evaluation;
-}
-
-Result outOfMemory() noexcept {
-  return Error{"out of memory", ErrorCode::OutOfMemory};
 }
 
 // The evaluation of a null view in a batch: the caller's mistake, reported rather than run.

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "pipette/data/internal/extra_command.hpp"
+#include "pipette/data/internal/out_of_memory.hpp"
 #include "pipette/data/internal/user_command.hpp"
 #include "pipette/data/text/number_format.hpp"
 #include "pipette/data/text/number_parse.hpp"
@@ -168,7 +169,7 @@ Result runUserCommand(const UserCommand& command, TokenList tokens, const Value&
   } catch (const std::bad_alloc&) {
     if (thrown != nullptr) *thrown = std::current_exception();
     // The message fits the string's own buffer: reporting it allocates nothing.
-    return Error{"out of memory", ErrorCode::OutOfMemory};
+    return outOfMemory();
   } catch (const std::exception& e) {
     if (thrown != nullptr) *thrown = std::current_exception();
     // A what() of the caller's own may give a null pointer, which says nothing.

@@ -74,20 +74,30 @@ void MemberPath::parse(std::string_view text) {
   }
 }
 
+namespace {
+
+// The member or element that `part` names in `at`, or null: a key of a map, a position in a
+// list of values. A list of strings has no values to point at; find() reads it itself.
+const Value* stepInto(const Value& at, const std::string& part) noexcept {
+  if (const Map* map = at.ifMap()) {
+    if (const auto it = map->find(part); it != map->end()) return &it->second;
+  } else if (const AnyMap* any = at.ifAnyMap()) {
+    if (const auto it = any->find(std::string_view(part)); it != any->end()) return &it->second;
+  } else if (const List* list = at.ifList()) {
+    const long long n = positionOf(part);
+    if (n >= 0 && static_cast<unsigned long long>(n) < list->size()) {
+      return &(*list)[static_cast<std::size_t>(n)];
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 const Value* MemberPath::findInPlace(const Value& root) const noexcept {
   const Value* at = &root;
   for (const std::string& part : parts_) {
-    const Value* next = nullptr;
-    if (const Map* map = at->ifMap()) {
-      if (const auto it = map->find(part); it != map->end()) next = &it->second;
-    } else if (const AnyMap* any = at->ifAnyMap()) {
-      if (const auto it = any->find(std::string_view(part)); it != any->end()) next = &it->second;
-    } else if (const List* list = at->ifList()) {
-      const long long n = positionOf(part);
-      if (n >= 0 && static_cast<unsigned long long>(n) < list->size()) {
-        next = &(*list)[static_cast<std::size_t>(n)];
-      }
-    }
+    const Value* next = stepInto(*at, part);
     if (next == nullptr || next->isNil()) return nullptr;
     at = next;
   }
@@ -99,17 +109,7 @@ std::optional<Value> MemberPath::find(const Value& root) const {
   const Value* at = &root;
   for (std::size_t i = 0; i < parts_.size(); ++i) {
     const std::string& part = parts_[i];
-    const Value* next = nullptr;
-    if (const Map* map = at->ifMap()) {
-      if (const auto it = map->find(part); it != map->end()) next = &it->second;
-    } else if (const AnyMap* any = at->ifAnyMap()) {
-      if (const auto it = any->find(std::string_view(part)); it != any->end()) next = &it->second;
-    } else if (const List* list = at->ifList()) {
-      const long long n = positionOf(part);
-      if (n >= 0 && static_cast<unsigned long long>(n) < list->size()) {
-        next = &(*list)[static_cast<std::size_t>(n)];
-      }
-    } else if (const Strings* strings = at->ifStrings()) {
+    if (const Strings* strings = at->ifStrings()) {
       // Its elements are no values of their own: the path ends at one.
       const long long n = positionOf(part);
       if (i + 1 != parts_.size() || n < 0 ||
@@ -118,6 +118,7 @@ std::optional<Value> MemberPath::find(const Value& root) const {
       }
       return Value((*strings)[static_cast<std::size_t>(n)]);
     }
+    const Value* next = stepInto(*at, part);
     if (next == nullptr || next->isNil()) return std::nullopt;
     at = next;
   }

@@ -16,6 +16,7 @@
 
 #include "pipette/base/never_destroyed.hpp"
 #include "pipette/base/thread_exit.hpp"
+#include "pipette/data/internal/out_of_memory.hpp"
 
 namespace pipette::data {
 namespace {
@@ -241,7 +242,7 @@ std::string_view commandName(DigestAlgorithm algorithm) {
 }
 
 Error failure(Outcome outcome, DigestAlgorithm algorithm) {
-  if (outcome == Outcome::OutOfMemory) return Error{"out of memory", ErrorCode::OutOfMemory};
+  if (outcome == Outcome::OutOfMemory) return outOfMemory();
   return Error{std::string(commandName(algorithm)) + " digest is not available",
                ErrorCode::Unavailable};
 }
@@ -305,7 +306,7 @@ Result hexDigest(DigestAlgorithm algorithm, std::string_view bytes) {
   const CallContext context(a.functions, index);
   if (context.get() == nullptr) {
     ERR_clear_error();
-    return Error{"out of memory", ErrorCode::OutOfMemory};
+    return outOfMemory();
   }
   unsigned char digest[EVP_MAX_MD_SIZE];
   std::size_t size = 0;
