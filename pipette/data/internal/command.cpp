@@ -53,7 +53,7 @@ void readCommandArguments(TokenList tokens, CommandArgument* out, std::string& r
   }
 }
 
-ArgumentReader::ArgumentReader(TokenList tokens) : size_(tokens.size()) {
+void ArgumentReader::readAll(TokenList tokens) {
   CommandArgument* out = inPlace_.data();
   if (tokens.size() > kInPlace) {
     heap_ = std::make_unique<CommandArgument[]>(tokens.size());

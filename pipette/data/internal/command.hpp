@@ -40,10 +40,12 @@ using TokenList = std::span<const tokenizer::Token* const>;
 // of Token::ValueInt and the double of Token::ValueFloat (both 0 for a token that is no number).
 // The text is valid as long as the reading that made it: the compiled pipe, or the
 // ArgumentReader of one call.
+// No member initialisers: a reader sets every field, and the room ArgumentReader keeps in place
+// costs nothing until it does.
 struct CommandArgument {
   std::string_view text;
-  std::int64_t integer = 0;
-  double number = 0;
+  std::int64_t integer;
+  double number;
 };
 
 // The arguments of one built-in command, in pipe order, as many as tokens follow the command
@@ -60,13 +62,30 @@ void readCommandArguments(TokenList tokens, CommandArgument* out, std::string& r
 // so that short arguments cost no allocation, more on the heap.
 class ArgumentReader {
  public:
-  explicit ArgumentReader(TokenList tokens);
+  // Inline for the usual few arguments that are neither strings nor numbers (words): each reads
+  // as the token's own bytes and 0, so a call costs a few stores. Any other goes to readAll.
+  explicit ArgumentReader(TokenList tokens) : size_(tokens.size()) {
+    if (tokens.size() <= kInPlace) {
+      bool plain = true;
+      for (std::size_t i = 0; i < tokens.size() && plain; ++i) {
+        const tokenizer::Token& token = *tokens[i];
+        plain = token.string == nullptr && token.key != tokenizer::TokenInteger &&
+                token.key != tokenizer::TokenFloat;
+        inPlace_[i] = CommandArgument{token.value, 0, 0};
+      }
+      data_ = inPlace_.data();
+      if (plain) return;
+    }
+    readAll(tokens);
+  }
   ArgumentReader(const ArgumentReader&) = delete;
   ArgumentReader& operator=(const ArgumentReader&) = delete;
 
   [[nodiscard]] CommandArguments arguments() const noexcept { return {data_, size_}; }
 
  private:
+  void readAll(TokenList tokens);
+
   static constexpr std::size_t kInPlace = 4;
   std::array<CommandArgument, kInPlace> inPlace_;
   std::unique_ptr<CommandArgument[]> heap_;

@@ -538,6 +538,7 @@ Compilation compilePipe(std::string_view text, const std::shared_ptr<const Comma
       readCommandArguments(args, read, pipe->resolvedTexts.emplace_back());
       step.read = CommandArguments(read, args.size());
       step.argumentsRead = true;
+      if (step.extra == nullptr) step.onString = step.builtin->serve.string;
     }
     if (step.user != nullptr || step.extra != nullptr) {
       const std::size_t first = pipe->arguments.size();
