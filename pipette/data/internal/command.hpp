@@ -54,9 +54,16 @@ using CommandArguments = std::span<const CommandArgument>;
 
 // Reads `tokens` (argument tokens) into `out`, one argument for each. A text that is not the
 // token's own bytes (a quoted string with escapes resolved) is appended to `resolved`, which
-// keeps it; `out`'s texts refer to the tokens' input and to `resolved`, which must not change
-// afterwards. REQUIRES: `out` has room for tokens.size() arguments and `resolved` is empty.
-void readCommandArguments(TokenList tokens, CommandArgument* out, std::string& resolved);
+// keeps it; `out`'s texts refer to the tokens' input and to `resolved`. So that they stay valid,
+// `resolved` grows only once: at its first text it reserves `room`, at least the bytes of every
+// string token it is to keep texts of, in this call and any later one (resolving escapes never
+// makes a text longer than its token). REQUIRES: `out` has room for tokens.size() arguments,
+// `resolved` is empty or holds texts of earlier calls made with the same room.
+void readCommandArguments(TokenList tokens, CommandArgument* out, std::string& resolved,
+                          std::size_t room);
+
+// The bytes of the string tokens among `tokens`: the room readCommandArguments needs for them.
+[[nodiscard]] std::size_t stringBytes(TokenList tokens) noexcept;
 
 // The arguments of one command read for one call, as Transform reads them: a few in place,
 // so that short arguments cost no allocation, more on the heap.
