@@ -2,8 +2,10 @@
 # Checks that no include of the tool runs back up (cli/README.md, "The code: rooms").
 #
 # Between the rooms: cli/input/ includes only cli/input/ and the shell, cli/lines/ only
-# cli/lines/, cli/input/ and the shell, cli/serve/ only cli/serve/ and the shell, and the shell
-# (cli/*, but main.cpp and one_shot.*, the top) only the shell. Inside cli/input/, cli/lines/ and
+# cli/lines/, cli/input/ and the shell, cli/serve/ only cli/serve/, the shell and the splice of
+# --set with what it stands on (cli/lines/record_splice.hpp, cli/lines/record_members.hpp: the
+# playground writes records back as the tool does, and nothing of the lines mode above them),
+# and the shell (cli/*, but main.cpp and one_shot.*, the top) only the shell. Inside cli/input/, cli/lines/ and
 # cli/serve/ a file includes only files of a lower rank than its own (the ranks below, the room's
 # order from its top down). Prints each include that breaks the rule and exits 1 if there is one.
 set -euo pipefail
@@ -27,7 +29,7 @@ for file in cli/*.hpp cli/*.cpp cli/input/*.hpp cli/input/*.cpp cli/lines/*.hpp 
     cli/main.cpp | cli/one_shot.*) continue ;;  # the top may include any room
     cli/input/*) allowed='^cli/(input/)?[a-z_]+\.hpp$' ;;
     cli/lines/*) allowed='^cli/((input|lines)/)?[a-z_]+\.hpp$' ;;
-    cli/serve/*) allowed='^cli/(serve/)?[a-z_]+\.hpp$' ;;
+    cli/serve/*) allowed='^cli/((serve/)?[a-z_]+|lines/record_splice|lines/record_members)\.hpp$' ;;
     *) allowed='^cli/[a-z_]+\.hpp$' ;;
   esac
   self=${file#cli/}

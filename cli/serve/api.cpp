@@ -11,11 +11,16 @@
 #include <vector>
 
 #include "cli/lenient.hpp"
+#include "cli/lines/record_splice.hpp"
+#include "cli/output.hpp"
 #include "cli/serve/limits.hpp"
 #include "cli/serve/sandbox.hpp"
 #include "pipette/data/commands.hpp"
 #include "pipette/data/json.hpp"
 #include "pipette/data/pipe.hpp"
+#include "pipette/data/text/json_key.hpp"
+#include "pipette/data/text/json_writer.hpp"
+#include "pipette/data/text/quote.hpp"
 #include "pipette/data/value.hpp"
 
 namespace pipette::cli::serve {
@@ -204,6 +209,7 @@ struct EvaluateInput {
   std::string dataset;
   std::string lines;
   std::string where;
+  std::string set;
   bool lenient = false;
   bool extras = true;
   bool hasLines = false;
@@ -243,13 +249,149 @@ Response evaluateOnce(const EvaluateInput& in) {
   return ok(out);
 }
 
+// One NAME=PIPE line of "set": the member it names, as --set names it, and its pipe compiled.
+struct SetLine {
+  std::size_t line = 0;  // in the text of "set", from 1
+  std::string key;       // NAME as given
+  std::string pipe;      // the text after the first '='
+  std::string keyJson;   // NAME as JSON text
+  std::string name;      // NAME as the record reader decodes it
+  std::string quoted;    // quotedPlainName(name)
+  std::string error;     // why the line cannot be a --set; empty when it can
+  Prepared prepared;
+};
+
+// The lines of "set" (blank ones skipped), each split at its first '=' as --set KEY=PIPE is.
+std::vector<SetLine> setLinesOf(const EvaluateInput& in) {
+  std::vector<SetLine> lines;
+  std::size_t number = 0;
+  for (std::size_t start = 0; start <= in.set.size();) {
+    std::size_t end = in.set.find('\n', start);
+    if (end == std::string::npos) end = in.set.size();
+    std::string_view text = std::string_view(in.set).substr(start, end - start);
+    start = end + 1;
+    ++number;
+    if (text.ends_with('\r')) text.remove_suffix(1);
+    if (isBlank(text)) continue;
+    SetLine set;
+    set.line = number;
+    const std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos) {
+      set.error = "--set needs NAME=PIPE, not " + data::quote(text);
+      lines.push_back(std::move(set));
+      continue;
+    }
+    set.key = std::string(text.substr(0, equals));
+    set.pipe = std::string(text.substr(equals + 1));
+    data::appendJSONString(set.keyJson, set.key);
+    data::appendJSONKeyName(set.name, set.keyJson);
+    set.quoted = quotedPlainName(set.name);
+    for (const SetLine& other : lines) {
+      if (!other.error.empty() || other.name != set.name) continue;
+      set.error = other.key == set.key
+                      ? "--set " + data::quote(set.key) + " given twice"
+                      : "--set " + data::quote(set.key) + " names the same member as --set " +
+                            data::quote(other.key);
+      break;
+    }
+    if (set.error.empty()) set.prepared = prepare(set.pipe, in.lenient, in.extras);
+    lines.push_back(std::move(set));
+  }
+  return lines;
+}
+
+// A message about the record that no command of the pipe gave, as a diagnostic of no command.
+json recordDiagnostic(std::string_view message) {
+  data::Diagnostic d;
+  d.severity = data::Severity::Error;
+  d.message = std::string(message);
+  return diagnosticJSON(d, {});
+}
+
+// The record as --set writes it: its line with every member of `sets` set, or when one of them
+// fails (its pipe, or a result without a JSON form) the line unchanged, with the error. Each
+// warning and the error name their member under "set".
+void setMembers(json& record, std::string_view line, const data::Value& dataset,
+                const std::vector<SetLine>& sets) {
+  std::vector<std::string> values(sets.size());
+  json warnings = json::array();
+  json error = nullptr;
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    const SetLine& set = sets[i];
+    const data::Evaluation evaluation = evaluate(set.prepared.pipe, set.pipe, dataset);
+    for (const data::Diagnostic& d : evaluation.warnings) {
+      warnings.push_back(diagnosticJSON(d, set.pipe));
+      warnings.back()["set"] = set.key;
+    }
+    json failed = nullptr;
+    if (!evaluation.ok()) {
+      failed = diagnosticJSON(*evaluation.error(), set.pipe);
+    } else {
+      const data::Result written = toJsonText(evaluation.result.value());
+      if (written.ok()) {
+        values[i] = std::string(written.value().asString());
+      } else {
+        failed = recordDiagnostic(written.message());
+      }
+    }
+    // The record's error is that of its first member that fails.
+    if (!failed.is_null() && error.is_null()) {
+      failed["set"] = set.key;
+      error = std::move(failed);
+    }
+  }
+  std::string out;
+  if (error.is_null()) {
+    std::vector<FieldValue> fields;
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+      fields.push_back({sets[i].name, sets[i].keyJson, values[i], sets[i].quoted});
+    }
+    SpliceScratch scratch;
+    if (!appendSplicedRecord(out, line, fields, scratch)) {
+      error = recordDiagnostic("the record's members cannot be found in its text");
+    }
+  }
+  if (!error.is_null()) out = std::string(line);
+  record["ok"] = error.is_null();
+  record["warnings"] = std::move(warnings);
+  record["error"] = std::move(error);
+  record["kind"] = nullptr;
+  record["json"] = nullptr;
+  record["jsonError"] = nullptr;
+  if (out.size() > kMaxResultBytes) {
+    record["tooLarge"] = out.size();
+  } else {
+    record["result"] = std::move(out);
+  }
+}
+
 Response evaluateLines(const EvaluateInput& in) {
-  const Prepared prepared = prepare(in.pipe, in.lenient, in.extras);
+  const std::vector<SetLine> sets = setLinesOf(in);
+  if (!sets.empty() && !isBlank(in.pipe)) {
+    return errorResponse(422,
+                         "\"set\" writes the records back and takes no \"pipe\", as --set "
+                         "takes no PIPE");
+  }
+  const Prepared prepared = sets.empty() ? prepare(in.pipe, in.lenient, in.extras) : Prepared{};
   const Prepared where = prepare(in.where, in.lenient, in.extras);
   json out = json::object();
   out["diagnostics"] = prepared.diagnostics;
   out["whereDiagnostics"] = where.diagnostics;
-  if (!in.lenient && (!prepared.pipe || (!in.where.empty() && !where.pipe))) {
+  json setDiagnostics = json::array();
+  bool setsCompile = true;
+  for (const SetLine& set : sets) {
+    json entry = json::object();
+    entry["line"] = set.line;
+    entry["name"] = set.key;
+    entry["error"] = set.error.empty() ? json(nullptr) : json(set.error);
+    entry["diagnostics"] = set.prepared.diagnostics;
+    setDiagnostics.push_back(std::move(entry));
+    setsCompile = setsCompile && set.error.empty() && (in.lenient || set.prepared.pipe);
+  }
+  out["setDiagnostics"] = std::move(setDiagnostics);
+  const bool pipeCompiles = in.lenient || !sets.empty() || prepared.pipe;
+  const bool whereCompiles = in.lenient || in.where.empty() || where.pipe;
+  if (!pipeCompiles || !whereCompiles || !setsCompile) {
     out["ok"] = false;
     out["stage"] = "compile";
     return ok(out);
@@ -291,7 +433,11 @@ Response evaluateLines(const EvaluateInput& in) {
       }
     }
     record["kept"] = kept;
-    if (kept) {
+    if (kept && !sets.empty()) {
+      setMembers(record, line, dataset, sets);
+      if (record.contains("tooLarge")) return tooLarge(record["tooLarge"].get<std::size_t>());
+      allOk = allOk && record["ok"].get<bool>();
+    } else if (kept) {
       json evaluated = evaluationJSON(evaluate(prepared.pipe, in.pipe, dataset), in.pipe);
       if (evaluated.contains("tooLarge")) {
         return tooLarge(evaluated["tooLarge"].get<std::size_t>());
@@ -388,6 +534,7 @@ Response evaluateRequest(std::string_view body) {
   if (auto error = readText(r, "where", kMaxPipeBytes, in.where)) return *error;
   if (auto error = readText(r, "dataset", kMaxDatasetBytes, in.dataset)) return *error;
   if (auto error = readText(r, "lines", kMaxDatasetBytes, in.lines)) return *error;
+  if (auto error = readText(r, "set", kMaxSetBytes, in.set)) return *error;
   in.lenient = readFlag(r, "lenient");
   in.extras = readFlag(r, "extras", true);
   in.hasLines = r.contains("lines") && r["lines"].is_string();

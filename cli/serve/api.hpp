@@ -20,14 +20,21 @@
 //                  "charLength", "fix": {"offset", "length", "charOffset", "charLength",
 //                  "replacement"} or null}
 //   POST /api/evaluate  {"pipe": PIPE, "dataset": JSON TEXT (optional), "lenient": BOOL, "extras",
-//                        "lines": JSON LINES TEXT (optional), "where": PIPE (optional, with lines)}
+//                        "lines": JSON LINES TEXT (optional), "where": PIPE, "set": TEXT
+//                        (both optional, with lines)}
 //     -> {"ok", "stage": "compile" | "dataset" | "evaluate", "diagnostics": [...] (compiling's),
 //         "datasetError": {"message", "offset", "charOffset", "line", "column"} or null,
 //         "result": TEXT, "kind": KIND, "json": JSON TEXT or null, "jsonError": MESSAGE or null,
 //         "warnings": [DIAGNOSTIC...], "error": DIAGNOSTIC or null}
-//     With "lines": {"ok", "stage", "diagnostics", "records": [{"line", "kept", "ok", "result",
-//     "kind", "json", "jsonError", "warnings", "error", "recordError"}...]}, one per record (a
-//     blank line is none), at most kMaxRecords.
+//     With "lines": {"ok", "stage", "diagnostics", "whereDiagnostics", "setDiagnostics",
+//     "records": [{"line", "kept", "ok", "result", "kind", "json", "jsonError", "warnings",
+//     "error", "recordError", "whereError"}...]}, one per record (a blank line is none), at most
+//     kMaxRecords. "set" holds lines NAME=PIPE, as the tool's --set NAME=PIPE: then no "pipe" is
+//     applied (one given is refused, 422), and the "result" of a record kept is its line with
+//     each NAME set to its pipe's result as JSON, every other byte as it was; when one of them
+//     fails (or its result has no JSON form), the line unchanged with that "error". The warnings
+//     and the error of a set pipe name it: "set": NAME. "setDiagnostics": [{"line" (of "set"),
+//     "name", "error" (a line that is no NAME=PIPE, a NAME given twice) or null, "diagnostics"}].
 //   GET /api/commands (?extras=0 for the built-in set)
 //     -> {"commands": [{"words": [...], "signature", "servedBy", "summary", "extra", "arguments":
 //         [{"name", "optional"}...]}...]}: the table `pipette --commands` lists.

@@ -3,6 +3,7 @@
     python3 api_test.py PIPETTE_BINARY
 """
 import concurrent.futures
+import hashlib
 import os
 import subprocess
 import sys
@@ -128,6 +129,70 @@ class ApiTest(unittest.TestCase):
                                                 "where": "index:n | eq:9"})
         self.assertEqual([(rec["line"], rec["kept"]) for rec in r["records"]],
                          [(1, False), (3, False), (4, False), (5, True)])
+
+    def test_set_writes_each_record_back_with_its_members_as_the_tool_does(self):
+        lines = ('{"id":7, "email":"Ann@X.org","n":1.0e+2}\n'
+                 '{"email":"b@y","h":0,"h":1}\n'
+                 '{"id":8}\n'
+                 '{"email":"c@z","n":1}\n'
+                 '[1]\n')
+        body = {"lines": lines, "where": "index:id | != 8",
+                "set": "h=index:email | strtolower | md5\r\n\nlen=index:email | length"}
+        status, r = self.post("/api/evaluate", body)
+        self.assertEqual(status, 200, r)
+        self.assertEqual([s["name"] for s in r["setDiagnostics"]], ["h", "len"])
+        records = r["records"]
+        self.assertEqual([(rec["line"], rec["kept"], rec["ok"]) for rec in records],
+                         [(1, True, True), (2, True, True), (3, False, True), (4, True, True),
+                          (5, False, False)])
+        # Every byte but the members set stays; a key given twice is set once, at its first place.
+        self.assertEqual(records[0]["result"],
+                         '{"id":7, "email":"Ann@X.org","n":1.0e+2,'
+                         '"h":"d249273c41f89b03bc92f5bf33fa4b96","len":9}')
+        self.assertEqual(records[1]["result"], '{"email":"b@y","h":"%s","len":3}'
+                         % hashlib.md5(b"b@y").hexdigest())
+        # The tool gives the same lines.
+        tool = subprocess.run([BINARY, "-l", "--where", body["where"],
+                               "--set", "h=index:email | strtolower | md5",
+                               "--set", "len=index:email | length"],
+                              input=lines, capture_output=True, text=True)
+        self.assertEqual(tool.stdout.splitlines(),
+                         [rec["result"] for rec in records if rec["kept"]])
+
+    def test_a_set_that_fails_leaves_the_record_unchanged_with_the_error(self):
+        status, r = self.post("/api/evaluate", {
+            "lines": '{"a":"x"}\n{"a":2.5}\n',
+            "set": "u=index:a | strtoupper\nw=index:missing"})
+        self.assertEqual(status, 200, r)
+        first, second = r["records"]
+        self.assertEqual((first["ok"], first["result"]), (True, '{"a":"x","u":"X","w":null}'))
+        self.assertEqual([(w["set"], w["message"]) for w in first["warnings"]],
+                         [("w", "index not found: missing")])
+        self.assertEqual((second["ok"], second["result"]), (False, '{"a":2.5}'))
+        self.assertEqual((second["error"]["set"], second["error"]["command"]), ("u", 2))
+
+    def test_set_lines_are_checked_before_any_record(self):
+        cases = [
+            ("h=index:email | md55", "h", None, "unknown command 'md55'; did you mean 'md5'?"),
+            ("no equals sign", None, '--set needs NAME=PIPE, not "no equals sign"', None),
+            ("a=static:x\na=static:y", "a", '--set "a" given twice', None),
+        ]
+        for text, name, error, message in cases:
+            with self.subTest(text):
+                status, r = self.post("/api/evaluate", {"lines": '{"email":"a"}', "set": text})
+                self.assertEqual((status, r["ok"], r["stage"]), (200, False, "compile"))
+                last = r["setDiagnostics"][-1]
+                self.assertEqual(last["error"], error)
+                if name is not None:
+                    self.assertEqual(last["name"], name)
+                if message is not None:
+                    self.assertEqual(last["diagnostics"][0]["message"], message)
+                    self.assertEqual(last["diagnostics"][0]["offset"], 14)
+        status, r = self.post("/api/evaluate", {"pipe": "md5", "lines": "{}", "set": "a=md5"})
+        self.assertEqual(status, 422)
+        self.assertIn('takes no "pipe"', r["error"])
+        status, r = self.post("/api/evaluate", {"lines": "{}", "set": "a=static:" + "x" * 17000})
+        self.assertEqual(status, 413)
 
     def test_commands_are_the_table_of_the_tool(self):
         status, r = self.server.request("GET", "/api/commands")
