@@ -2,11 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include <mutex>
 #include <optional>
 #include <semaphore>
-#include <shared_mutex>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -499,7 +498,6 @@ Response compileRequest(std::string_view body) {
   std::string pipe;
   if (auto error = readText(request.body, "pipe", kMaxPipeBytes, pipe)) return *error;
   const bool extras = readFlag(request.body, "extras", true);
-  const std::shared_lock guard(forkGuard());
   const data::Compilation compiled = data::Compile(pipe, commandSet(extras));
   json out = json::object();
   out["ok"] = compiled.ok();
@@ -525,23 +523,32 @@ Response compileRequest(std::string_view body) {
   return ok(out);
 }
 
-Response evaluateRequest(std::string_view body) {
+std::string answerEvaluation(std::string_view body) {
   Request request = parseRequest(body);
-  if (request.error) return *request.error;
+  if (request.error) return packResponse(*request.error);
   EvaluateInput in;
   const json& r = request.body;
-  if (auto error = readText(r, "pipe", kMaxPipeBytes, in.pipe)) return *error;
-  if (auto error = readText(r, "where", kMaxPipeBytes, in.where)) return *error;
-  if (auto error = readText(r, "dataset", kMaxDatasetBytes, in.dataset)) return *error;
-  if (auto error = readText(r, "lines", kMaxDatasetBytes, in.lines)) return *error;
-  if (auto error = readText(r, "set", kMaxSetBytes, in.set)) return *error;
+  for (const auto& [name, limit, text] :
+       {std::tuple{"pipe", kMaxPipeBytes, &in.pipe}, std::tuple{"where", kMaxPipeBytes, &in.where},
+        std::tuple{"dataset", kMaxDatasetBytes, &in.dataset},
+        std::tuple{"lines", kMaxDatasetBytes, &in.lines},
+        std::tuple{"set", kMaxSetBytes, &in.set}}) {
+    if (auto error = readText(r, name, limit, *text)) return packResponse(*error);
+  }
   in.lenient = readFlag(r, "lenient");
   in.extras = readFlag(r, "extras", true);
   in.hasLines = r.contains("lines") && r["lines"].is_string();
+  return packResponse(in.hasLines ? evaluateLines(in) : evaluateOnce(in));
+}
+
+SandboxLimits evaluationLimits() {
+  return {kEvaluationDeadline, kMaxResponseBytes, kEvaluationMemoryBytes, kEvaluationCpuSeconds};
+}
+
+Response evaluateRequest(std::string_view body, const Sandbox& sandbox) {
+  if (body.size() > kMaxBodyBytes) return *parseRequest(body).error;
   const EvaluationSlot slot;
-  const SandboxOutcome outcome = runSandboxed(
-      [&in] { return packResponse(in.hasLines ? evaluateLines(in) : evaluateOnce(in)); },
-      {kEvaluationDeadline, kMaxResponseBytes, kEvaluationMemoryBytes, kEvaluationCpuSeconds});
+  const SandboxOutcome outcome = sandbox.run(body);
   switch (outcome.status) {
     case SandboxStatus::kDone:
       return unpackResponse(outcome.text);
@@ -559,7 +566,6 @@ Response evaluateRequest(std::string_view body) {
 }
 
 Response commandsRequest(bool extras) {
-  const std::shared_lock guard(forkGuard());
   json commands = json::array();
   for (const data::CommandInfo& command : commandSet(extras).List()) {
     json row = json::object();

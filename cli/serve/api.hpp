@@ -43,6 +43,8 @@
 #include <string>
 #include <string_view>
 
+#include "cli/serve/sandbox.hpp"
+
 namespace pipette::cli::serve {
 
 struct Response {
@@ -54,8 +56,14 @@ struct Response {
 [[nodiscard]] Response errorResponse(int status, std::string_view message);
 
 [[nodiscard]] Response compileRequest(std::string_view body);
-// Evaluates in a process of its own under kEvaluationDeadline (sandbox.hpp).
-[[nodiscard]] Response evaluateRequest(std::string_view body);
+// Evaluates in a process of `sandbox` under kEvaluationDeadline: that process runs
+// answerEvaluation over the body.
+[[nodiscard]] Response evaluateRequest(std::string_view body, const Sandbox& sandbox);
+// The work of the sandbox's processes: the response to an evaluation's body, its status on the
+// first line.
+[[nodiscard]] std::string answerEvaluation(std::string_view body);
+// The bounds of an evaluation's process, from limits.hpp.
+[[nodiscard]] SandboxLimits evaluationLimits();
 [[nodiscard]] Response commandsRequest(bool extras);
 
 // Runs the library's lazily built state (the command set, the digests) once, so that the

@@ -264,12 +264,10 @@ class ApiTest(unittest.TestCase):
         status, r = self.post("/api/evaluate", {"pipe": "static:ok"})
         self.assertEqual((status, r["result"]), (200, "ok"))
 
-    @unittest.skipIf("address" in os.environ.get("PIPETTE_SANITIZE", ""),
-                     "AddressSanitizer's allocator has locks of its own that a fork does not take: "
-                     "a child forked while another thread allocates waits for its deadline")
     def test_evaluations_forked_beside_compiles_all_answer(self):
-        # A process forked while another thread held a lock of the library would wait for it
-        # until its deadline; compiles and evaluations at once must all answer at once.
+        # A process forked while another thread held a lock (the library's, the allocator's:
+        # AddressSanitizer's has its own) would wait for it until its deadline; compiles and
+        # evaluations at once must all answer at once.
         def mix(i):
             if i % 2:
                 return self.post("/api/evaluate", {"pipe": "index:a | strtoupper | md5",
@@ -286,6 +284,42 @@ class ApiTest(unittest.TestCase):
         status, r = self.server.request("GET", "/etc/passwd")
         self.assertEqual(status, 404)
         self.assertIn("no such page", r["error"])
+
+
+class HelperTest(unittest.TestCase):
+    """The processes that fork the evaluations: one helper, kept alive, leaving no zombie."""
+
+    def setUp(self):
+        self.server = Server(BINARY)
+
+    def tearDown(self):
+        self.server.stop()
+
+    def named(self, name):
+        return [pid for pid, n, _ in self.server.processes() if n == name]
+
+    def evaluate(self, pipe="static:ok | strtoupper"):
+        return self.server.post("/api/evaluate", {"pipe": pipe})
+
+    def test_a_helper_that_dies_is_started_again(self):
+        (helper,) = self.named("pipette-fork")
+        os.kill(helper, 9)
+        self.assertTrue(wait_until(lambda: self.named("pipette-fork") not in ([], [helper]), 10))
+        status, r = self.evaluate()
+        self.assertEqual((status, r.get("result")), (200, "OK"))
+        self.assertEqual(len(self.named("pipette-keep")), 1)
+
+    def test_evaluations_that_end_in_every_way_leave_no_process_behind(self):
+        with concurrent.futures.ThreadPoolExecutor(6) as pool:
+            answers = list(pool.map(self.evaluate, [SLOW_PIPE, "static:a | strrepeat:2000000",
+                                                    "static:x", "index:a | md55"] * 3))
+        self.assertEqual(sorted({status for status, _ in answers}), [200, 422])
+        self.assertTrue(wait_until(lambda: not self.server.children(), 5))
+        self.assertEqual([state for _, _, state in self.server.processes()], ["S", "S"])
+        below = [pid for pid, _, _ in self.server.processes()]
+        self.assertEqual(self.server.stop(), 0)
+        self.assertTrue(wait_until(lambda: not any(os.path.exists("/proc/%d" % pid)
+                                                   for pid in below), 5))
 
 
 class StartTest(unittest.TestCase):
