@@ -69,9 +69,13 @@ def main():
         deadline = time.monotonic() + LIMIT_SECONDS
         # The processes that stay beside the server (its keeper and the helper that forks the
         # evaluations, where there are such) are measured with it.
-        staying = [pid for pid, name, _ in server.processes()
-                   if name in ("pipette-keep", "pipette-fork")]
-        measure = lambda: (server.rss_kib(), sum(server.rss_kib(pid) for pid in staying))
+        staying = []
+
+        def measure():
+            staying[:] = [pid for pid, name, _ in server.processes()
+                          if name in ("pipette-keep", "pipette-fork")]
+            return server.rss_kib(), sum(server.rss_kib(pid) for pid in staying)
+
         memory = [measure()]
         threads = [threading.Thread(target=client, args=(server.port, j, results, deadline))
                    for j in per_client]

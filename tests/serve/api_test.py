@@ -302,6 +302,8 @@ class HelperTest(unittest.TestCase):
         return self.server.post("/api/evaluate", {"pipe": pipe})
 
     def test_a_helper_that_dies_is_started_again(self):
+        # The helper names itself once it runs, which may come after the server's banner.
+        self.assertTrue(wait_until(lambda: len(self.named("pipette-fork")) == 1, 10))
         (helper,) = self.named("pipette-fork")
         os.kill(helper, 9)
         self.assertTrue(wait_until(lambda: self.named("pipette-fork") not in ([], [helper]), 10))
