@@ -14,11 +14,10 @@
 #include "cli/output.hpp"
 #include "cli/serve/limits.hpp"
 #include "cli/serve/sandbox.hpp"
+#include "cli/set_path.hpp"
 #include "pipette/data/commands.hpp"
 #include "pipette/data/json.hpp"
 #include "pipette/data/pipe.hpp"
-#include "pipette/data/text/json_key.hpp"
-#include "pipette/data/text/json_writer.hpp"
 #include "pipette/data/text/quote.hpp"
 #include "pipette/data/value.hpp"
 
@@ -248,19 +247,31 @@ Response evaluateOnce(const EvaluateInput& in) {
   return ok(out);
 }
 
-// One NAME=PIPE line of "set": the member it names, as --set names it, and its pipe compiled.
+// One PATH=PIPE line of "set": the member it names, read as --set reads its PATH, and its pipe
+// compiled.
 struct SetLine {
   std::size_t line = 0;  // in the text of "set", from 1
-  std::string key;       // NAME as given
-  std::string pipe;      // the text after the first '='
-  std::string keyJson;   // NAME as JSON text
-  std::string name;      // NAME as the record reader decodes it
-  std::string quoted;    // quotedPlainName(name)
-  std::string error;     // why the line cannot be a --set; empty when it can
+  std::string key;       // PATH as given
+  std::string pipe;      // the text after PATH's '='
+  SetPath path;
+  std::string error;  // why the line cannot be a --set; empty when it can
   Prepared prepared;
 };
 
-// The lines of "set" (blank ones skipped), each split at its first '=' as --set KEY=PIPE is.
+// Why `set` cannot go with `other`, as the tool says it of two --set options; empty when it can.
+std::string clash(const SetLine& set, const SetLine& other) {
+  if (set.key == other.key) return "--set " + data::quote(set.key) + " given twice";
+  if (!set.path.within(other.path) && !other.path.within(set.path)) return {};
+  const std::size_t mine = set.path.parts.size();
+  const std::size_t theirs = other.path.parts.size();
+  return "--set " + data::quote(set.key) +
+         (mine == theirs  ? " names the same member as --set "
+          : mine > theirs ? " lies inside --set "
+                          : " holds --set ") +
+         data::quote(other.key);
+}
+
+// The lines of "set" (blank ones skipped), each split where --set PATH=PIPE is.
 std::vector<SetLine> setLinesOf(const EvaluateInput& in) {
   std::vector<SetLine> lines;
   std::size_t number = 0;
@@ -274,24 +285,19 @@ std::vector<SetLine> setLinesOf(const EvaluateInput& in) {
     if (isBlank(text)) continue;
     SetLine set;
     set.line = number;
-    const std::size_t equals = text.find('=');
-    if (equals == std::string_view::npos) {
-      set.error = "--set needs NAME=PIPE, not " + data::quote(text);
+    const std::size_t equals = setPathEnd(text);
+    if (equals == text.size()) {
+      set.error = "--set needs PATH=PIPE, not " + data::quote(text);
       lines.push_back(std::move(set));
       continue;
     }
     set.key = std::string(text.substr(0, equals));
     set.pipe = std::string(text.substr(equals + 1));
-    data::appendJSONString(set.keyJson, set.key);
-    data::appendJSONKeyName(set.name, set.keyJson);
-    set.quoted = quotedPlainName(set.name);
+    std::string error;
+    if (!parseSetPath(set.key, set.path, error)) set.error = "--set: " + error;
     for (const SetLine& other : lines) {
-      if (!other.error.empty() || other.name != set.name) continue;
-      set.error = other.key == set.key
-                      ? "--set " + data::quote(set.key) + " given twice"
-                      : "--set " + data::quote(set.key) + " names the same member as --set " +
-                            data::quote(other.key);
-      break;
+      if (!set.error.empty()) break;
+      if (other.error.empty()) set.error = clash(set, other);
     }
     if (set.error.empty()) set.prepared = prepare(set.pipe, in.lenient, in.extras);
     lines.push_back(std::move(set));
@@ -342,12 +348,17 @@ void setMembers(json& record, std::string_view line, const data::Value& dataset,
   std::string out;
   if (error.is_null()) {
     std::vector<FieldValue> fields;
-    for (std::size_t i = 0; i < sets.size(); ++i) {
-      fields.push_back({sets[i].name, sets[i].keyJson, values[i], sets[i].quoted});
-    }
+    for (std::size_t i = 0; i < sets.size(); ++i)
+      fields.push_back(fieldAt(sets[i].path, values[i]));
     SpliceScratch scratch;
     if (!appendSplicedRecord(out, line, fields, scratch)) {
-      error = recordDiagnostic("the record's members cannot be found in its text");
+      if (const std::optional<SpliceFault>& fault = scratch.fault) {
+        // A path through a member that is no object.
+        error = recordDiagnostic(spliceFaultMessage(sets[fault->field].path, *fault));
+        error["set"] = sets[fault->field].key;
+      } else {
+        error = recordDiagnostic("the record's members cannot be found in its text");
+      }
     }
   }
   if (!error.is_null()) out = std::string(line);

@@ -29,12 +29,14 @@
 //     With "lines": {"ok", "stage", "diagnostics", "whereDiagnostics", "setDiagnostics",
 //     "records": [{"line", "kept", "ok", "result", "kind", "json", "jsonError", "warnings",
 //     "error", "recordError", "whereError"}...]}, one per record (a blank line is none), at most
-//     kMaxRecords. "set" holds lines NAME=PIPE, as the tool's --set NAME=PIPE: then no "pipe" is
-//     applied (one given is refused, 422), and the "result" of a record kept is its line with
-//     each NAME set to its pipe's result as JSON, every other byte as it was; when one of them
-//     fails (or its result has no JSON form), the line unchanged with that "error". The warnings
-//     and the error of a set pipe name it: "set": NAME. "setDiagnostics": [{"line" (of "set"),
-//     "name", "error" (a line that is no NAME=PIPE, a NAME given twice) or null, "diagnostics"}].
+//     kMaxRecords. "set" holds lines PATH=PIPE, as the tool's --set PATH=PIPE (PATH a member, or
+//     one inside others: user.email): then no "pipe" is applied (one given is refused, 422), and
+//     the "result" of a record kept is its line with each PATH set to its pipe's result as JSON,
+//     every other byte as it was; when one of them fails (or its result has no JSON form, or its
+//     path goes through a member that is no object), the line unchanged with that "error". The
+//     warnings and the error of a set pipe name its PATH: "set": PATH. "setDiagnostics":
+//     [{"line" (of "set"), "name" (PATH), "error" (a line that is no PATH=PIPE, a PATH that
+//     cannot be read or clashes with another) or null, "diagnostics"}].
 //   GET /api/commands (?extras=0 for the built-in set)
 //     -> {"commands": [{"words": [...], "signature", "servedBy", "summary", "extra", "arguments":
 //         [{"name", "optional"}...]}...]}: the table `pipette --commands` lists.

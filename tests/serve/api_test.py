@@ -159,6 +159,29 @@ class ApiTest(unittest.TestCase):
         self.assertEqual(tool.stdout.splitlines(),
                          [rec["result"] for rec in records if rec["kept"]])
 
+    def test_set_reaches_nested_members_by_their_paths_as_the_tool_does(self):
+        lines = ('{"user": {"email": "Ann@X.org", "id": 1}, "n": 1.0e+2}\n'
+                 '{"n": 2}\n'
+                 '{"user": "ann"}\n')
+        sets = ["user.low=@ user.email | ?? none | strtolower",
+                '"a.b".c=static:x']
+        status, r = self.post("/api/evaluate", {"lines": lines, "set": "\n".join(sets)})
+        self.assertEqual(status, 200, r)
+        self.assertEqual([s["error"] for s in r["setDiagnostics"]], [None, None])
+        results = [rec["result"] for rec in r["records"]]
+        tool = subprocess.run([BINARY, "-l", *[a for s in sets for a in ("--set", s)]],
+                              input=lines, capture_output=True, text=True)
+        self.assertEqual(results, tool.stdout.splitlines())
+        self.assertEqual(results[:2], ['{"user": {"email": "Ann@X.org", "id": 1,"low":"ann@x.org"}, '
+                                       '"n": 1.0e+2,"a.b":{"c":"x"}}',
+                                       '{"n": 2,"user":{"low":"none"},"a.b":{"c":"x"}}'])
+        # A path through a member that is no object leaves the line as it was, with the reason.
+        third = r["records"][2]
+        self.assertEqual((third["ok"], third["result"]), (False, '{"user": "ann"}'))
+        self.assertEqual(third["error"]["set"], "user.low")
+        self.assertIn("user is a string, not an object", third["error"]["message"])
+        self.assertIn("user is a string, not an object", tool.stderr)
+
     def test_a_set_that_fails_leaves_the_record_unchanged_with_the_error(self):
         status, r = self.post("/api/evaluate", {
             "lines": '{"a":"x"}\n{"a":2.5}\n',
@@ -174,8 +197,11 @@ class ApiTest(unittest.TestCase):
     def test_set_lines_are_checked_before_any_record(self):
         cases = [
             ("h=index:email | md55", "h", None, "unknown command 'md55'; did you mean 'md5'?"),
-            ("no equals sign", None, '--set needs NAME=PIPE, not "no equals sign"', None),
+            ("no equals sign", None, '--set needs PATH=PIPE, not "no equals sign"', None),
             ("a=static:x\na=static:y", "a", '--set "a" given twice', None),
+            ("a=static:x\na.b=static:y", "a.b", '--set "a.b" lies inside --set "a"', None),
+            ("a.b=static:x\na=static:y", "a", '--set "a" holds --set "a.b"', None),
+            ("a..b=static:x", "a..b", '--set: "a..b" is no path: empty part at byte 3', None),
         ]
         for text, name, error, message in cases:
             with self.subTest(text):
