@@ -45,17 +45,10 @@
 #include <string>
 #include <string_view>
 
+#include "cli/serve/answer.hpp"
 #include "cli/serve/sandbox.hpp"
 
 namespace pipette::cli::serve {
-
-struct Response {
-  int status = 200;
-  std::string body;  // JSON text
-};
-
-// {"error": message} with `status`.
-[[nodiscard]] Response errorResponse(int status, std::string_view message);
 
 [[nodiscard]] Response compileRequest(std::string_view body);
 // Evaluates in a process of `sandbox` under kEvaluationDeadline: that process runs
