@@ -25,7 +25,7 @@ namespace pipette::cli {
 struct LinesPipe {
   const data::Pipe* compiled = nullptr;
   std::string text;
-  // How its messages name it ("--set KEY", "--where 2"); empty for PIPE.
+  // How its messages name it ("--set PATH", "--where 2"); empty for PIPE.
   std::string label;
 };
 
