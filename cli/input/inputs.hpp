@@ -60,6 +60,12 @@ class LinesInputs {
     }
   }
 
+  // The next lines of one input (LineReader::nextLines: at most `most` bytes of whole lines, or
+  // one line), blank lines among them, with their input and the number of the first; or the next
+  // fault, or the end, as next() gives them.
+  [[nodiscard]] Next nextLines(Lines& lines, std::size_t most, std::size_t& input,
+                               std::uint64_t& first, std::string& fault);
+
   // Runs before a read that would wait (replacing the hook given before).
   void setBeforeWait(std::function<void()> beforeWait) { beforeWait_ = std::move(beforeWait); }
 
@@ -73,6 +79,11 @@ class LinesInputs {
   [[nodiscard]] std::optional<std::uint64_t> totalSize() const noexcept { return totalSize_; }
 
  private:
+  // Opens the current input unless it is open; false, with `fault` set, when it cannot be.
+  bool open(std::string& fault);
+  // Closes the current input, whose lines are all read; false, with `fault` set, when it ended
+  // in a read error.
+  bool closeAfterEnd(std::string& fault);
   void close();
 
   std::vector<std::string> paths_;

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,18 @@ struct Line {
   Dropped dropped = Dropped::kNo;
 };
 
+// Lines handed out together (LineReader::nextLines).
+struct Lines {
+  // Whole lines, each with its line feed but perhaps the last (the input's last line, or a line
+  // handed out alone); valid until the next call. Empty for a dropped line.
+  std::string_view text;
+  std::uint64_t count = 0;         // the lines in `text`: at least 1
+  Dropped dropped = Dropped::kNo;  // a dropped line comes alone
+};
+
+// Whether a line is blank: empty, or spaces, tabs and carriage returns only.
+[[nodiscard]] bool isBlankLine(std::string_view text) noexcept;
+
 class LineReader {
  public:
   static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
@@ -57,6 +70,11 @@ class LineReader {
   // what `beforeWait` throws: a line that memory cannot hold is handed out dropped. After a read
   // error the bytes of an unfinished line are not handed out.
   [[nodiscard]] bool next(Line& line);
+
+  // The next lines, as next() would hand them out one by one: when whole lines are buffered,
+  // as many of them as fit in `most` bytes (at least one) at once; otherwise the next line
+  // alone, as next() gives it. False as next() returns false.
+  [[nodiscard]] bool nextLines(Lines& lines, std::size_t most);
 
   // Replaces the hook that runs before a read that would block.
   void setBeforeWait(std::function<void()> beforeWait) { beforeWait_ = std::move(beforeWait); }
