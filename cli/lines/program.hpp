@@ -15,6 +15,7 @@
 #include "cli/lines/record_tally.hpp"
 #include "cli/options.hpp"
 #include "cli/output.hpp"
+#include "cli/set_path.hpp"
 #include "cli/style.hpp"
 #include "pipette/data/pipe.hpp"
 
@@ -28,19 +29,17 @@ struct LinesPipe {
   std::string label;
 };
 
-// One --set: the pipe and the member it writes.
+// One --set: the pipe and the member it writes (a --delete: the member, and no pipe).
 struct SetField {
   LinesPipe pipe;
-  std::string name;     // the KEY as a reader of the written record decodes it
-  std::string keyJson;  // the KEY as JSON text
-  std::string quoted;   // quotedPlainName(name), for the splice
+  SetPath path;
 };
 
 // What runs over each record.
 struct LinesProgram {
   std::vector<LinesPipe> where;
   std::vector<SetField> set;
-  std::vector<SetField> removed;  // --delete KEY (no pipe)
+  std::vector<SetField> removed;  // --delete PATH (no pipe)
   std::optional<LinesPipe> pipe;  // PIPE, or that of --count-by or --sum; never with --set
   AggregateKind aggregate = AggregateKind::kNone;  // what PIPE's results are for
   // --tsv or --csv: the pipes of the columns (no PIPE then), and the names of --header.

@@ -56,7 +56,7 @@ TEST(Set, SplicesResultsIntoTheRecordsOwnText) {
         "nil\n"}},
       // Every --set sees the record as read, and each result is written as JSON.
       {{"-l", "--set", "email=index:email | strtolower | md5", "--set=copy=index:email", "--set",
-        "n=index:n | multiply:2", "--set", "all=", "--set", "\xff<\"=static:1"},
+        "n=index:n | multiply:2", "--set", "all=", "--set", "\"\xff<\\\"\"=static:1"},
        "{\"email\":\"Ann@X.org\",\"n\":1.0e+2}\n",
        ok("{\"email\":\"d249273c41f89b03bc92f5bf33fa4b96\",\"n\":200,\"copy\":\"Ann@X.org\","
           "\"all\":{\"email\":\"Ann@X.org\",\"n\":100},\"\\ufffd\\u003c\\\"\":1}\n")},
@@ -103,11 +103,10 @@ TEST(Delete, TakesMembersOutKeepingTheRestsBytes) {
       {{"-l", "--delete", "a"},
        "{\"a\":1}\n[1]\n",
        {1, "{}\n[1]\n", "line 2: error: json: top-level value is not an object at offset 0\n"}},
-      {{"-l", "--delete", "user.email"},
+      {{"-l", "--delete", ""},
        "",
        {2, "",
-        "pipette: option \"--delete\" needs a top-level KEY, not \"user.email\": a nested member "
-        "cannot be deleted; a key holding '.' goes in double quotes\n" +
+        "pipette: option \"--delete\": \"\" is no path: empty path at byte 1\n" +
             std::string(kHint)}},
       {{"-l", "--delete", "a", "--set", "a=static:1"},
        "",
@@ -409,8 +408,8 @@ TEST(Options, UsageErrorsOfTheLinesJobs) {
       {{"--set", "a=static:1"}, "", usage("--set needs --lines")},
       {{"--where", "isnull", "static:1"}, "", usage("--where needs --lines")},
       {{"static:1", "file.jsonl"}, "", usage("unexpected operand \"file.jsonl\"")},
-      {{"-l", "--set", "a"}, "", usage("option \"--set\" needs KEY=PIPE, not \"a\"")},
-      {{"-l", "--set"}, "", usage("option \"--set\" needs KEY=PIPE")},
+      {{"-l", "--set", "a"}, "", usage("option \"--set\" needs PATH=PIPE, not \"a\"")},
+      {{"-l", "--set"}, "", usage("option \"--set\" needs PATH=PIPE")},
       {{"-l", "--where"}, "", usage("option \"--where\" needs a PIPE")},
       {{"-l", "-e"}, "", usage("option \"-e\" needs a PIPE")},
       {{"-l", "-e", "x", "--pipe=y"},
@@ -452,13 +451,13 @@ TEST(Compiling, EveryPipeIsCompiledAndShownAfterItsOption) {
         "                    ^~~~~~~~~\n"
         "                    strtolower\n"}},
       // A KEY's line feed is escaped on the pipe's line; it does not start a line of its own.
-      {{"-l", "--check", "--set", "a\nb=md55"},
+      {{"-l", "--check", "--set", "\"a\nb\"=md55"},
        "",
        {3, "",
         "error: unknown command 'md55'; did you mean 'md5'?\n"
-        "  --set a\\nb=md55\n"
-        "             ^~~~\n"
-        "             md5\n"}},
+        "  --set \"a\\nb\"=md55\n"
+        "               ^~~~\n"
+        "               md5\n"}},
       {{"-l", "--check", "--where", "isnull", "-e", "index:a"}, "", ok("")},
       // A --where that ends in a lookup or a static is compared by nothing: --check says so,
       // under that command, and what compiles still exits 0.
