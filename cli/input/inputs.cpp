@@ -64,22 +64,6 @@ bool LinesInputs::closeAfterEnd(std::string& fault) {
   return !failed;
 }
 
-LinesInputs::Next LinesInputs::next(Line& line, std::size_t& input, std::uint64_t& number,
-                                    std::string& fault) {
-  while (current_ < paths_.size()) {
-    if (!open(fault)) return Next::kFault;
-    if (reader_->next(line)) {
-      ++number_;
-      if (line.dropped == Dropped::kNo && isBlankLine(line.text)) continue;
-      input = current_;
-      number = number_;
-      return Next::kRecord;
-    }
-    if (!closeAfterEnd(fault)) return Next::kFault;
-  }
-  return Next::kEnd;
-}
-
 LinesInputs::Next LinesInputs::nextLines(Lines& lines, std::size_t most, std::size_t& input,
                                          std::uint64_t& first, std::string& fault) {
   while (current_ < paths_.size()) {

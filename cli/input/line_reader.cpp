@@ -1,7 +1,6 @@
 #include "cli/input/line_reader.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -24,7 +23,9 @@ std::uint64_t countLineFeeds(std::string_view text) noexcept {
     std::memcpy(&word, text.data() + at, 8);
     const std::uint64_t x = word ^ kFeeds;
     const std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
-    count += static_cast<std::uint64_t>(std::popcount(zero));
+    // One bit per line feed, at the top of its byte: added up by a multiplication (no
+    // population count instruction need be there).
+    count += ((zero >> 7) * 0x0101010101010101ULL) >> 56;
   }
   for (; at < text.size(); ++at) count += text[at] == '\n' ? 1 : 0;
   return count;

@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,24 @@ struct Lines {
 
 // Whether a line is blank: empty, or spaces, tabs and carriage returns only.
 [[nodiscard]] bool isBlankLine(std::string_view text) noexcept;
+
+// Calls `each(line, i)` for the lines of `lines` in order, i counting them from 0, each line as
+// next() would have handed it out; stops early when `each` returns false.
+template <class Each>
+void forEachLine(const Lines& lines, Each&& each) {
+  const char* at = lines.text.data();
+  const char* const end = at + lines.text.size();
+  Line line;
+  line.dropped = lines.dropped;
+  for (std::uint64_t i = 0; i < lines.count; ++i) {
+    // Each line up to its line feed; the last may have none.
+    const void* const feed = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+    const char* const lineEnd = feed != nullptr ? static_cast<const char*>(feed) : end;
+    line.text = std::string_view(at, static_cast<std::size_t>(lineEnd - at));
+    at = feed != nullptr ? lineEnd + 1 : end;
+    if (!each(static_cast<const Line&>(line), i)) return;
+  }
+}
 
 class LineReader {
  public:

@@ -189,36 +189,25 @@ class Pipeline {
 
   void evaluate(RecordEvaluator& evaluator, Chunk& chunk) {
     if (stopped()) return;  // nobody reads the output any more
-    Line line;
     const std::string_view input = inputs_.locationName(chunk.input);
     std::size_t held = 0;  // bytes of output and messages the chunk holds
     for (std::size_t p = 0; p < chunk.pieces.size(); ++p) {
       const Chunk::Piece& piece = chunk.pieces[p];
-      const char* at = chunk.bytes.data() + piece.offset;
-      const char* const end = at + piece.size;
-      for (std::uint64_t i = 0; i < piece.count; ++i) {
-        // Each line up to its line feed; the last of the piece may have none.
-        const void* const feed = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
-        const char* const lineEnd = feed != nullptr ? static_cast<const char*>(feed) : end;
-        line.text = std::string_view(at, static_cast<std::size_t>(lineEnd - at));
-        line.dropped = piece.dropped;
-        at = feed != nullptr ? lineEnd + 1 : end;
-        if (line.dropped == Dropped::kNo && isBlankLine(line.text)) continue;  // no record
+      const Lines lines{std::string_view(chunk.bytes).substr(piece.offset, piece.size), piece.count,
+                        piece.dropped};
+      bool goOn = true;
+      forEachLine(lines, [&](const Line& line, std::uint64_t i) {
+        if (line.dropped == Dropped::kNo && isBlankLine(line.text)) return true;  // no record
         const std::size_t outputBefore = chunk.output.size();
         const std::size_t messagesBefore = chunk.messages.size();
         evaluator.run({input, piece.first + i}, line, chunk.output, chunk.messages, chunk.counts);
-        if (evaluator.lineUnchanged() && !appendLine(chunk.output, line.text)) {
-          // The line the record leaves unchanged cannot be held: the output cannot go on in
-          // order.
+        if ((evaluator.lineUnchanged() && !appendLine(chunk.output, line.text)) ||
+            evaluator.lost()) {
+          // The line the record leaves unchanged cannot be held, or not even the record's
+          // failure could be kept: the output cannot go on in order.
           outOfMemory_.store(true, std::memory_order_relaxed);
           stopped_.store(true, std::memory_order_relaxed);
-          return;
-        }
-        if (evaluator.lost()) {
-          // Not even the record's failure could be kept: the output cannot go on in order.
-          outOfMemory_.store(true, std::memory_order_relaxed);
-          stopped_.store(true, std::memory_order_relaxed);
-          return;
+          return goOn = false;
         }
         held += chunk.output.size() - outputBefore + messageBytes(chunk.messages, messagesBefore);
         // Records whose output is much larger than their lines: what they made so far goes out
@@ -227,9 +216,11 @@ class Pipeline {
         if (held >= kChunkOutputBytes && more) {
           handOver(chunk);
           held = 0;
-          if (stopped()) return;
+          if (stopped()) return goOn = false;
         }
-      }
+        return true;
+      });
+      if (!goOn) return;
     }
   }
 
