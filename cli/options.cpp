@@ -234,14 +234,7 @@ class OptionParser {
 
   // --set PATH=PIPE: PATH ends at the first `=` outside a part in double quotes.
   void addSet(std::string_view value, std::string_view option) {
-    std::size_t equals = 0;
-    for (bool quoted = false; equals < value.size() && (quoted || value[equals] != '='); ++equals) {
-      if (value[equals] == '\\' && quoted) {
-        ++equals;
-      } else if (value[equals] == '"') {
-        quoted = !quoted;
-      }
-    }
+    const std::size_t equals = setPathEnd(value);
     if (equals >= value.size()) {
       return fail("option " + data::quote(option) + " needs PATH=PIPE, not " + data::quote(value));
     }

@@ -22,6 +22,19 @@ bool SetPath::within(const SetPath& other) const noexcept {
   return true;
 }
 
+std::size_t setPathEnd(std::string_view argument) noexcept {
+  std::size_t equals = 0;
+  for (bool quoted = false; equals < argument.size() && (quoted || argument[equals] != '=');
+       ++equals) {
+    if (argument[equals] == '\\' && quoted) {
+      ++equals;
+    } else if (argument[equals] == '"') {
+      quoted = !quoted;
+    }
+  }
+  return std::min(equals, argument.size());
+}
+
 bool parseSetPath(std::string_view text, SetPath& path, std::string& error) {
   const data::MemberPath read(text);
   if (!read.ok()) {

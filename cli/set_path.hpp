@@ -42,6 +42,10 @@ struct SetPath {
 // depth.
 inline constexpr std::size_t kMaxSetPathParts = 999;
 
+// Where the PATH of `PATH=PIPE` ends: at the first `=` outside a part in double quotes; the
+// size of `argument` when there is none.
+[[nodiscard]] std::size_t setPathEnd(std::string_view argument) noexcept;
+
 // Reads `text` into `path`; false with `error` saying what is wrong with it and where.
 [[nodiscard]] bool parseSetPath(std::string_view text, SetPath& path, std::string& error);
 

@@ -23,8 +23,8 @@ namespace pipette::cli {
 // name it.
 struct GivenPipe {
   std::string text;
-  std::string given;  // "--set KEY=", "--where "; empty for PIPE
-  std::string label;  // "--set KEY", "--where 2"; empty for PIPE
+  std::string given;  // "--set PATH=", "--where "; empty for PIPE
+  std::string label;  // "--set PATH", "--where 2"; empty for PIPE
 };
 
 // Every pipe of the options, in the order they run: --where, --set, PIPE.

@@ -25,7 +25,7 @@ namespace pipette::cli {
 struct LinesPipe {
   const data::Pipe* compiled = nullptr;
   std::string text;
-  // How its messages name it ("--set KEY", "--where 2"); empty for PIPE.
+  // How its messages name it ("--set PATH", "--where 2"); empty for PIPE.
   std::string label;
 };
 
@@ -56,7 +56,8 @@ struct LinesProgram {
 struct LinesCounts {
   std::uint64_t read = 0;     // records (non-blank lines)
   std::uint64_t written = 0;  // that wrote a line
-  std::uint64_t dropped = 0;  // that wrote none
+  std::uint64_t counted = 0;  // whose result --count-by or --sum took (they write no line)
+  std::uint64_t dropped = 0;  // that wrote none, and were not counted
   std::uint64_t failed = 0;   // that had an error (written or dropped)
   WarningTally warnings;      // with --missing=count: the warnings, counted
   RecordAggregate aggregate;  // with --count-by or --sum: the results, added up
@@ -65,6 +66,7 @@ struct LinesCounts {
   void add(const LinesCounts& other) {
     read += other.read;
     written += other.written;
+    counted += other.counted;
     dropped += other.dropped;
     failed += other.failed;
     warnings.merge(other.warnings);

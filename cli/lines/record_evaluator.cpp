@@ -93,7 +93,9 @@ void RecordEvaluator::run(const RecordPlace& place, const Line& line, std::strin
   releaseRecord();
   lineUnchanged_ = written == Written::kUnchanged;
   ++counts.read;
-  if (written != Written::kNothing) {
+  if (written == Written::kCounted) {
+    ++counts.counted;
+  } else if (written != Written::kNothing) {
     ++counts.written;
   } else {
     ++counts.dropped;
@@ -290,8 +292,11 @@ RecordEvaluator::Written RecordEvaluator::writeRow(std::size_t first, std::strin
 RecordEvaluator::Written RecordEvaluator::writeResult(const data::Value& value) {
   if (program_.aggregate != AggregateKind::kNone) {
     // Added up, for the end of the run.
-    if (!counts_->aggregate.add(program_.aggregate, value)) warnNotNumber(value);
-    return Written::kNothing;
+    if (!counts_->aggregate.add(program_.aggregate, value)) {
+      warnNotNumber(value);
+      return Written::kNothing;
+    }
+    return Written::kCounted;
   }
   if (value.isString() && !program_.form.json && !program_.form.kind) {
     // The usual result: its bytes are its text form.

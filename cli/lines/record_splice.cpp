@@ -95,14 +95,18 @@ std::string_view kindOf(std::string_view value) noexcept {
 
 // The splice of one record: the objects on the fields' paths, from the record down. The fields
 // that reach an object are its level's `active` ones; those with the same key there are one
-// group, led by the first of them, which goes down into the member of that key.
+// group, led by the first of them, which goes down into the member of that key. When no field
+// has a path of several parts (the usual case) there is one level, the record, whose active
+// fields are all the fields, each its own group: the level's vectors are not filled then, and the
+// splice is compiled apart (kNested false), as the plain loop over the members it then is.
+template <bool kNested>
 class Splicer {
  public:
-  Splicer(std::string& out, std::span<const FieldValue> fields, SpliceScratch& scratch)
+  // `depth`: the most parts after the first of a field's path (0 with kNested false).
+  Splicer(std::string& out, std::span<const FieldValue> fields, SpliceScratch& scratch,
+          std::size_t depth)
       : out_(out), fields_(fields), scratch_(scratch) {
-    std::size_t depth = 0;
-    for (const FieldValue& field : fields) depth = std::max(depth, field.inner.size());
-    nested_ = depth > 0;
+    if constexpr (!kNested) return;
     if (scratch.levels.size() < depth + 1) scratch.levels.resize(depth + 1);
     SpliceLevel& top = scratch.levels[0];
     top.active.clear();
@@ -126,21 +130,17 @@ class Splicer {
     std::size_t insert = close;
     while (insert > inside && isSpace(text[insert - 1])) --insert;
     out_.append(text.substr(0, insert));
-    appendNewMembers(scratch_.levels[0], 0, inside == close);
+    appendNewMembers(top(), 0, inside == close);
     out_.append(text.substr(insert));
     return true;
   }
 
   // The splice of the object `text` at `depth`, its members in `spans`; false on a fault.
   bool splice(std::string_view text, const ObjectSpans& spans, std::size_t depth) {
-    SpliceLevel& level = scratch_.levels[depth];
+    const SpliceLevel& level = depth == 0 ? top() : scratch_.levels[depth];
     const std::vector<MemberSpan>& members = spans.members;
-    level.match.resize(members.size());
-    for (std::size_t i = 0; i < members.size(); ++i) {
-      const MemberSpan& m = members[i];
-      level.match[i] = leaderOf(level, depth, text.substr(m.keyBegin, m.keyEnd - m.keyBegin));
-    }
-    Placed placed(level.active.size());
+    const std::size_t count = activeCount(level);
+    Placed placed(count);
     // The bytes kept go out in as few pieces as there are changes: up to each change from here.
     std::size_t kept = 0;
     const auto keepUpTo = [&](std::size_t end) {
@@ -152,14 +152,14 @@ class Splicer {
     bool anyKept = false;
     for (std::size_t i = 0; i < members.size(); ++i) {
       const MemberSpan& m = members[i];
-      const std::size_t k = level.match[i];
+      const std::size_t k = leaderOf(level, depth, keyOf(text, m));
       if (k == kNoField) {
         lastKept = m.valueEnd;
         anyKept = true;
         continue;
       }
-      const FieldValue& field = fields_[level.active[k]];
-      const bool leaf = endsAt(field, depth);
+      const FieldValue& field = fields_[activeField(level, k)];
+      const bool leaf = !kNested || endsAt(field, depth);
       const bool removed = leaf && field.remove;
       if (removed && !anyKept) {
         // A first member goes with the separator after it, up to the next key.
@@ -181,11 +181,11 @@ class Splicer {
           // only takes members out goes into every one.
           std::size_t from = i;
           for (std::size_t j = i + 1; sets && j < members.size(); ++j) {
-            if (level.match[j] == k) from = j;
+            if (leaderOf(level, depth, keyOf(text, members[j])) == k) from = j;
           }
           const MemberSpan& inner = members[from];
-          if (!goDown(text.substr(inner.valueBegin, inner.valueEnd - inner.valueBegin), level,
-                      depth, k)) {
+          if (!kNested || !goDown(text.substr(inner.valueBegin, inner.valueEnd - inner.valueBegin),
+                                  level, depth, k)) {
             return false;
           }
         }
@@ -198,8 +198,8 @@ class Splicer {
     // The fields the object lacks, after its last member.
     const std::size_t afterMembers = members.empty() ? spans.close : members.back().valueEnd;
     bool first = !anyKept;
-    for (std::size_t k = 0; k < level.active.size(); ++k) {
-      if (level.leader[k] != k || placed.test(k) || !groupSets(level, k)) continue;
+    for (std::size_t k = 0; k < count; ++k) {
+      if (!leads(level, k) || placed.test(k) || !groupSets(level, k)) continue;
       keepUpTo(std::max(kept, afterMembers));
       if (!first) out_.push_back(',');
       first = false;
@@ -210,12 +210,31 @@ class Splicer {
   }
 
  private:
+  // The record's level; without nested fields one that is never read.
+  [[nodiscard]] const SpliceLevel& top() const noexcept {
+    return kNested ? scratch_.levels[0] : scratch_.flat;
+  }
+
+  static std::string_view keyOf(std::string_view text, const MemberSpan& m) noexcept {
+    return text.substr(m.keyBegin, m.keyEnd - m.keyBegin);
+  }
+
+  // The active fields of `level`, the field of the k-th, and whether it leads its group.
+  [[nodiscard]] std::size_t activeCount(const SpliceLevel& level) const noexcept {
+    return kNested ? level.active.size() : fields_.size();
+  }
+  [[nodiscard]] std::size_t activeField(const SpliceLevel& level, std::size_t k) const noexcept {
+    return kNested ? level.active[k] : k;
+  }
+  [[nodiscard]] bool leads(const SpliceLevel& level, std::size_t k) const noexcept {
+    return !kNested || level.leader[k] == k;
+  }
+
   // The leader of each active field of `level`: the first with its key at `depth`.
   void group(SpliceLevel& level, std::size_t depth) const {
     level.leader.resize(level.active.size());
     for (std::size_t k = 0; k < level.active.size(); ++k) {
       level.leader[k] = k;
-      if (!nested_) continue;  // the keys of the record are all different
       const std::string_view name = nameAt(fields_[level.active[k]], depth);
       for (std::size_t j = 0; j < k; ++j) {
         if (nameAt(fields_[level.active[j]], depth) == name) {
@@ -228,9 +247,10 @@ class Splicer {
 
   // The leader whose key `quoted` (a member's key as written) names, or kNoField.
   std::size_t leaderOf(const SpliceLevel& level, std::size_t depth, std::string_view quoted) {
-    for (std::size_t k = 0; k < level.active.size(); ++k) {
-      if (level.leader[k] != k) continue;
-      if (data::jsonKeyNames(quoted, nameAt(fields_[level.active[k]], depth), scratch_.key)) {
+    const std::size_t count = activeCount(level);
+    for (std::size_t k = 0; k < count; ++k) {
+      if (!leads(level, k)) continue;
+      if (data::jsonKeyNames(quoted, nameAt(fields_[activeField(level, k)], depth), scratch_.key)) {
         return k;
       }
     }
@@ -239,7 +259,7 @@ class Splicer {
 
   // Whether the group led by `k` sets a member (rather than only taking members out).
   bool groupSets(const SpliceLevel& level, std::size_t k) const {
-    if (!nested_) return !fields_[level.active[k]].remove;
+    if (!kNested) return !fields_[k].remove;
     for (std::size_t j = k; j < level.active.size(); ++j) {
       if (level.leader[j] == k && !fields_[level.active[j]].remove) return true;
     }
@@ -282,8 +302,9 @@ class Splicer {
   // The members of the groups of `level` that set, as new members of an object; `first` when
   // none stands before them.
   void appendNewMembers(const SpliceLevel& level, std::size_t depth, bool first) {
-    for (std::size_t k = 0; k < level.active.size(); ++k) {
-      if (level.leader[k] != k || !groupSets(level, k)) continue;
+    const std::size_t count = activeCount(level);
+    for (std::size_t k = 0; k < count; ++k) {
+      if (!leads(level, k) || !groupSets(level, k)) continue;
       if (!first) out_.push_back(',');
       first = false;
       appendNewMember(level, depth, k);
@@ -293,12 +314,17 @@ class Splicer {
   // The group led by `k` as a new member: its key and value, or a new object of the members
   // inside it.
   void appendNewMember(const SpliceLevel& level, std::size_t depth, std::size_t k) {
-    const FieldValue& field = fields_[level.active[k]];
+    const FieldValue& field = fields_[activeField(level, k)];
     out_.append(keyJsonAt(field, depth)).push_back(':');
-    if (endsAt(field, depth)) {
+    if (!kNested || endsAt(field, depth)) {
       out_.append(field.valueJson);
-      return;
+    } else {
+      appendNewObject(level, depth, k);
     }
+  }
+
+  // The new object of the group led by `k`: the members inside it that it sets.
+  void appendNewObject(const SpliceLevel& level, std::size_t depth, std::size_t k) {
     out_.push_back('{');
     appendNewMembers(below(level, depth, k), depth + 1, true);
     out_.push_back('}');
@@ -307,16 +333,21 @@ class Splicer {
   std::string& out_;
   std::span<const FieldValue> fields_;
   SpliceScratch& scratch_;
-  bool nested_ = false;
 };
 
-}  // namespace
+// The most parts after the first of the fields' paths.
+std::size_t depthOf(std::span<const FieldValue> fields) noexcept {
+  std::size_t depth = 0;
+  for (const FieldValue& field : fields) depth = std::max(depth, field.inner.size());
+  return depth;
+}
 
-bool appendSplicedRecord(std::string& out, std::string_view text,
-                         std::span<const FieldValue> fields, SpliceScratch& scratch) {
-  scratch.fault.reset();
-  Splicer splicer(out, fields, scratch);
-  if (fieldsAreNew(text, fields) && splicer.appendNew(text)) return true;
+// The splice of a record; `fresh` when no member can have a field's key.
+template <bool kNested>
+bool spliceRecord(std::string& out, std::string_view text, std::span<const FieldValue> fields,
+                  SpliceScratch& scratch, std::size_t depth, bool fresh) {
+  Splicer<kNested> splicer(out, fields, scratch, depth);
+  if (fresh && splicer.appendNew(text)) return true;
   if (!scanMembers(text, scratch.spans)) return false;
   const std::size_t size = out.size();
   if (splicer.splice(text, scratch.spans, 0)) return true;
@@ -324,19 +355,28 @@ bool appendSplicedRecord(std::string& out, std::string_view text,
   return false;
 }
 
+}  // namespace
+
+bool appendSplicedRecord(std::string& out, std::string_view text,
+                         std::span<const FieldValue> fields, SpliceScratch& scratch) {
+  scratch.fault.reset();
+  const std::size_t depth = depthOf(fields);
+  const bool fresh = fieldsAreNew(text, fields);
+  return depth == 0 ? spliceRecord<false>(out, text, fields, scratch, 0, fresh)
+                    : spliceRecord<true>(out, text, fields, scratch, depth, fresh);
+}
+
 bool appendSplicedMembers(std::string& out, std::string_view text, const ObjectSpans& spans,
                           std::span<const FieldValue> fields, SpliceScratch& scratch) {
   scratch.fault.reset();
   const std::size_t size = out.size();
-  if (Splicer(out, fields, scratch).splice(text, spans, 0)) return true;
+  const std::size_t depth = depthOf(fields);
+  if (depth == 0 ? Splicer<false>(out, fields, scratch, 0).splice(text, spans, 0)
+                 : Splicer<true>(out, fields, scratch, depth).splice(text, spans, 0)) {
+    return true;
+  }
   out.resize(size);
   return false;
-}
-
-FieldValue fieldAt(const SetPath& path, std::string_view valueJson, bool remove) {
-  const MemberKey& first = path.parts.front();
-  return FieldValue{first.name,   first.keyJson, valueJson,
-                    first.quoted, remove,        std::span<const MemberKey>(path.parts).subspan(1)};
 }
 
 std::string spliceFaultMessage(const SetPath& path, const SpliceFault& fault) {

@@ -51,8 +51,12 @@ struct FieldValue {
 };
 
 // The field that sets `valueJson` at `path` (or takes its member out), valid while the path is.
-[[nodiscard]] FieldValue fieldAt(const SetPath& path, std::string_view valueJson,
-                                 bool remove = false);
+[[nodiscard]] inline FieldValue fieldAt(const SetPath& path, std::string_view valueJson,
+                                        bool remove = false) {
+  const MemberKey& first = path.parts.front();
+  return FieldValue{first.name,   first.keyJson, valueJson,
+                    first.quoted, remove,        std::span<const MemberKey>(path.parts).subspan(1)};
+}
 
 // Why a splice failed on a path: the member at the first `parts` parts of the path of
 // fields[field] is a value of another kind than object.
@@ -71,14 +75,14 @@ struct SpliceLevel {
   ObjectSpans spans;
   std::vector<std::size_t> active;  // the fields that reach this object
   std::vector<std::size_t> leader;  // per active field: the first with the same key here
-  std::vector<std::size_t> match;   // per member: the leader it names, or none
 };
 
 // Room the splice reuses from record to record.
 struct SpliceScratch {
   ObjectSpans spans;
-  std::string key;  // a key being decoded
-  std::vector<SpliceLevel> levels;
+  std::string key;                   // a key being decoded
+  std::vector<SpliceLevel> levels;   // from the record down, when a path has several parts
+  SpliceLevel flat;                  // stands for the record when none has
   std::optional<SpliceFault> fault;  // why the last splice failed, if for a path
 };
 

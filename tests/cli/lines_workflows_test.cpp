@@ -16,23 +16,7 @@ namespace {
 
 using namespace pipette::tool_test;  // NOLINT: the helpers of every test here
 
-constexpr std::string_view kHint = "Try 'pipette --help' for more information.\n";
-
 using pipette::testing::gzipped;
-
-struct LinesCase {
-  std::vector<std::string> args;
-  std::string input;
-  Outcome expected;
-};
-
-void expectCases(const std::vector<LinesCase>& cases) {
-  for (const LinesCase& c : cases) {
-    std::string shown;
-    for (const std::string& a : c.args) shown += "'" + a + "' ";
-    EXPECT_EQ(run(c.args, c.input), c.expected) << shown;
-  }
-}
 
 const std::string kPeople =
     "{\"id\":7, \"email\":\"Ann@X.org\",\"n\":1.0e+2,\"z\":-0.0}\n"
@@ -263,7 +247,19 @@ TEST(Inputs, AByteOrderMarkAtTheStartIsSkipped) {
   const TempFile records("bom.jsonl", bom + "{\"s\":\"one\"}\n{\"s\":\"two\"}\n");
   const TempFile dataset("bom.json", bom + "{\"s\":\"one\"}");
   const TempFile gzip("data.json.gz", gzipped("{\"s\":\"zipped\"}"));
+  const TempFile bomGzip("bom.jsonl.gz", gzipped(bom + "{\"s\":\"z\"}\n"));
   expectCases({
+      // Decompressed text is read as a file is: a mark at its start is skipped, and only there
+      // (a member after the first may begin inside a text).
+      {{"-l", "index:s", bomGzip.path(), bomGzip.path()}, "", ok("z\nz\n")},
+      {{"-d", bomGzip.path(), "index:s"}, "", ok("z\n")},
+      {{"-l", "index:s"}, gzipped(bom + "{\"s\":\"in\"}\n"), ok("in\n")},
+      {{"-l", "index:s"},
+       gzipped("{\"s\":1}\n") + gzipped(bom + "{}\n"),
+       {1, "1\n<nil>\n", "line 2: error: json: invalid character '\\xef\\xbb\\xbf' at offset 0\n"}},
+      {{"-l", "index:s"},
+       gzipped("\xef\xbb{}\n"),
+       {1, "<nil>\n", "line 1: error: json: invalid character '\\xef' at offset 0\n"}},
       {{"-l", "index:s", records.path()}, "", ok("one\ntwo\n")},
       {{"-l", "-j4", "index:s", records.path(), records.path()}, "", ok("one\ntwo\none\ntwo\n")},
       {{"-l", "index:s"}, bom + "{\"s\":\"in\"}\n", ok("in\n")},

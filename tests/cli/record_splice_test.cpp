@@ -9,6 +9,7 @@
 
 #include "cli/lines/record_members.hpp"
 #include "cli/lines/record_splice.hpp"
+#include "pipette/data/internal/member_path.hpp"
 #include "pipette/data/text/json_key.hpp"
 #include "pipette/data/text/json_reader.hpp"
 #include "pipette/data/text/json_records.hpp"
@@ -330,6 +331,112 @@ TEST(RecordSplice, NestedMembersTakenOut) {
   for (const auto& c : cases) {
     EXPECT_EQ(splicedAt(c.text, c.fields), c.expected) << c.text << " " << c.fields.front();
   }
+}
+
+// Over random records with nested objects, duplicated keys and white space, and random paths,
+// the record written reads as the record read with the members set and taken out: each set
+// member holds its value, each one taken out is gone, every member off the paths is unchanged,
+// and the splice fails exactly when a set path meets a value that is no object.
+TEST(RecordSplice, NestedPathsAsTheReaderSeesThem) {
+  std::mt19937 random(32);
+  const auto pick = [&](const auto& from) { return from[random() % std::size(from)]; };
+  const std::string_view keys[] = {"\"a\"", "\"b\"", "\"c\"", "\"\\u0061\""};
+  const std::string_view spaces[] = {"", "", " ", "\n"};
+  const std::string_view leaves[] = {"1", "\"x\"", "[1,{\"a\":2}]", "true"};
+  const auto object = [&](const auto& self, int depth) -> std::string {
+    std::string text = "{" + std::string(pick(spaces));
+    const int members = static_cast<int>(random() % 4);
+    for (int i = 0; i < members; ++i) {
+      if (i > 0) text += ",";
+      text += std::string(pick(keys)) + ":" + std::string(pick(spaces));
+      text += depth < 3 && random() % 2 == 0 ? self(self, depth + 1) : std::string(pick(leaves));
+      text += pick(spaces);
+    }
+    return text + "}";
+  };
+  const std::string_view parts[] = {"a", "b", "c"};
+  const auto pathText = [&](std::size_t size) {
+    std::string text(pick(parts));
+    for (std::size_t i = 1; i < size; ++i) text += "." + std::string(pick(parts));
+    return text;
+  };
+  // Every path over a, b and c of up to three parts.
+  std::vector<std::string> probes;
+  for (const std::string_view a : parts) {
+    probes.emplace_back(a);
+    for (const std::string_view b : parts) {
+      probes.push_back(std::string(a) + "." + std::string(b));
+      for (const std::string_view c : parts) {
+        probes.push_back(std::string(a) + "." + std::string(b) + "." + std::string(c));
+      }
+    }
+  }
+  data::RecordReader reader;
+  int faults = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const std::string text = object(object, 0);
+    const data::Result read = reader.Read(text);
+    ASSERT_TRUE(read.ok()) << text;
+    const data::Value before = read.value();
+    std::vector<SetPath> paths;
+    std::vector<bool> removed;
+    const std::size_t count = 1 + random() % 3;
+    while (paths.size() < count) {
+      SetPath path;
+      std::string error;
+      ASSERT_TRUE(parseSetPath(pathText(1 + random() % 3), path, error));
+      bool overlaps = false;
+      for (const SetPath& other : paths) overlaps |= path.within(other) || other.within(path);
+      if (overlaps) continue;
+      paths.push_back(std::move(path));
+      removed.push_back(random() % 3 == 0);
+    }
+    std::vector<FieldValue> fields;
+    for (std::size_t f = 0; f < paths.size(); ++f) {
+      fields.push_back(fieldAt(paths[f], "7", removed[f]));
+    }
+    // The splice fails when a set path goes through a member that is no object.
+    bool blocked = false;
+    for (std::size_t f = 0; f < paths.size(); ++f) {
+      for (std::size_t n = 1; !removed[f] && n < paths[f].parts.size(); ++n) {
+        const std::optional<data::Value> on = data::MemberPath(paths[f].prefix(n)).find(before);
+        blocked |= on && !on->isAnyMap() && !on->isMap();
+      }
+    }
+    std::string out;
+    SpliceScratch scratch;
+    const bool spliced = appendSplicedRecord(out, text, fields, scratch);
+    std::string shown = text;
+    for (const SetPath& path : paths) shown += " " + path.text;
+    ASSERT_EQ(spliced, !blocked) << shown;
+    if (!spliced) {
+      EXPECT_TRUE(out.empty() && scratch.fault) << shown;
+      ++faults;
+      continue;
+    }
+    const data::Result written = reader.Read(out);
+    ASSERT_TRUE(written.ok()) << shown << " gave " << out;
+    const data::Value after = written.value();
+    for (std::size_t f = 0; f < paths.size(); ++f) {
+      const std::optional<data::Value> now = data::MemberPath(paths[f].text).find(after);
+      if (removed[f]) {
+        EXPECT_FALSE(now) << shown << " gave " << out;
+      } else {
+        EXPECT_TRUE(now && *now == data::Value(std::int64_t{7})) << shown << " gave " << out;
+      }
+    }
+    for (const std::string& probe : probes) {
+      SetPath path;
+      std::string error;
+      ASSERT_TRUE(parseSetPath(probe, path, error));
+      bool touched = false;
+      for (const SetPath& p : paths) touched |= path.within(p) || p.within(path);
+      if (touched) continue;
+      EXPECT_EQ(data::MemberPath(probe).find(after), data::MemberPath(probe).find(before))
+          << shown << " gave " << out << " at " << probe;
+    }
+  }
+  EXPECT_GT(faults, 100);  // paths through values that are no object were tried
 }
 
 TEST(SetPath, PartsAndTheirKeys) {
