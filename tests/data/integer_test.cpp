@@ -235,7 +235,8 @@ TEST(IntegerDivision, ByMinusOneWrapsInsteadOfTrapping) {
   };
   for (const Case& c : cases) {
     const TokenList tokens(c.tokens, 2);
-    const Result r = findBuiltinCommand(tokens[0]->key)->serve.integer(tokens, c.value);
+    const ArgumentReader read(arguments(tokens));
+    const Result r = findBuiltinCommand(tokens[0]->key)->serve.integer(read.arguments(), c.value);
     ASSERT_TRUE(r.ok()) << r.message();
     EXPECT_EQ(r.value(), Value::Int64(c.expected)) << c.value;
   }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "pipette/data/internal/command_table.hpp"
 #include "pipette/data/internal/suggest.hpp"
 #include "pipette/data/pipe.hpp"
 #include "pipette/data/signature.hpp"
@@ -301,6 +302,59 @@ TEST(CompiledPipe, EvaluatesExactlyAsTransform) {
     EXPECT_EQ(lookups, recorded);
     EXPECT_EQ(got.error().has_value(), !got.ok());
   }
+}
+
+// Every built-in command word with arguments of every shape (numbers of each kind, words,
+// quoted strings with and without escapes, several escaped strings, more arguments than fit in
+// place) over a value of every kind: wherever the pipe compiles, the arguments the compiled pipe
+// read once give what Transform's reading at each call gives, result, message and lookups.
+TEST(CompiledPipe, ReadsEveryCommandsArgumentsAsTransformDoes) {
+  const AnyMap dataset = {
+      {"s", "a\"b c"},        {"e", ""}, {"i", 5}, {"f", 2.5}, {"b", true}, {"z", nullptr},
+      {"m", AnyMap{{"k", 1}}}};
+  const std::string_view values[] = {"s", "e", "i", "f", "b", "z", "m"};
+  const std::string_view argumentLists[] = {
+      "",
+      ":1",
+      ":-2",
+      ":2.5",
+      ":0",
+      ":true",
+      ":left",
+      ":\"a\\\"b\"",
+      ":\"\\\"\":\"x\\\\y\"",
+      ":3:\"\\\"\":both",
+      ":1:2",
+      ":\"\":\"\\\"yes\":\"no\\\"\"",
+      ":\"a b\":\"\\\"x\\\"\"",
+      ":\"a\\\"1\":\"b\\\"2\":\"c\\\"3\":\"d\\\"4\":\"e\\\"5\":\"f\\\"6\"",
+  };
+  const Value data(dataset);
+  std::size_t compared = 0;
+  for (const BuiltinCommand& row : builtinCommands()) {
+    if (row.role != CommandRole::Functions || row.words.empty()) continue;
+    for (const std::string_view value : values) {
+      for (const std::string_view arguments : argumentLists) {
+        const std::string pipe = "index:" + std::string(value) + " | " + std::string(row.words[0]) +
+                                 std::string(arguments);
+        const Compilation compiled = Compile(pipe);
+        if (!compiled.ok()) continue;
+        SCOPED_TRACE(pipe);
+        Transformer t = NewTransformer(dataset);
+        const Result expected = t.Transform(pipe);
+        const Evaluation got = compiled.pipe->Evaluate(data);
+        EXPECT_EQ(testing::describe(got.result), testing::describe(expected));
+        std::vector<std::string> lookups;
+        for (const Diagnostic& w : got.warnings) lookups.push_back(w.message);
+        std::vector<std::string> recorded;
+        for (const Error& e : t.errors()) recorded.push_back(e.message);
+        EXPECT_EQ(lookups, recorded);
+        ++compared;
+      }
+    }
+  }
+  // The table above reaches the commands: most of its pipes compile.
+  EXPECT_GT(compared, builtinCommands().size());
 }
 
 TEST(CompiledPipe, NamesTheCommandThatFailedAndThoseThatMissed) {

@@ -236,8 +236,12 @@ std::vector<Operation> operations() {
            cli::LinesProgram p;
            p.where.push_back(cli::LinesPipe{&where, "", "--where"});
            p.set.push_back(
-               cli::SetField{cli::LinesPipe{&driver, std::string(kDriverPipe), "--set h"}, "h",
-                             "\"h\"", "\"h\""});
+               cli::SetField{cli::LinesPipe{&driver, std::string(kDriverPipe), "--set h"}, [] {
+                               cli::SetPath path;
+                               std::string error;
+                               (void)cli::parseSetPath("h", path, error);
+                               return path;
+                             }()});
            return p;
          }();
          return runRecord(program, arm);
@@ -248,8 +252,12 @@ std::vector<Operation> operations() {
          static const cli::LinesProgram program = [] {
            cli::LinesProgram p;
            p.set.push_back(
-               cli::SetField{cli::LinesPipe{&driver, std::string(kDriverPipe), "--set h"}, "h",
-                             "\"h\"", "\"h\""});
+               cli::SetField{cli::LinesPipe{&driver, std::string(kDriverPipe), "--set h"}, [] {
+                               cli::SetPath path;
+                               std::string error;
+                               (void)cli::parseSetPath("h", path, error);
+                               return path;
+                             }()});
            return p;
          }();
          const std::string got = runRecord(program, arm);

@@ -20,57 +20,55 @@ std::string_view booleanText(bool value) {
 
 // equals on a boolean: the first argument stands for true exactly when its text is the four
 // lower-case letters true; every other text (TRUE, 1, an empty string) stands for false.
-Result compareBoolean(TokenList tokens, bool value) {
-  const TokenList args = arguments(tokens);
+Result compareBoolean(CommandArguments args, bool value) {
   if (args.empty()) return missingComparisonValue();
-  const bool argument = args[0]->ValueUnescaped().view() == "true";
+  const bool argument = args[0].text == "true";
   return comparisonResult(args, argument == value);
 }
 
 // equals on nil: a missing value equals no argument, so only the text for "different" is read.
-Result compareNil(TokenList tokens) {
-  const TokenList args = arguments(tokens);
+Result compareNil(CommandArguments args) {
   if (args.empty()) return missingComparisonValue();
   return comparisonResult(args, false);
 }
 
 }  // namespace
 
-Result booleanEquals(TokenList tokens, bool value) {
-  return compareBoolean(tokens, value);
+Result booleanEquals(CommandArguments args, bool value) {
+  return compareBoolean(args, value);
 }
 
-Result booleanNot(TokenList /*tokens*/, bool value) {
+Result booleanNot(CommandArguments /*args*/, bool value) {
   return Value(!value);
 }
 
 // tointeger and tonumber.
-Result booleanToInteger(TokenList /*tokens*/, bool value) {
+Result booleanToInteger(CommandArguments /*args*/, bool value) {
   return Value::Int(value ? 1 : 0);
 }
 
 // tostring and tojson.
-Result booleanToString(TokenList /*tokens*/, bool value) {
+Result booleanToString(CommandArguments /*args*/, bool value) {
   return Value(booleanText(value));
 }
 
-Result booleanToFloat(TokenList /*tokens*/, bool value) {
+Result booleanToFloat(CommandArguments /*args*/, bool value) {
   return Value(value ? 1.0 : 0.0);
 }
 
-Result booleanToBoolean(TokenList /*tokens*/, bool value) {
+Result booleanToBoolean(CommandArguments /*args*/, bool value) {
   return Value(value);
 }
 
-Result nilEquals(TokenList tokens) {
-  return compareNil(tokens);
+Result nilEquals(CommandArguments args) {
+  return compareNil(args);
 }
 
-Result nilToJSON(TokenList /*tokens*/) {
+Result nilToJSON(CommandArguments /*args*/) {
   return Value("null");
 }
 
-Result mapToJSONCommand(TokenList /*tokens*/, const AnyMap& value) {
+Result mapToJSONCommand(CommandArguments /*args*/, const AnyMap& value) {
   return mapToJSON(value);
 }
 

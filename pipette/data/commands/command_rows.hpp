@@ -9,9 +9,17 @@
 // when the program is compiled, and checks there that the keys run from 1 without gaps, that the
 // places run from 1 without gaps, and that no kind of a command is served twice.
 //
-// Arguments follow one convention throughout: texts are read unescaped (Token::ValueUnescaped),
-// numbers with Token::ValueInt (ValueFloat for the float commands), and arguments a command does
-// not read are ignored.
+// Arguments follow one convention throughout: a function is handed them read, one
+// CommandArgument (internal/command.hpp) for each token after the command word, and takes each in
+// the form it needs: `text` unescaped, `integer` as Token::ValueInt reads it, `number` as
+// Token::ValueFloat does; arguments a command does not read are ignored. A compiled pipe reads
+// them once when it is compiled and Transform at each call, and both hand the same function the
+// same arguments. So a function sees no token: the one message that quotes the command word as
+// written, the kind's rejection, is the evaluator's, which keeps the tokens. A command whose
+// result would depend on more of its tokens than these readings (a message that quotes an
+// argument as written, quotes and escapes included; a warning while reading) has no place in
+// this form: it is carried out by the evaluator beside static, index and isnull, which keep
+// their tokens.
 //
 // Adding a built-in command:
 //   1. Its family's file under commands/: its functions, and its row in kRows. Its key is the
@@ -80,7 +88,7 @@ using RowArguments = RowList<Argument, kMaxRowArguments>;
 // takes the largest result it may make after the text (as those of text/ do).
 // Example: command(..., {.string = codec<hexDigest, DigestAlgorithm::MD5>}) gives md5.
 template <auto Codec, auto... Leading>
-[[nodiscard]] Result codec(TokenList /*tokens*/, std::string_view value) {
+[[nodiscard]] Result codec(CommandArguments /*args*/, std::string_view value) {
   if constexpr (std::is_invocable_v<decltype(Codec), decltype(Leading)..., std::string_view>) {
     return Result(Codec(Leading..., value));
   } else {

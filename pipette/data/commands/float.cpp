@@ -56,21 +56,19 @@ double roundingFactor(double precision) {
 // exactly one argument, that argument parsed as a float gives the precision; otherwise the value
 // is rounded to an integer. std::round keeps the sign of a zero result and passes NaN and the
 // infinities through, and a factor of 0 or +infinity makes every result NaN.
-Result roundValue(TokenList tokens, double value) {
-  const TokenList args = arguments(tokens);
+Result roundValue(CommandArguments args, double value) {
   double factor = 1;
   if (args.size() == 1) {
-    Result precision = parseFloat(args[0]->ValueUnescaped().view());
+    Result precision = parseFloat(args[0].text);
     if (!precision.ok()) return precision;
     factor = roundingFactor(precision.value().asDouble());
   }
   return Value(std::round(value * factor) / factor);
 }
 
-Result compare(TokenList tokens, double value) {
-  const TokenList args = arguments(tokens);
+Result compare(CommandArguments args, double value) {
   if (args.empty()) return missingComparisonValue();
-  return comparisonResult(args, args[0]->ValueFloat() == value);
+  return comparisonResult(args, args[0].number == value);
 }
 
 // tointeger: the value truncated toward zero, as the platform integer. NaN, the infinities and
@@ -84,73 +82,72 @@ Result toInteger(double value) {
 
 // add, subtract, multiply, divide: `operation` applied to the value and the first argument.
 template <class Operation>
-Result arithmetic(TokenList tokens, double value, std::string_view command, Operation operation) {
-  const TokenList args = arguments(tokens);
+Result arithmetic(CommandArguments args, double value, std::string_view command,
+                  Operation operation) {
   if (args.empty()) return missingArgument(command);
-  return Value(operation(value, args[0]->ValueFloat()));
+  return Value(operation(value, args[0].number));
 }
 
-Result divide(TokenList tokens, double value) {
-  const TokenList args = arguments(tokens);
+Result divide(CommandArguments args, double value) {
   if (args.empty()) return missingArgument("divide");
-  const double divisor = args[0]->ValueFloat();
+  const double divisor = args[0].number;
   if (divisor == 0) return Error{"divide by zero", ErrorCode::DivideByZero};
   return Value(value / divisor);
 }
 
 }  // namespace
 
-Result floatRound(TokenList tokens, double value) {
-  return roundValue(tokens, value);
+Result floatRound(CommandArguments args, double value) {
+  return roundValue(args, value);
 }
 
-Result floatEquals(TokenList tokens, double value) {
-  return compare(tokens, value);
+Result floatEquals(CommandArguments args, double value) {
+  return compare(args, value);
 }
 
-Result floatToInteger(TokenList /*tokens*/, double value) {
+Result floatToInteger(CommandArguments /*args*/, double value) {
   return toInteger(value);
 }
 
-Result floatToString(TokenList /*tokens*/, double value) {
+Result floatToString(CommandArguments /*args*/, double value) {
   return Value(formatFloat(value, FloatLayout::kPlain));
 }
 
 // tofloat and tonumber.
-Result floatToFloat(TokenList /*tokens*/, double value) {
+Result floatToFloat(CommandArguments /*args*/, double value) {
   return Value(value);
 }
 
-Result floatToBoolean(TokenList /*tokens*/, double value) {
+Result floatToBoolean(CommandArguments /*args*/, double value) {
   return Value(value != 0);
 }
 
-Result floatToJSON(TokenList /*tokens*/, double value) {
+Result floatToJSON(CommandArguments /*args*/, double value) {
   return toJSON(Value(value));
 }
 
-Result floatFloor(TokenList /*tokens*/, double value) {
+Result floatFloor(CommandArguments /*args*/, double value) {
   return Value(std::floor(value));
 }
 
-Result floatCeil(TokenList /*tokens*/, double value) {
+Result floatCeil(CommandArguments /*args*/, double value) {
   return Value(std::ceil(value));
 }
 
-Result floatAdd(TokenList tokens, double value) {
-  return arithmetic(tokens, value, "add", [](double a, double b) { return a + b; });
+Result floatAdd(CommandArguments args, double value) {
+  return arithmetic(args, value, "add", [](double a, double b) { return a + b; });
 }
 
-Result floatSubtract(TokenList tokens, double value) {
-  return arithmetic(tokens, value, "subtract", [](double a, double b) { return a - b; });
+Result floatSubtract(CommandArguments args, double value) {
+  return arithmetic(args, value, "subtract", [](double a, double b) { return a - b; });
 }
 
-Result floatMultiply(TokenList tokens, double value) {
-  return arithmetic(tokens, value, "multiply", [](double a, double b) { return a * b; });
+Result floatMultiply(CommandArguments args, double value) {
+  return arithmetic(args, value, "multiply", [](double a, double b) { return a * b; });
 }
 
-Result floatDivide(TokenList tokens, double value) {
-  return divide(tokens, value);
+Result floatDivide(CommandArguments args, double value) {
+  return divide(args, value);
 }
 
 constexpr BuiltinCommand kRows[] = {

@@ -52,78 +52,75 @@ std::int64_t truncatedRemainder(std::int64_t a, std::int64_t b) {
   return a % b;
 }
 
-Result compare(TokenList tokens, std::int64_t value) {
-  const TokenList args = arguments(tokens);
+Result compare(CommandArguments args, std::int64_t value) {
   if (args.empty()) return missingComparisonValue();
-  return comparisonResult(args, args[0]->ValueInt() == value);
+  return comparisonResult(args, args[0].integer == value);
 }
 
 // add, subtract, multiply: `operation` applied to the value and the first argument.
 template <class Operation>
-Result arithmetic(TokenList tokens, std::int64_t value, std::string_view command,
+Result arithmetic(CommandArguments args, std::int64_t value, std::string_view command,
                   Operation operation) {
-  const TokenList args = arguments(tokens);
   if (args.empty()) return missingArgument(command);
-  return Value::Int64(operation(value, args[0]->ValueInt()));
+  return Value::Int64(operation(value, args[0].integer));
 }
 
 // divide, modulo: as arithmetic, refusing a divisor that reads as 0.
 template <class Operation>
-Result division(TokenList tokens, std::int64_t value, std::string_view command,
+Result division(CommandArguments args, std::int64_t value, std::string_view command,
                 Operation operation) {
-  const TokenList args = arguments(tokens);
   if (args.empty()) return missingArgument(command);
-  const std::int64_t divisor = args[0]->ValueInt();
+  const std::int64_t divisor = args[0].integer;
   if (divisor == 0) return Error{"divide by zero", ErrorCode::DivideByZero};
   return Value::Int64(operation(value, divisor));
 }
 
 }  // namespace
 
-Result integerEquals(TokenList tokens, std::int64_t value) {
-  return compare(tokens, value);
+Result integerEquals(CommandArguments args, std::int64_t value) {
+  return compare(args, value);
 }
 
-Result integerToInteger(TokenList /*tokens*/, std::int64_t value) {
+Result integerToInteger(CommandArguments /*args*/, std::int64_t value) {
   return Value::Int64(value);
 }
 
 // tostring and tojson.
-Result integerToString(TokenList /*tokens*/, std::int64_t value) {
+Result integerToString(CommandArguments /*args*/, std::int64_t value) {
   return Value(formatInteger(value));
 }
 
 // tofloat and tonumber.
-Result integerToFloat(TokenList /*tokens*/, std::int64_t value) {
+Result integerToFloat(CommandArguments /*args*/, std::int64_t value) {
   return Value(static_cast<double>(value));
 }
 
-Result integerToBoolean(TokenList /*tokens*/, std::int64_t value) {
+Result integerToBoolean(CommandArguments /*args*/, std::int64_t value) {
   return Value(value != 0);
 }
 
-Result integerChar(TokenList /*tokens*/, std::int64_t value) {
+Result integerChar(CommandArguments /*args*/, std::int64_t value) {
   return character(value);
 }
 
-Result integerAdd(TokenList tokens, std::int64_t value) {
-  return arithmetic(tokens, value, "add", wrappingAdd);
+Result integerAdd(CommandArguments args, std::int64_t value) {
+  return arithmetic(args, value, "add", wrappingAdd);
 }
 
-Result integerSubtract(TokenList tokens, std::int64_t value) {
-  return arithmetic(tokens, value, "subtract", wrappingSubtract);
+Result integerSubtract(CommandArguments args, std::int64_t value) {
+  return arithmetic(args, value, "subtract", wrappingSubtract);
 }
 
-Result integerMultiply(TokenList tokens, std::int64_t value) {
-  return arithmetic(tokens, value, "multiply", wrappingMultiply);
+Result integerMultiply(CommandArguments args, std::int64_t value) {
+  return arithmetic(args, value, "multiply", wrappingMultiply);
 }
 
-Result integerDivide(TokenList tokens, std::int64_t value) {
-  return division(tokens, value, "divide", truncatedQuotient);
+Result integerDivide(CommandArguments args, std::int64_t value) {
+  return division(args, value, "divide", truncatedQuotient);
 }
 
-Result integerModulo(TokenList tokens, std::int64_t value) {
-  return division(tokens, value, "modulo", truncatedRemainder);
+Result integerModulo(CommandArguments args, std::int64_t value) {
+  return division(args, value, "modulo", truncatedRemainder);
 }
 
 constexpr BuiltinCommand kRows[] = {

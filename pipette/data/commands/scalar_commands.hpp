@@ -23,9 +23,9 @@ namespace pipette::data {
 // string when it is given, the boolean false otherwise. The chosen text is always a string, even
 // when it looks like a number.
 // Example: on 5, `equals:5:yes:no` gives the string yes, `equals:6:yes` the boolean false.
-[[nodiscard]] inline Value comparisonResult(TokenList args, bool equal) {
+[[nodiscard]] inline Value comparisonResult(CommandArguments args, bool equal) {
   const std::size_t textIndex = equal ? 1 : 2;
-  if (args.size() > textIndex) return Value(args[textIndex]->ValueUnescapedString());
+  if (args.size() > textIndex) return Value(std::string(args[textIndex].text));
   return Value(equal);
 }
 

@@ -56,32 +56,31 @@ std::string trimWhiteSpace(std::string_view value) {
   return std::string(rest.substr(0, withoutTrailingWhiteSpace(rest)));
 }
 
-Result joinAffix(TokenList tokens, std::string_view value, bool before) {
-  const TokenList args = arguments(tokens);
+Result joinAffix(CommandArguments args, std::string_view value, bool before) {
   if (args.empty()) {
     return missingArgument(before ? "prefix" : "suffix");
   }
-  const tokenizer::UnescapedValue affix = args[0]->ValueUnescaped();
+  const std::string_view affix = args[0].text;
   if (passesResultLimit(value.size(), affix.size(), kResultSizeLimit)) return resultTooLarge();
   std::string out;
   out.reserve(value.size() + affix.size());
-  out.append(before ? affix.view() : value);
-  out.append(before ? value : affix.view());
+  out.append(before ? affix : value);
+  out.append(before ? value : affix);
   return Result(std::move(out));
 }
 
 }  // namespace
 
-Result stringTrim(TokenList /*tokens*/, std::string_view value) {
+Result stringTrim(CommandArguments /*args*/, std::string_view value) {
   return Result(trimWhiteSpace(value));
 }
 
-Result stringPrefix(TokenList tokens, std::string_view value) {
-  return joinAffix(tokens, value, true);
+Result stringPrefix(CommandArguments args, std::string_view value) {
+  return joinAffix(args, value, true);
 }
 
-Result stringSuffix(TokenList tokens, std::string_view value) {
-  return joinAffix(tokens, value, false);
+Result stringSuffix(CommandArguments args, std::string_view value) {
+  return joinAffix(args, value, false);
 }
 
 constexpr BuiltinCommand kRows[] = {

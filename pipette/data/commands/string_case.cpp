@@ -124,17 +124,17 @@ constexpr auto everyCharacter = [](std::size_t) { return true; };
 
 }  // namespace
 
-Result stringToUpper(TokenList /*tokens*/, std::string_view value) {
+Result stringToUpper(CommandArguments /*args*/, std::string_view value) {
   if (passesLimit(value, everyCharacter, simpleUpper)) return resultTooLarge();
   return Result(toUpper(value));
 }
 
-Result stringToLower(TokenList /*tokens*/, std::string_view value) {
+Result stringToLower(CommandArguments /*args*/, std::string_view value) {
   if (passesLimit(value, everyCharacter, simpleLower)) return resultTooLarge();
   return Result(toLower(value));
 }
 
-Result stringUpperFirst(TokenList /*tokens*/, std::string_view value) {
+Result stringUpperFirst(CommandArguments /*args*/, std::string_view value) {
   // Only the first character changes, by two bytes at most (an invalid byte becomes U+FFFD).
   if (!value.empty() && passesResultLimit(value.size(), 2, kResultSizeLimit)) {
     const Utf8Char ch = decodeUtf8(value, 0);
@@ -145,13 +145,13 @@ Result stringUpperFirst(TokenList /*tokens*/, std::string_view value) {
   return Result(upperFirst(value));
 }
 
-Result stringUpperWords(TokenList /*tokens*/, std::string_view value) {
+Result stringUpperWords(CommandArguments /*args*/, std::string_view value) {
   const auto wordStart = [value](std::size_t pos) { return pos == 0 || value[pos - 1] == ' '; };
   if (passesLimit(value, wordStart, simpleUpper)) return resultTooLarge();
   return Result(upperWords(value));
 }
 
-Result stringReverse(TokenList /*tokens*/, std::string_view value) {
+Result stringReverse(CommandArguments /*args*/, std::string_view value) {
   const auto unchanged = [](char32_t c) { return c; };
   if (passesLimit(value, everyCharacter, unchanged)) return resultTooLarge();
   return Result(reverseCharacters(value));

@@ -31,7 +31,6 @@ namespace pipette::data::string_layout_family {
 namespace {
 
 using base::decodeUtf8;
-using tokenizer::UnescapedValue;
 
 constexpr std::uint64_t kUint64Max = std::numeric_limits<std::uint64_t>::max();
 
@@ -170,57 +169,51 @@ std::uint64_t wordWrapSizeBound(std::string_view value, std::string_view br) noe
 
 }  // namespace
 
-Result stringSplit(TokenList tokens, std::string_view value) {
-  const TokenList args = arguments(tokens);
+Result stringSplit(CommandArguments args, std::string_view value) {
   if (args.empty()) return missingArgument("split");
-  const UnescapedValue separator = args[0]->ValueUnescaped();
+  const std::string_view separator = args[0].text;
   if (separator.empty()) return splitCharacters(value);
-  return splitAtSeparator(value, separator.view());
+  return splitAtSeparator(value, separator);
 }
 
-Result stringReplace(TokenList tokens, std::string_view value) {
-  const TokenList args = arguments(tokens);
+Result stringReplace(CommandArguments args, std::string_view value) {
   if (args.size() < 2) return missingArgument("replace");
-  const UnescapedValue search = args[0]->ValueUnescaped();
-  const UnescapedValue replacement = args[1]->ValueUnescaped();
-  if (search.empty()) return insertBetweenCharacters(value, replacement.view());
-  return replaceOccurrences(value, search.view(), replacement.view());
+  const std::string_view search = args[0].text;
+  const std::string_view replacement = args[1].text;
+  if (search.empty()) return insertBetweenCharacters(value, replacement);
+  return replaceOccurrences(value, search, replacement);
 }
 
 // strpad: the pad text repeated (length - value length) times on the side the pad type names,
 // "left", "both" (the odd repetition on the right) or, for any other type, the right. The pad
 // text is never cut, so a pad text of several bytes can make the result longer than the length.
-Result stringPad(TokenList tokens, std::string_view value) {
-  const TokenList args = arguments(tokens);
+Result stringPad(CommandArguments args, std::string_view value) {
   if (args.empty()) return missingArgument("pad");
-  const std::int64_t length = args[0]->ValueInt();
+  const std::int64_t length = args[0].integer;
   if (length < 0) return Error{"pad length must be greater than 0", ErrorCode::InvalidArgument};
   if (static_cast<std::uint64_t>(length) <= value.size()) return Value(value);
   const std::uint64_t count = static_cast<std::uint64_t>(length) - value.size();
-  const UnescapedValue padText =
-      args.size() >= 2 ? args[1]->ValueUnescaped() : UnescapedValue(kDefaultPadText);
-  const UnescapedValue padType =
-      args.size() >= 3 ? args[2]->ValueUnescaped() : UnescapedValue(kDefaultPadType);
+  const std::string_view padText = args.size() >= 2 ? args[1].text : kDefaultPadText;
+  const std::string_view padType = args.size() >= 3 ? args[2].text : kDefaultPadType;
   const std::uint64_t size = saturatingAdd(value.size(), saturatingMultiply(count, padText.size()));
   if (tooLarge(size)) return resultTooLarge();
   std::uint64_t before = 0;
-  if (padType.view() == "left") {
+  if (padType == "left") {
     before = count;
-  } else if (padType.view() == "both") {
+  } else if (padType == "both") {
     before = count / 2;
   }
   std::string out;
   out.reserve(size);
-  appendRepeated(out, padText.view(), before);
+  appendRepeated(out, padText, before);
   out.append(value);
-  appendRepeated(out, padText.view(), count - before);
+  appendRepeated(out, padText, count - before);
   return Value(std::move(out));
 }
 
-Result stringRepeat(TokenList tokens, std::string_view value) {
-  const TokenList args = arguments(tokens);
+Result stringRepeat(CommandArguments args, std::string_view value) {
   if (args.empty()) return missingArgument("repeat");
-  const std::int64_t count = args[0]->ValueInt();
+  const std::int64_t count = args[0].integer;
   if (count < 0) return Error{"repeat count must not be negative", ErrorCode::InvalidArgument};
   const std::uint64_t size = saturatingMultiply(static_cast<std::uint64_t>(count), value.size());
   if (tooLarge(size)) return resultTooLarge();
@@ -230,14 +223,13 @@ Result stringRepeat(TokenList tokens, std::string_view value) {
   return Value(std::move(out));
 }
 
-Result stringSubstring(TokenList tokens, std::string_view value) {
-  const TokenList args = arguments(tokens);
+Result stringSubstring(CommandArguments args, std::string_view value) {
   if (args.empty()) return missingArgument("substring");
   const auto valueLength = static_cast<std::int64_t>(value.size());
-  const std::int64_t start = std::max<std::int64_t>(args[0]->ValueInt(), 0);
+  const std::int64_t start = std::max<std::int64_t>(args[0].integer, 0);
   if (start > valueLength) return Value(std::string());
   if (args.size() == 1) return Value(value.substr(static_cast<std::size_t>(start)));
-  const std::int64_t length = args[1]->ValueInt();
+  const std::int64_t length = args[1].integer;
   constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
   // start is not negative, so only the upper end can overflow.
   std::int64_t end = length > kInt64Max - start ? kInt64Max : start + length;
@@ -249,19 +241,16 @@ Result stringSubstring(TokenList tokens, std::string_view value) {
 }
 
 // wordwrap: a negative width reads as a width beyond any line.
-Result stringWordWrap(TokenList tokens, std::string_view value) {
-  const TokenList args = arguments(tokens);
+Result stringWordWrap(CommandArguments args, std::string_view value) {
   if (args.empty())
     return Error{"missing arguments for wordwrap command", ErrorCode::MissingArgument};
-  const auto width = static_cast<std::uint64_t>(args[0]->ValueInt());
-  const UnescapedValue br =
-      args.size() >= 2 ? args[1]->ValueUnescaped() : UnescapedValue(kDefaultBreak);
+  const auto width = static_cast<std::uint64_t>(args[0].integer);
+  const std::string_view br = args.size() >= 2 ? args[1].text : kDefaultBreak;
   // Measure exactly only when the cheap bound does not already rule a too large result out.
-  if (tooLarge(wordWrapSizeBound(value, br.view())) &&
-      tooLarge(wordWrapSize(value, width, br.view()))) {
+  if (tooLarge(wordWrapSizeBound(value, br)) && tooLarge(wordWrapSize(value, width, br))) {
     return resultTooLarge();
   }
-  return Value(wordWrap(value, width, br.view()));
+  return Value(wordWrap(value, width, br));
 }
 
 constexpr std::string_view kPadTypes[] = {"left", "right", "both"};

@@ -8,32 +8,30 @@
 
 namespace pipette::data::string_value_family {
 
-Result stringLength(TokenList /*tokens*/, std::string_view value) {
+Result stringLength(CommandArguments /*args*/, std::string_view value) {
   return Value::Int(static_cast<std::int64_t>(value.size()));
 }
 
 // empty: true or the first argument for an empty value; for any other value the second of
 // exactly two arguments, and false otherwise.
-Result stringEmpty(TokenList tokens, std::string_view value) {
-  const TokenList args = arguments(tokens);
+Result stringEmpty(CommandArguments args, std::string_view value) {
   if (value.empty()) {
     if (args.empty()) return Value(true);
-    return Value(args[0]->ValueUnescapedString());
+    return Value(std::string(args[0].text));
   }
-  if (args.size() == 2) return Value(args[1]->ValueUnescapedString());
+  if (args.size() == 2) return Value(std::string(args[1].text));
   return Value(false);
 }
 
 // equals: compares byte for byte with the first argument's text. Unlike the other kinds, a
 // string without an argument to compare with names its missing argument.
-Result stringEquals(TokenList tokens, std::string_view value) {
-  const TokenList args = arguments(tokens);
+Result stringEquals(CommandArguments args, std::string_view value) {
   if (args.empty()) return missingArgument("equals");
-  return comparisonResult(args, args[0]->ValueUnescaped().view() == value);
+  return comparisonResult(args, args[0].text == value);
 }
 
 // nop and tostring: the value itself.
-Result stringUnchanged(TokenList /*tokens*/, std::string_view value) {
+Result stringUnchanged(CommandArguments /*args*/, std::string_view value) {
   return Value(value);
 }
 

@@ -1,8 +1,67 @@
 #include "pipette/data/internal/command.hpp"
 
+#include <functional>
+
 #include "pipette/data/text/quote.hpp"
 
 namespace pipette::data {
+namespace {
+
+// Whether `text` lies within `bytes`: a view of the token's own input rather than of bytes the
+// reading made. std::less orders pointers into different objects too.
+bool within(std::string_view text, std::string_view bytes) noexcept {
+  const std::less<const char*> before;
+  return !before(text.data(), bytes.data()) &&
+         !before(bytes.data() + bytes.size(), text.data() + text.size());
+}
+
+}  // namespace
+
+void readCommandArguments(TokenList tokens, CommandArgument* out, std::string& resolved) {
+  bool reserved = false;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const tokenizer::Token& token = *tokens[i];
+    CommandArgument& argument = out[i];
+    argument.integer = 0;
+    argument.number = 0;
+    if (token.key == tokenizer::TokenInteger || token.key == tokenizer::TokenFloat) {
+      argument.integer = token.ValueInt();
+      argument.number = token.ValueFloat();
+    }
+    if (token.string == nullptr) {
+      argument.text = token.value;
+      continue;
+    }
+    const tokenizer::UnescapedValue text = token.ValueUnescaped();
+    if (within(text.view(), token.value)) {
+      argument.text = text.view();
+      continue;
+    }
+    if (!reserved) {
+      // Room for every string from here on at once, so that the views already made into it stay
+      // valid: resolving escapes never makes a text longer than its token.
+      std::size_t room = 0;
+      for (std::size_t j = i; j < tokens.size(); ++j) {
+        if (tokens[j]->string != nullptr) room += tokens[j]->value.size();
+      }
+      resolved.reserve(room);
+      reserved = true;
+    }
+    const std::size_t at = resolved.size();
+    resolved.append(text.view());
+    argument.text = std::string_view(resolved).substr(at);
+  }
+}
+
+ArgumentReader::ArgumentReader(TokenList tokens) : size_(tokens.size()) {
+  CommandArgument* out = inPlace_.data();
+  if (tokens.size() > kInPlace) {
+    heap_ = std::make_unique<CommandArgument[]>(tokens.size());
+    out = heap_.get();
+  }
+  readCommandArguments(tokens, out, resolved_);
+  data_ = out;
+}
 
 Error invalidCommand(TokenList tokens, std::string_view kindName) {
   std::string message;

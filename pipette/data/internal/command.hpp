@@ -2,12 +2,18 @@
 //
 // Internal to pipette, not part of the public interface. The evaluator hands every command except
 // static, index and isnull to the function that the command table (command_table.hpp) names for
-// the command's key and the kind of the current value. A command function reads its arguments
-// from the tokens after the command word and returns a new Value or an error; it keeps no state
-// and changes neither the tokens nor the value it is given.
+// the command's key and the kind of the current value. A command function is handed its
+// arguments already read (CommandArgument) and returns a new Value or an error; it keeps no state
+// and changes neither its arguments nor the value it is given. A compiled pipe reads the
+// arguments once when it is compiled; Transform reads them from its tokens at each call, into the
+// same form on the stack (ArgumentReader): both paths call the same function with the same
+// arguments, so both give the same results and messages.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,6 +33,47 @@ using TokenList = std::span<const tokenizer::Token* const>;
 [[nodiscard]] inline TokenList arguments(TokenList tokens) noexcept {
   return tokens.subspan(1);
 }
+
+// One argument of a built-in command, read from its token in each of the forms a command may
+// take it in. Each is what the token's own reading gives, so a function that reads one form
+// gives what it gave reading the token: the text unescaped (Token::ValueUnescaped), the integer
+// of Token::ValueInt and the double of Token::ValueFloat (both 0 for a token that is no number).
+// The text is valid as long as the reading that made it: the compiled pipe, or the
+// ArgumentReader of one call.
+struct CommandArgument {
+  std::string_view text;
+  std::int64_t integer = 0;
+  double number = 0;
+};
+
+// The arguments of one built-in command, in pipe order, as many as tokens follow the command
+// word.
+using CommandArguments = std::span<const CommandArgument>;
+
+// Reads `tokens` (argument tokens) into `out`, one argument for each. A text that is not the
+// token's own bytes (a quoted string with escapes resolved) is appended to `resolved`, which
+// keeps it; `out`'s texts refer to the tokens' input and to `resolved`, which must not change
+// afterwards. REQUIRES: `out` has room for tokens.size() arguments and `resolved` is empty.
+void readCommandArguments(TokenList tokens, CommandArgument* out, std::string& resolved);
+
+// The arguments of one command read for one call, as Transform reads them: a few in place,
+// so that short arguments cost no allocation, more on the heap.
+class ArgumentReader {
+ public:
+  explicit ArgumentReader(TokenList tokens);
+  ArgumentReader(const ArgumentReader&) = delete;
+  ArgumentReader& operator=(const ArgumentReader&) = delete;
+
+  [[nodiscard]] CommandArguments arguments() const noexcept { return {data_, size_}; }
+
+ private:
+  static constexpr std::size_t kInPlace = 4;
+  std::array<CommandArgument, kInPlace> inPlace_;
+  std::unique_ptr<CommandArgument[]> heap_;
+  std::string resolved_;
+  const CommandArgument* data_ = nullptr;
+  std::size_t size_ = 0;
+};
 
 // The common rejection: the command word as written, " is not a valid command for value of type
 // ", the kind's name, and when `value` is given, the value in parentheses. The word and the

@@ -26,13 +26,14 @@ namespace pipette::data {
 // The function that serves a command for one kind of current value. The value arrives as the
 // kind's handler has always received it: a string as its bytes, an integer of any width as a
 // 64-bit signed integer (an unsigned one above the int64 range wrapped), a float of either width
-// as a double, a map of either kind as a map with keys of any kind.
-using StringCommand = Result (*)(TokenList tokens, std::string_view value);
-using IntegerCommand = Result (*)(TokenList tokens, std::int64_t value);
-using FloatCommand = Result (*)(TokenList tokens, double value);
-using BooleanCommand = Result (*)(TokenList tokens, bool value);
-using NilCommand = Result (*)(TokenList tokens);
-using MapCommand = Result (*)(TokenList tokens, const AnyMap& value);
+// as a double, a map of either kind as a map with keys of any kind. The arguments arrive read
+// (CommandArgument in command.hpp), one for each token after the command word.
+using StringCommand = Result (*)(CommandArguments args, std::string_view value);
+using IntegerCommand = Result (*)(CommandArguments args, std::int64_t value);
+using FloatCommand = Result (*)(CommandArguments args, double value);
+using BooleanCommand = Result (*)(CommandArguments args, bool value);
+using NilCommand = Result (*)(CommandArguments args);
+using MapCommand = Result (*)(CommandArguments args, const AnyMap& value);
 
 // One kind's function of a command, or none. Whether there is one is kept beside the pointer:
 // a build with the null-pointer checks of UBSan does not take the comparison of a function's

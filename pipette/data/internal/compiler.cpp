@@ -429,6 +429,13 @@ void readArguments(std::span<const Argument> signature, TokenList tokens, std::v
   }
 }
 
+// Whether the step of `entry` calls a built-in command's functions, which take their arguments
+// read (a caller's command reads its own way).
+bool readsBuiltinArguments(const CommandSet::Entry& entry) noexcept {
+  return entry.user == nullptr && entry.builtin != nullptr &&
+         entry.builtin->role == CommandRole::Functions;
+}
+
 // The scan copied into `pipe`: every token, with the chain's links cleared.
 void copyTokens(CompiledPipe& pipe, tokenizer::Stream& stream) {
   pipe.tokens.reserve(static_cast<std::size_t>(stream.Len()));
@@ -496,12 +503,18 @@ Compilation compilePipe(std::string_view text, const std::shared_ptr<const Comma
 
   // The steps, and what they never need to work out again.
   std::size_t userArguments = 0;
+  std::size_t builtinArguments = 0;
   for (std::size_t i = 0; i < ranges.size(); ++i) {
     if (entries[i]->user != nullptr || entries[i]->extra != nullptr) {
       userArguments += ranges[i].end - ranges[i].begin - 1;
     }
+    if (readsBuiltinArguments(*entries[i])) builtinArguments += ranges[i].end - ranges[i].begin - 1;
   }
   pipe->arguments.reserve(userArguments);
+  // Reserved once: the steps' views of them stay valid.
+  pipe->builtinArguments.resize(builtinArguments);
+  pipe->resolvedTexts.reserve(ranges.size());
+  std::size_t nextBuiltinArgument = 0;
   pipe->constants.reserve(ranges.size());
   pipe->steps.reserve(ranges.size());
   pipe->spans.reserve(ranges.size());
@@ -517,6 +530,14 @@ Compilation compilePipe(std::string_view text, const std::shared_ptr<const Comma
     } else if (step.builtin != nullptr && step.builtin->key == PipeCmdIndex) {
       pipe->constants.push_back(Value(step.tokens[1]->ValueUnescapedString()));
       step.constant = &pipe->constants.back();
+    }
+    if (readsBuiltinArguments(*entries[i])) {
+      const TokenList args = arguments(step.tokens);
+      CommandArgument* const read = pipe->builtinArguments.data() + nextBuiltinArgument;
+      nextBuiltinArgument += args.size();
+      readCommandArguments(args, read, pipe->resolvedTexts.emplace_back());
+      step.read = CommandArguments(read, args.size());
+      step.argumentsRead = true;
     }
     if (step.user != nullptr || step.extra != nullptr) {
       const std::size_t first = pipe->arguments.size();

@@ -96,11 +96,13 @@ std::optional<Error> applyIndex(const Step& step, CurrentValue& current,
   return std::nullopt;
 }
 
-// Hands a command to the function that its row names for the kind of `in`.
-Result runFunction(const KindFunctions& serve, TokenList tokens, const Value& in) {
+// Hands a command to the function that its row names for the kind of `in`, with its arguments
+// read.
+Result runFunction(const KindFunctions& serve, CommandArguments args, TokenList tokens,
+                   const Value& in) {
   switch (in.kind()) {
     case Kind::String:
-      if (serve.string) return serve.string(tokens, in.asString());
+      if (serve.string) return serve.string(args, in.asString());
       break;
     case Kind::Int:
     case Kind::Int8:
@@ -113,17 +115,17 @@ Result runFunction(const KindFunctions& serve, TokenList tokens, const Value& in
     case Kind::Uint16:
     case Kind::Uint32:
     case Kind::Uint64:
-      if (serve.integer) return serve.integer(tokens, in.asInt64());
+      if (serve.integer) return serve.integer(args, in.asInt64());
       break;
     case Kind::Float32:
     case Kind::Float64:
-      if (serve.floating) return serve.floating(tokens, in.asDouble());
+      if (serve.floating) return serve.floating(args, in.asDouble());
       break;
     case Kind::Bool:
-      if (serve.boolean) return serve.boolean(tokens, in.asBool());
+      if (serve.boolean) return serve.boolean(args, in.asBool());
       break;
     case Kind::Nil:
-      if (serve.nil) return serve.nil(tokens);
+      if (serve.nil) return serve.nil(args);
       break;
     case Kind::Map:
       if (serve.map) {
@@ -133,16 +135,30 @@ Result runFunction(const KindFunctions& serve, TokenList tokens, const Value& in
         for (const auto& [key, value] : in.asMap()) {
           converted.emplace_hint(converted.end(), key, value);
         }
-        return serve.map(tokens, converted);
+        return serve.map(args, converted);
       }
       break;
     case Kind::AnyMap:
-      if (serve.map) return serve.map(tokens, in.asAnyMap());
+      if (serve.map) return serve.map(args, in.asAnyMap());
       break;
     default:
       break;
   }
   return rejection(tokens, in);
+}
+
+// A built-in command's function on `in`: with the arguments the compiled pipe read, or read
+// from the tokens for this call.
+Result runBuiltin(const Step& step, const Value& in) {
+  const KindFunctions& serve = step.builtin->serve;
+  if (step.argumentsRead) {
+    // A string, the usual current value, goes to its function without the switch on kinds.
+    if (in.isString() && serve.string) return serve.string(step.read, in.asString());
+    return runFunction(serve, step.read, step.tokens, in);
+  }
+  const ArgumentReader read(arguments(step.tokens));
+  if (in.isString() && serve.string) return serve.string(read.arguments(), in.asString());
+  return runFunction(serve, read.arguments(), step.tokens, in);
 }
 
 // A caller's command: its function on the kinds it serves, the kind's rejection on the others.
@@ -288,10 +304,7 @@ inline bool applyCommand(const Step& step, CurrentValue& current, std::vector<Er
       return runUserCommand(*step.user, tokens, in, step.arguments, thrown);
     }
     if (builtin == nullptr) return rejection(tokens, in);
-    // A string, the usual current value, goes to its function without the switch on kinds.
-    const StringCommand onString = builtin->serve.string;
-    if (in.isString() && onString != nullptr) return onString(tokens, in.asString());
-    return runFunction(builtin->serve, tokens, in);
+    return runBuiltin(step, in);
   });
   if (result.ok()) return true;
   failure = std::move(result);

@@ -40,6 +40,10 @@ struct Step {
   // A compiled pipe works out what never changes once: the value of static, the key of index.
   // Null where the evaluator is to work it out from the tokens.
   const Value* constant = nullptr;
+  // A built-in command's arguments as its functions take them, read once when the pipe was
+  // compiled; without them (Transform) the evaluator reads them from the tokens at each call.
+  bool argumentsRead = false;
+  CommandArguments read;
   // A user's command (commands.hpp) and its arguments, read once when the pipe was compiled.
   const UserCommand* user = nullptr;
   std::span<const Value> arguments;
