@@ -7,7 +7,8 @@ Starts its own `pipette serve --port 0`, sends N requests (default 4000: three c
 evaluation, the mix of a person typing) from C clients (default 8) over keep-alive connections
 to 127.0.0.1, and stops by itself after at most 120 seconds whatever is left. Prints the requests
 per second and the median and 99th-percentile latency of each kind, and the server's resident
-memory before, halfway through and after the run (flat memory: no request leaves any behind).
+memory before, halfway through and after the run (flat memory: no request leaves any behind),
+and that of the processes that fork its evaluations.
 """
 import argparse
 import http.client
@@ -66,7 +67,16 @@ def main():
         per_client = [jobs[i::args.clients] for i in range(args.clients)]
         results = []
         deadline = time.monotonic() + LIMIT_SECONDS
-        memory = [server.rss_kib()]
+        # The processes that stay beside the server (its keeper and the helper that forks the
+        # evaluations, where there are such) are measured with it.
+        staying = []
+
+        def measure():
+            staying[:] = [pid for pid, name, _ in server.processes()
+                          if name in ("pipette-keep", "pipette-fork")]
+            return server.rss_kib(), sum(server.rss_kib(pid) for pid in staying)
+
+        memory = [measure()]
         threads = [threading.Thread(target=client, args=(server.port, j, results, deadline))
                    for j in per_client]
         start = time.perf_counter()
@@ -74,10 +84,10 @@ def main():
             t.start()
         while any(t.is_alive() for t in threads):
             if len(memory) == 1 and len(results) >= len(jobs) // 2:
-                memory.append(server.rss_kib())
+                memory.append(measure())
             time.sleep(0.01)
         elapsed = time.perf_counter() - start
-        memory.append(server.rss_kib())
+        memory.append(measure())
     finally:
         server.stop()
     failed = sum(1 for _, _, status in results if status != 200)
@@ -88,7 +98,11 @@ def main():
         if times:
             print("  %-8s %5d: median %.2f ms, p99 %.2f ms"
                   % (kind, len(times), statistics.median(times), percentile(times, 0.99)))
-    print("  server memory (RSS): %s KiB before, halfway, after" % ", ".join(map(str, memory)))
+    print("  server memory (RSS): %s KiB before, halfway, after"
+          % ", ".join(str(m[0]) for m in memory))
+    if staying:
+        print("  its keeper and helper (RSS together): %s KiB before, halfway, after"
+              % ", ".join(str(m[1]) for m in memory))
     return 1 if failed else 0
 
 

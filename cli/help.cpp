@@ -19,7 +19,7 @@ namespace {
 
 constexpr std::string_view kHelpBeforeOptions = R"(Usage: pipette [OPTIONS] [--] PIPE
        pipette -l [OPTIONS] [--] PIPE [FILE...]
-       pipette -l [--where PIPE]... [--set KEY=PIPE]... [-e PIPE] [OPTIONS] [--] [FILE...]
+       pipette -l [--where PIPE]... [--set PATH=PIPE]... [-e PIPE] [OPTIONS] [--] [FILE...]
        pipette --check [--fix] [--] PIPE
        pipette serve [--port N] [--host HOST] [--open]
        pipette --commands | --help | --version
@@ -52,7 +52,7 @@ Messages go to standard error, each with the part of its pipe under it: "error:"
 fault of compiling or the error that ends the evaluation, "warning:" for a failed index
 lookup (the evaluation goes on with nil). With --lines each is one line, "line N: command K:
 warning: MESSAGE" or "line N: command K: MESSAGE", N counting every input line from 1; with
-FILE operands "FILE:N:" in place of "line N:"; "--set KEY:" or "--where:" after it for
+FILE operands "FILE:N:" in place of "line N:"; "--set PATH:" or "--where:" after it for
 those pipes; with --lenient no "command K:". An input that cannot be opened or read is
 reported and the run goes on with the next.
 

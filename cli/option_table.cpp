@@ -19,15 +19,18 @@ constexpr std::array kOptions = {
                "record; with PIPE, writes one line per record (a failed record: <nil>)"},
     OptionSpec{kPipe, 'e', "pipe", kRequired, "PIPE", "a PIPE",
                "PIPE as an option: every operand is then a FILE"},
-    OptionSpec{kSet, '\0', "set", kRequired, "KEY=PIPE", "KEY=PIPE",
-               "with --lines, write each record with PIPE's result (as JSON) under KEY:\n"
-               "a replaced key keeps its place, a new one goes last, the rest of the\n"
+    OptionSpec{kSet, '\0', "set", kRequired, "PATH=PIPE", "PATH=PIPE",
+               "with --lines, write each record with PIPE's result (as JSON) at PATH:\n"
+               "a key, or a path into nested objects (user.email; a part holding '.'\n"
+               "in double quotes, \"a.b\"). A replaced member keeps its place, a new\n"
+               "one goes last in its object, a missing object is made, the rest of the\n"
                "line keeps its bytes; may repeat, each PIPE sees the record as read.\n"
-               "A record whose --set fails is written unchanged"},
-    OptionSpec{kDelete, '\0', "delete", kRequired, "KEY", "a KEY",
-               "with --lines, write each record without its member KEY, the rest of the\n"
-               "line keeping its bytes (may repeat; a KEY with '.' or '\"' is written\n"
-               "as a path part in double quotes, \"a.b\")"},
+               "A record whose --set fails, or whose PATH goes through a value that\n"
+               "is no object, is written unchanged"},
+    OptionSpec{kDelete, '\0', "delete", kRequired, "PATH", "a PATH",
+               "with --lines, write each record without its member at PATH (a path\n"
+               "as for --set), the rest of the line keeping its bytes; may repeat, and\n"
+               "a record without the member is written as it is"},
     OptionSpec{kStrictSet, '\0', "strict-set", kNone, "", "",
                "drop a record whose --set fails instead"},
     OptionSpec{kWhere, '\0', "where", kRequired, "PIPE", "a PIPE",

@@ -4,7 +4,7 @@
 // option here by its letter or its long name and learns whether it takes a value, and --help
 // (help.hpp) writes its Options section from the same rows, in their order; so do the manual
 // page and the shell completions that the build writes (tools/gen_man_page.cpp,
-// tools/gen_completion.cpp), which complete a value by its valueName (FILE, PIPE, KEY=PIPE, N)
+// tools/gen_completion.cpp), which complete a value by its valueName (FILE, PIPE, PATH=PIPE, N)
 // or by optionChoices. An option is added here, given its effect in options.cpp's apply, and
 // described in cli/README.md.
 #pragma once

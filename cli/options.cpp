@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cli/option_table.hpp"
+#include "cli/set_path.hpp"
 #include "pipette/data/text/quote.hpp"
 
 namespace pipette::cli {
@@ -231,53 +232,44 @@ class OptionParser {
     }
   }
 
+  // --set PATH=PIPE: PATH ends at the first `=` outside a part in double quotes.
   void addSet(std::string_view value, std::string_view option) {
-    const std::size_t equals = value.find('=');
-    if (equals == std::string_view::npos) {
-      return fail("option " + data::quote(option) + " needs KEY=PIPE, not " + data::quote(value));
+    const std::size_t equals = setPathEnd(value);
+    if (equals >= value.size()) {
+      return fail("option " + data::quote(option) + " needs PATH=PIPE, not " + data::quote(value));
     }
     const std::string key(value.substr(0, equals));
-    for (const SetOption& set : options().set) {
-      if (set.key == key) return fail("--set " + data::quote(key) + " given twice");
+    SetOption set{key, std::string(value.substr(equals + 1)), {}};
+    if (!readPath(key, option, set.path)) return;
+    for (const SetOption& other : options().set) {
+      if (other.key == key) return fail("--set " + data::quote(key) + " given twice");
     }
-    if (std::find(options().remove.begin(), options().remove.end(), key) !=
-        options().remove.end()) {
-      return fail("--delete " + data::quote(key) + " is set by --set too");
+    for (const SetPath& removed : options().remove) {
+      if (removed.text == key) return fail("--delete " + data::quote(key) + " is set by --set too");
     }
-    options().set.push_back({key, std::string(value.substr(equals + 1))});
+    options().set.push_back(std::move(set));
   }
 
-  // --delete KEY: a top-level member, named as a part of a path is: plain, or in double quotes
-  // with \" and \\ inside (the form a key holding '.' or '"' needs). A path of several parts
-  // (`user.email`) names a nested member, which --delete does not reach.
+  // --delete PATH; the same PATH twice is taken out once.
   void addDelete(std::string_view value, std::string_view option) {
-    std::string key;
-    if (value.starts_with('"')) {
-      std::size_t i = 1;
-      for (; i < value.size() && value[i] != '"'; ++i) {
-        if (value[i] == '\\' && i + 1 < value.size()) ++i;
-        key.push_back(value[i]);
-      }
-      if (i + 1 != value.size()) {
-        return fail("option " + data::quote(option) + " needs a KEY in double quotes, not " +
-                    data::quote(value));
-      }
-    } else if (value.empty() || value.find_first_of(".\"") != std::string_view::npos) {
-      return fail("option " + data::quote(option) + " needs a top-level KEY, not " +
-                  data::quote(value) +
-                  (value.empty() ? ""
-                                 : ": a nested member cannot be deleted; a key holding '.' "
-                                   "goes in double quotes"));
-    } else {
-      key = std::string(value);
-    }
+    SetPath path;
+    if (!readPath(value, option, path)) return;
     for (const SetOption& set : options().set) {
-      if (set.key == key) return fail("--delete " + data::quote(key) + " is set by --set too");
+      if (set.key == value) {
+        return fail("--delete " + data::quote(value) + " is set by --set too");
+      }
     }
-    if (std::find(options().remove.begin(), options().remove.end(), key) ==
-        options().remove.end()) {
-      options().remove.push_back(std::move(key));
+    for (const SetPath& removed : options().remove) {
+      if (removed.text == value) return;
     }
+    options().remove.push_back(std::move(path));
+  }
+
+  bool readPath(std::string_view text, std::string_view option, SetPath& path) {
+    std::string error;
+    if (parseSetPath(text, path, error)) return true;
+    fail("option " + data::quote(option) + ": " + error);
+    return false;
   }
 
   void setJobs(std::string_view text, std::string_view option) {

@@ -5,7 +5,7 @@
 //
 //   pipette [-k] [--json] [--lenient] [-d FILE] [--] PIPE
 //   pipette -l [OPTIONS] [--] PIPE [FILE...]
-//   pipette -l [--where PIPE]... [--set KEY=PIPE]... [--delete KEY]... [-e PIPE] [OPTIONS]
+//   pipette -l [--where PIPE]... [--set PATH=PIPE]... [--delete PATH]... [-e PIPE] [OPTIONS]
 //           [--] [FILE...]
 //   pipette -l [--where PIPE]... (--count-by PIPE | --sum PIPE) [OPTIONS] [--] [FILE...]
 //   pipette -l (--tsv | --csv) [--header NAME,...] [--where PIPE]... -e PIPE... [OPTIONS]
@@ -21,8 +21,9 @@
 //
 // The operands: the first is PIPE, unless the pipe is given with -e/--pipe or the records are
 // shaped with --set, --delete, --where, --count-by or --sum; with --lines the others (all of them
-// in those cases) are the FILEs to read, `-` for standard input. `--set KEY=PIPE` splits at the
-// first `=`, so KEY holds none.
+// in those cases) are the FILEs to read, `-` for standard input. `--set PATH=PIPE` splits at the
+// first `=` outside a part of PATH in double quotes; PATH, and that of --delete PATH, is read as
+// a path (set_path.hpp), and one that is not is a usage error.
 //
 // `serve` as the first argument starts the playground (serve/server.hpp) instead: it takes no
 // PIPE and no FILE, and --port, --host and --open are for it alone; N of --port is from 0 to
@@ -37,7 +38,8 @@
 // together, --check with --lenient, an option that works only with --lines (linesOnly() of
 // option_table.hpp: the first one given is named) or FILE operands without --lines, --fix without
 // --check or with --set or --where, --set with a PIPE, -k or --json without a PIPE to apply to, one
-// KEY set twice, --strict-set without --set, -e given twice, or -d with FILE operands.
+// PATH set twice or both set and taken out, a PATH that is no path, --strict-set without --set, -e
+// given twice, or -d with FILE operands.
 #pragma once
 
 #include <optional>
@@ -46,6 +48,7 @@
 #include <vector>
 
 #include "cli/output.hpp"
+#include "cli/set_path.hpp"
 #include "pipette/data/commands.hpp"
 
 namespace pipette::cli {
@@ -72,10 +75,11 @@ enum class MissingMode {
 // --tsv or --csv: records written as rows, one column per pipe (lines/record_columns.hpp).
 enum class ColumnFormat { kNone, kTsv, kCsv };
 
-// One --set KEY=PIPE.
+// One --set PATH=PIPE.
 struct SetOption {
-  std::string key;
+  std::string key;  // PATH as given
   std::string pipe;
+  SetPath path;
 };
 
 struct Options {
@@ -98,11 +102,11 @@ struct Options {
   std::optional<std::string> pipe;
   // --lines: the FILE operands, in order (none: -d FILE or standard input).
   std::vector<std::string> files;
-  // --where PIPE and --set KEY=PIPE, in order.
+  // --where PIPE and --set PATH=PIPE, in order.
   std::vector<std::string> where;
   std::vector<SetOption> set;
-  // --delete KEY: the members taken out of the records written, in order.
-  std::vector<std::string> remove;
+  // --delete PATH: the members taken out of the records written, in order.
+  std::vector<SetPath> remove;
   // --count-by PIPE and --sum PIPE: PIPE's results over the records, added up.
   std::optional<std::string> countBy;
   std::optional<std::string> sum;

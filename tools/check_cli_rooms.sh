@@ -2,8 +2,10 @@
 # Checks that no include of the tool runs back up (cli/README.md, "The code: rooms").
 #
 # Between the rooms: cli/input/ includes only cli/input/ and the shell, cli/lines/ only
-# cli/lines/, cli/input/ and the shell, cli/serve/ only cli/serve/ and the shell, and the shell
-# (cli/*, but main.cpp and one_shot.*, the top) only the shell. Inside cli/input/, cli/lines/ and
+# cli/lines/, cli/input/ and the shell, cli/serve/ only cli/serve/, the shell and the splice of
+# --set with what it stands on (cli/lines/record_splice.hpp, cli/lines/record_members.hpp: the
+# playground writes records back as the tool does, and nothing of the lines mode above them),
+# and the shell (cli/*, but main.cpp and one_shot.*, the top) only the shell. Inside cli/input/, cli/lines/ and
 # cli/serve/ a file includes only files of a lower rank than its own (the ranks below, the room's
 # order from its top down). Prints each include that breaks the rule and exits 1 if there is one.
 set -euo pipefail
@@ -16,7 +18,7 @@ declare -A rank=(
   [lines/record_output]=0 [lines/program]=1 [lines/record_tally]=0 [lines/record_aggregate]=0 [lines/record_columns]=0 [lines/progress_options]=0
   [input/dataset]=3 [input/inputs]=3 [input/input_stream]=2 [input/input_file]=1
   [input/gzip_source]=1 [input/line_reader]=1 [input/byte_source]=0
-  [serve/server]=3 [serve/api]=2 [serve/sandbox]=1 [serve/page]=0 [serve/limits]=0
+  [serve/server]=5 [serve/api]=4 [serve/records]=3 [serve/answer]=2 [serve/sandbox]=2 [serve/fork_helper]=1 [serve/page]=0 [serve/limits]=0
 )
 
 status=0
@@ -27,7 +29,7 @@ for file in cli/*.hpp cli/*.cpp cli/input/*.hpp cli/input/*.cpp cli/lines/*.hpp 
     cli/main.cpp | cli/one_shot.*) continue ;;  # the top may include any room
     cli/input/*) allowed='^cli/(input/)?[a-z_]+\.hpp$' ;;
     cli/lines/*) allowed='^cli/((input|lines)/)?[a-z_]+\.hpp$' ;;
-    cli/serve/*) allowed='^cli/(serve/)?[a-z_]+\.hpp$' ;;
+    cli/serve/*) allowed='^cli/((serve/)?[a-z_]+|lines/record_splice|lines/record_members)\.hpp$' ;;
     *) allowed='^cli/[a-z_]+\.hpp$' ;;
   esac
   self=${file#cli/}

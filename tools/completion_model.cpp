@@ -17,7 +17,7 @@ Completes completesOf(const OptionSpec& optionRow) {
   if (!cli::optionChoices(optionRow.id).empty()) return Completes::kChoice;
   if (optionRow.valueName == "FILE") return Completes::kFile;
   if (optionRow.valueName == "PIPE") return Completes::kPipe;
-  if (optionRow.valueName == "KEY=PIPE") return Completes::kKeyPipe;
+  if (optionRow.valueName == "PATH=PIPE") return Completes::kKeyPipe;
   if (optionRow.valueName == "N") return Completes::kNumber;
   return Completes::kNothing;
 }

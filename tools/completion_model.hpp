@@ -16,7 +16,7 @@ enum class Completes {
   kNothing,  // a flag, or a value of free text
   kFile,     // a file name ("FILE")
   kPipe,     // a pipe ("PIPE"): command words after each `|`
-  kKeyPipe,  // KEY=PIPE: command words after the `=` and each `|`
+  kKeyPipe,  // PATH=PIPE: command words after the `=` and each `|`
   kNumber,   // a number ("N"): a few common ones
   kChoice,   // one of the option's choices
 };

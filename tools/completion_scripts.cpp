@@ -198,7 +198,7 @@ _pipette_pipe() {
   compadd "$@" -a in_use
 }
 
-# KEY=PIPE: the pipe after the `=`.
+# PATH=PIPE: the pipe after the `=`.
 _pipette_key_pipe() {
   compset -P '*=' || return 1
   _pipette_pipe "$@"

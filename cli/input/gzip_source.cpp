@@ -2,8 +2,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <limits>
 #include <new>
+#include <string_view>
 
 namespace pipette::cli {
 namespace {
@@ -64,6 +66,37 @@ bool GzipSource::skipPadding() {
 }
 
 std::ptrdiff_t GzipSource::read(char* into, std::size_t size) {
+  if (!headRead_) {
+    const std::ptrdiff_t status = readHead();
+    if (status <= 0) return status;
+  }
+  if (!head_.empty()) {
+    const std::size_t n = std::min(size, head_.size());
+    head_.copy(into, n);
+    head_.erase(0, n);
+    return static_cast<std::ptrdiff_t>(n);
+  }
+  return inflateInto(into, size);
+}
+
+std::ptrdiff_t GzipSource::readHead() {
+  constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+  while (head_.size() < kByteOrderMark.size() && kByteOrderMark.starts_with(head_)) {
+    char bytes[3];
+    const std::ptrdiff_t n = inflateInto(bytes, kByteOrderMark.size() - head_.size());
+    if (n < 0) return -1;
+    if (n == 0) {
+      if (!done_) return 0;  // nothing more this time
+      break;
+    }
+    head_.append(bytes, static_cast<std::size_t>(n));
+  }
+  headRead_ = true;
+  if (head_ == kByteOrderMark) head_.clear();
+  return 1;
+}
+
+std::ptrdiff_t GzipSource::inflateInto(char* into, std::size_t size) {
   if (!error_.empty()) return -1;
   if (done_) return 0;
   z_stream& z = stream_->z;

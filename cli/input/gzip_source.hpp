@@ -9,7 +9,9 @@
 // "gzip: unexpected end of data" when the input ends inside a member, with "gzip: data after the
 // zero padding" when anything but zero bytes follows the padding, and with "out of memory";
 // the bytes decompressed before the fault have been handed out. An empty input is an empty
-// stream.
+// stream. A UTF-8 byte order mark at the start of the text is skipped, as it is at the start of
+// a file; only there, not at the start of each member: writers that compress in blocks make a
+// member of each, and a block may begin inside a text.
 #pragma once
 
 #include <memory>
@@ -33,6 +35,11 @@ class GzipSource final : public ByteSource {
  private:
   struct Stream;
   std::ptrdiff_t fail(std::string message);
+  // Decompresses up to `size` bytes into `into`, as read() hands them out.
+  std::ptrdiff_t inflateInto(char* into, std::size_t size);
+  // Reads the first bytes of the text into head_, without a byte order mark; false, until read
+  // again, when they are not all there yet; -1 when the input failed.
+  std::ptrdiff_t readHead();
   // Reads more compressed bytes when all given so far are used; false on a failure.
   bool refill();
   // Takes the zero bytes at the start of the compressed bytes given so far, after a member;
@@ -46,6 +53,8 @@ class GzipSource final : public ByteSource {
   bool membersEnded_ = false;  // a member has ended
   bool padding_ = false;       // zero bytes after the last member have been taken
   bool done_ = false;
+  bool headRead_ = false;  // the start of the text has been looked at
+  std::string head_;       // the bytes of that start not handed out yet
   std::string error_;
 };
 

@@ -33,6 +33,7 @@ int runLinesMode(const Options& options, Writer& out, Writer& err) {
   inputs.jobs = options.jobs != 0 ? options.jobs : defaultJobs();
   inputs.progress = {.show = options.progress,
                      .stats = options.stats,
+                     .counts = options.countBy || options.sum,
                      .terminal = ::isatty(STDERR_FILENO) == 1,
                      .fd = STDERR_FILENO};
   inputs.outputIsTerminal = ::isatty(STDOUT_FILENO) == 1;

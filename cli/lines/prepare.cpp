@@ -1,13 +1,11 @@
 #include "cli/lines/prepare.hpp"
 
+#include <algorithm>
+
 #include "cli/diagnostics.hpp"
 #include "cli/exit_status.hpp"
 #include "cli/help.hpp"
-#include "cli/lines/record_members.hpp"
-#include "cli/lines/record_splice.hpp"
 #include "cli/output.hpp"
-#include "pipette/data/text/json_key.hpp"
-#include "pipette/data/text/json_writer.hpp"
 #include "pipette/data/text/quote.hpp"
 
 namespace pipette::cli {
@@ -89,32 +87,34 @@ bool buildProgram(const Options& options, const std::vector<GivenPipe>& pipes,
   };
   std::size_t i = 0;
   for (; i < options.where.size(); ++i) program.where.push_back(pipeAt(i));
-  for (const SetOption& set : options.set) {
-    SetField field{pipeAt(i++), {}, {}, {}};
-    data::appendJSONString(field.keyJson, set.key);
-    data::appendJSONKeyName(field.name, field.keyJson);
-    field.quoted = quotedPlainName(field.name);
+  // No two paths may name one member, or one a member inside the other's (both set, or one set
+  // and one taken out: which would hold?); two taken out may lie one inside the other.
+  const auto overlap = [&](const SetField& field, std::string_view what) {
     for (const SetField& other : program.set) {
-      if (other.name == field.name) {
-        error = "--set " + data::quote(set.key) + " names the same member as --set " +
-                data::quote(std::string_view(other.pipe.label).substr(6));
-        return false;
-      }
+      if (!field.path.within(other.path) && !other.path.within(field.path)) continue;
+      error =
+          std::string(what) + data::quote(field.path.text) +
+          (field.path.parts.size() == other.path.parts.size()  ? " names the same member as --set "
+           : field.path.parts.size() > other.path.parts.size() ? " lies inside --set "
+                                                               : " holds --set ") +
+          data::quote(other.path.text);
+      return true;
     }
+    return false;
+  };
+  for (const SetOption& set : options.set) {
+    SetField field{pipeAt(i++), set.path};
+    if (overlap(field, "--set ")) return false;
     program.set.push_back(std::move(field));
   }
-  for (const std::string& key : options.remove) {
-    SetField field{{}, {}, {}, {}};
-    data::appendJSONString(field.keyJson, key);
-    data::appendJSONKeyName(field.name, field.keyJson);
-    field.quoted = quotedPlainName(field.name);
-    for (const SetField& other : program.set) {
-      if (other.name == field.name) {
-        error = "--delete " + data::quote(key) + " names the same member as --set " +
-                data::quote(std::string_view(other.pipe.label).substr(6));
-        return false;
-      }
-    }
+  for (const SetPath& path : options.remove) {
+    SetField field{{}, path};
+    if (overlap(field, "--delete ")) return false;
+    // A member inside one taken out goes with it.
+    const auto inside = [&](const SetField& other) { return field.path.within(other.path); };
+    if (std::any_of(program.removed.begin(), program.removed.end(), inside)) continue;
+    std::erase_if(program.removed,
+                  [&](const SetField& other) { return other.path.within(field.path); });
     program.removed.push_back(std::move(field));
   }
   program.columnFormat = options.columnFormat;

@@ -23,8 +23,8 @@ namespace pipette::cli {
 // name it.
 struct GivenPipe {
   std::string text;
-  std::string given;  // "--set KEY=", "--where "; empty for PIPE
-  std::string label;  // "--set KEY", "--where 2"; empty for PIPE
+  std::string given;  // "--set PATH=", "--where "; empty for PIPE
+  std::string label;  // "--set PATH", "--where 2"; empty for PIPE
 };
 
 // Every pipe of the options, in the order they run: --where, --set, PIPE.
@@ -58,9 +58,9 @@ struct PreparedLines {
 // Compiles the pipes of `options` (unless --lenient) and builds the program, its messages in
 // `style`. Returns kExitOk;
 // kExitInvalidPipe when a pipe does not compile; or kExitTrouble for a usage error that the
-// parser of the options cannot see (two KEYs of --set that name one member: "a" and
-// "a\xff" ... as the record reader decodes them). Appends the diagnostics, or the usage error
-// with its hint, to `messages`.
+// parser of the options cannot see: two PATHs of --set and --delete that cannot both hold (one
+// set, and the other the same member, "a" and "a\xff" ... as the record reader decodes them, or
+// one inside it). Appends the diagnostics, or the usage error with its hint, to `messages`.
 [[nodiscard]] int prepareLines(const Options& options, Style style, PreparedLines& prepared,
                                std::string& messages);
 

@@ -15,6 +15,7 @@
 #include "cli/lines/record_tally.hpp"
 #include "cli/options.hpp"
 #include "cli/output.hpp"
+#include "cli/set_path.hpp"
 #include "cli/style.hpp"
 #include "pipette/data/pipe.hpp"
 
@@ -24,23 +25,21 @@ namespace pipette::cli {
 struct LinesPipe {
   const data::Pipe* compiled = nullptr;
   std::string text;
-  // How its messages name it ("--set KEY", "--where 2"); empty for PIPE.
+  // How its messages name it ("--set PATH", "--where 2"); empty for PIPE.
   std::string label;
 };
 
-// One --set: the pipe and the member it writes.
+// One --set: the pipe and the member it writes (a --delete: the member, and no pipe).
 struct SetField {
   LinesPipe pipe;
-  std::string name;     // the KEY as a reader of the written record decodes it
-  std::string keyJson;  // the KEY as JSON text
-  std::string quoted;   // quotedPlainName(name), for the splice
+  SetPath path;
 };
 
 // What runs over each record.
 struct LinesProgram {
   std::vector<LinesPipe> where;
   std::vector<SetField> set;
-  std::vector<SetField> removed;  // --delete KEY (no pipe)
+  std::vector<SetField> removed;  // --delete PATH (no pipe)
   std::optional<LinesPipe> pipe;  // PIPE, or that of --count-by or --sum; never with --set
   AggregateKind aggregate = AggregateKind::kNone;  // what PIPE's results are for
   // --tsv or --csv: the pipes of the columns (no PIPE then), and the names of --header.
@@ -57,7 +56,8 @@ struct LinesProgram {
 struct LinesCounts {
   std::uint64_t read = 0;     // records (non-blank lines)
   std::uint64_t written = 0;  // that wrote a line
-  std::uint64_t dropped = 0;  // that wrote none
+  std::uint64_t counted = 0;  // whose result --count-by or --sum took (they write no line)
+  std::uint64_t dropped = 0;  // that wrote none, and were not counted
   std::uint64_t failed = 0;   // that had an error (written or dropped)
   WarningTally warnings;      // with --missing=count: the warnings, counted
   RecordAggregate aggregate;  // with --count-by or --sum: the results, added up
@@ -66,6 +66,7 @@ struct LinesCounts {
   void add(const LinesCounts& other) {
     read += other.read;
     written += other.written;
+    counted += other.counted;
     dropped += other.dropped;
     failed += other.failed;
     warnings.merge(other.warnings);

@@ -112,8 +112,11 @@ std::string Progress::finish(const LinesCounts& counts) {
   std::string text;
   if (options_.stats) {
     text += "pipette: " + std::to_string(counts.read) + " records read (" + bytesText(bytes) +
-            "), " + std::to_string(counts.written) + " written, " + std::to_string(counts.dropped) +
-            " dropped, " + std::to_string(counts.failed) + " failed, " + fixed(seconds, 2) + " s\n";
+            "), " +
+            (options_.counts ? std::to_string(counts.counted) + " counted, "
+                             : std::to_string(counts.written) + " written, ") +
+            std::to_string(counts.dropped) + " dropped, " + std::to_string(counts.failed) +
+            " failed, " + fixed(seconds, 2) + " s\n";
   } else if (options_.show && !options_.terminal) {
     text += "pipette: " + std::to_string(counts.read) + " records, " + bytesText(bytes) + " in " +
             fixed(seconds, 2) + " s, " + rateText(counts.read, seconds) + " records/s\n";

@@ -20,6 +20,9 @@
 //
 //   pipette: 4000000 records read (209.3 MB), 3999990 written, 10 dropped, 4 failed, 5.21 s
 //
+// With --count-by or --sum no record writes a line: those whose result was taken are "counted"
+// in place of "written" (a --sum result that is no number is dropped, as a record --where drops).
+//
 // Thread safety: update() and clear() are called by the one thread that writes output at a time;
 // setBytesRead() by the thread that reads the inputs, at any time.
 #pragma once

@@ -93,7 +93,9 @@ void RecordEvaluator::run(const RecordPlace& place, const Line& line, std::strin
   releaseRecord();
   lineUnchanged_ = written == Written::kUnchanged;
   ++counts.read;
-  if (written != Written::kNothing) {
+  if (written == Written::kCounted) {
+    ++counts.counted;
+  } else if (written != Written::kNothing) {
     ++counts.written;
   } else {
     ++counts.dropped;
@@ -223,16 +225,19 @@ RecordEvaluator::Written RecordEvaluator::setFields(std::string_view text) {
   if (!allSet) return failRecord(Stage::kSet, text);
   fields_.clear();
   for (std::size_t i = 0; i < program_.set.size(); ++i) {
-    const SetField& field = program_.set[i];
-    fields_.push_back({field.name, field.keyJson, jsonTexts_[i], field.quoted});
+    fields_.push_back(fieldAt(program_.set[i].path, jsonTexts_[i]));
   }
-  for (const SetField& field : program_.removed) {
-    fields_.push_back({field.name, field.keyJson, {}, field.quoted, true});
-  }
+  for (const SetField& field : program_.removed) fields_.push_back(fieldAt(field.path, {}, true));
   if (!appendSplicedRecord(*out_, text, fields_, splice_)) {
-    // Not reached for a text the record reader took; kept as a failure of the record.
     failed_ = true;
-    report(nullptr, "the record's members cannot be found in its text");
+    if (const std::optional<SpliceFault>& fault = splice_.fault) {
+      // A path through a member that is no object.
+      const SetField& field = program_.set[fault->field];
+      report(&field.pipe, spliceFaultMessage(field.path, *fault));
+    } else {
+      // Not reached for a text the record reader took; kept as a failure of the record.
+      report(nullptr, "the record's members cannot be found in its text");
+    }
     return failRecord(Stage::kSet, text);
   }
   out_->push_back('\n');
@@ -287,8 +292,16 @@ RecordEvaluator::Written RecordEvaluator::writeRow(std::size_t first, std::strin
 RecordEvaluator::Written RecordEvaluator::writeResult(const data::Value& value) {
   if (program_.aggregate != AggregateKind::kNone) {
     // Added up, for the end of the run.
-    if (!counts_->aggregate.add(program_.aggregate, value)) warnNotNumber(value);
-    return Written::kNothing;
+    if (!counts_->aggregate.add(program_.aggregate, value)) {
+      warnNotNumber(value);
+      return Written::kNothing;
+    }
+    return Written::kCounted;
+  }
+  if (value.isString() && !program_.form.json && !program_.form.kind) {
+    // The usual result: its bytes are its text form.
+    out_->append(value.asString()).push_back('\n');
+    return Written::kLine;
   }
   if (const auto error = appendResult(*out_, value, program_.form)) {
     failed_ = true;

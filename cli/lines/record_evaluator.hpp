@@ -67,7 +67,7 @@ class RecordEvaluator {
  private:
   // What a record wrote: nothing, a line in the output, or its line unchanged, left to the
   // caller (see lineUnchanged()).
-  enum class Written { kNothing, kLine, kUnchanged };
+  enum class Written { kNothing, kLine, kUnchanged, kCounted };
   // How a failed record's line is written unchanged: copied into the output, or left to the
   // caller.
   enum class Unchanged { kCopied, kLeftToCaller };

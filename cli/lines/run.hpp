@@ -9,7 +9,7 @@
 //     record. A record that fails (a line that is not a JSON object, a line longer than 1 GiB,
 //     an evaluation error, a result without a JSON form with --json, memory running out) writes
 //     nil in that form (<nil>, or null with --json), so that outputs stay aligned with records.
-//   - --set KEY=PIPE (one or more): the record's own line with each result's JSON text in it
+//   - --set PATH=PIPE (one or more): the record's own line with each result's JSON text in it
 //     under KEY (record_splice.hpp: every other byte kept; a replaced key keeps its place, a new
 //     one goes last). When any --set fails (its pipe, a result without a JSON form, memory
 //     running out) or the line is not a JSON object, no KEY is set: the line is written
@@ -29,7 +29,7 @@
 // LOCATION is "line N: " for standard input alone or -d FILE, "FILE:N: " when FILEs are named
 // ("standard input:N: " for `-` among them), N counting every line of its input from 1, blank
 // ones included. A message about a --set or --where pipe names it after the location:
-// "--set KEY: ", "--where: " (or "--where 2: " when there are several, counted from 1). With
+// "--set PATH: ", "--where: " (or "--where 2: " when there are several, counted from 1). With
 // --lenient the command numbers are not known: "LOCATION warning: MESSAGE",
 // "LOCATION error: MESSAGE".
 // Warnings are written so with --missing=warn; by default (count) they are counted instead and

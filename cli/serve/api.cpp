@@ -1,78 +1,17 @@
 #include "cli/serve/api.hpp"
 
-#include <nlohmann/json.hpp>
-
-#include <mutex>
 #include <optional>
 #include <semaphore>
-#include <shared_mutex>
 #include <string>
+#include <tuple>
 #include <utility>
-#include <vector>
 
-#include "cli/lenient.hpp"
 #include "cli/serve/limits.hpp"
-#include "cli/serve/sandbox.hpp"
-#include "pipette/data/commands.hpp"
+#include "cli/serve/records.hpp"
 #include "pipette/data/json.hpp"
-#include "pipette/data/pipe.hpp"
-#include "pipette/data/value.hpp"
 
 namespace pipette::cli::serve {
 namespace {
-
-using nlohmann::json;
-
-// The set a request compiles against: the extras, as the tool's, unless it asks for the
-// built-in commands alone ("extras": false). Built once, before any evaluation forks.
-const data::Commands& commandSet(bool extras) {
-  static const data::Commands builtin;
-  static const data::Commands withExtras = data::Commands::Extras();
-  return extras ? withExtras : builtin;
-}
-
-// JSON text of `value`; bytes that are not UTF-8 (a result may hold any) become U+FFFD.
-std::string dump(const json& value) {
-  return value.dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
-Response ok(const json& value) {
-  return {200, dump(value)};
-}
-
-// A span of `text` in bytes and in characters, under `prefix` ("" or "char" forms).
-void addSpan(json& out, std::string_view text, std::size_t offset, std::size_t length) {
-  const std::size_t end = offset + std::min(length, text.size() - std::min(offset, text.size()));
-  const std::size_t charOffset = data::characterOffset(text, offset);
-  out["offset"] = offset;
-  out["length"] = length;
-  out["charOffset"] = charOffset;
-  out["charLength"] = length == 0 ? 0 : data::characterOffset(text, end) - charOffset;
-}
-
-json diagnosticJSON(const data::Diagnostic& d, std::string_view pipe) {
-  json out = json::object();
-  out["severity"] = std::string(data::to_string(d.severity));
-  out["message"] = d.message;
-  out["code"] = std::string(data::to_string(d.code));
-  out["command"] = d.command;
-  addSpan(out, pipe, d.offset, d.length);
-  if (d.fix) {
-    json fix = json::object();
-    addSpan(fix, pipe, d.fix->offset, d.fix->length);
-    fix["replacement"] = d.fix->replacement;
-    out["fix"] = std::move(fix);
-  } else {
-    out["fix"] = nullptr;
-  }
-  return out;
-}
-
-json diagnosticsJSON(const std::vector<data::Diagnostic>& diagnostics, std::string_view pipe) {
-  json out = json::array();
-  for (const data::Diagnostic& d : diagnostics) out.push_back(diagnosticJSON(d, pipe));
-  return out;
-}
 
 // The request's JSON object, or the error response to give instead.
 struct Request {
@@ -118,103 +57,6 @@ bool readFlag(const json& request, const char* name, bool absent = false) {
   return member->get<bool>();
 }
 
-// Where a JSON text fails: its message, byte and character offset, line and column (from 1).
-json datasetErrorJSON(const data::Error& error, std::string_view text) {
-  const std::size_t offset = std::min(error.offset, text.size());
-  std::size_t line = 1;
-  std::size_t lineStart = 0;
-  for (std::size_t i = 0; i < offset; ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      lineStart = i + 1;
-    }
-  }
-  json out = json::object();
-  out["message"] = error.message;
-  out["offset"] = offset;
-  out["charOffset"] = data::characterOffset(text, offset);
-  out["line"] = line;
-  out["column"] = data::characterOffset(text, offset) - data::characterOffset(text, lineStart) + 1;
-  return out;
-}
-
-// What one evaluation gives: the result's text, kind and JSON form, its warnings and error.
-json evaluationJSON(const data::Evaluation& evaluation, std::string_view pipe) {
-  json out = json::object();
-  out["ok"] = evaluation.ok();
-  out["warnings"] = diagnosticsJSON(evaluation.warnings, pipe);
-  out["error"] = nullptr;
-  out["result"] = nullptr;
-  out["kind"] = nullptr;
-  out["json"] = nullptr;
-  out["jsonError"] = nullptr;
-  if (!evaluation.ok()) {
-    if (const auto error = evaluation.error()) out["error"] = diagnosticJSON(*error, pipe);
-    return out;
-  }
-  const data::Value& value = evaluation.result.value();
-  out["kind"] = std::string(data::to_string(value.kind()));
-  if (value.kind() == data::Kind::String && value.asString().size() > kMaxResultBytes) {
-    out["ok"] = false;
-    out["tooLarge"] = value.asString().size();
-    return out;
-  }
-  std::string text = data::to_string(value);
-  if (text.size() > kMaxResultBytes) {
-    out["ok"] = false;
-    out["tooLarge"] = text.size();
-    return out;
-  }
-  out["result"] = std::move(text);
-  const data::Result written = data::WriteJSON(value);
-  if (written.ok()) {
-    out["json"] = std::string(written.value().asString());
-  } else {
-    out["jsonError"] = std::string(written.message());
-  }
-  return out;
-}
-
-// A compiled pipe, or the response that says why there is none.
-struct Prepared {
-  std::optional<data::Pipe> pipe;
-  json diagnostics = json::array();
-};
-
-Prepared prepare(const std::string& pipe, bool lenient, bool extras) {
-  Prepared prepared;
-  if (lenient) return prepared;
-  data::Compilation compiled = data::Compile(pipe, commandSet(extras));
-  prepared.diagnostics = diagnosticsJSON(compiled.diagnostics, pipe);
-  prepared.pipe = std::move(compiled.pipe);
-  return prepared;
-}
-
-data::Evaluation evaluate(const std::optional<data::Pipe>& pipe, const std::string& text,
-                          const data::Value& dataset) {
-  return pipe ? pipe->Evaluate(dataset) : evaluateLeniently(dataset, text);
-}
-
-bool isBlank(std::string_view line) {
-  return line.find_first_not_of(" \t\r") == std::string_view::npos;
-}
-
-struct EvaluateInput {
-  std::string pipe;
-  std::string dataset;
-  std::string lines;
-  std::string where;
-  bool lenient = false;
-  bool extras = true;
-  bool hasLines = false;
-};
-
-Response tooLarge(std::size_t size) {
-  return errorResponse(422, "result too large (" + std::to_string(size) +
-                                " bytes; the playground shows at most " +
-                                std::to_string(kMaxResultBytes) + ")");
-}
-
 Response evaluateOnce(const EvaluateInput& in) {
   const Prepared prepared = prepare(in.pipe, in.lenient, in.extras);
   json out = json::object();
@@ -240,72 +82,6 @@ Response evaluateOnce(const EvaluateInput& in) {
   if (evaluated.contains("tooLarge")) return tooLarge(evaluated["tooLarge"].get<std::size_t>());
   out.update(evaluated);
   out["stage"] = "evaluate";
-  return ok(out);
-}
-
-Response evaluateLines(const EvaluateInput& in) {
-  const Prepared prepared = prepare(in.pipe, in.lenient, in.extras);
-  const Prepared where = prepare(in.where, in.lenient, in.extras);
-  json out = json::object();
-  out["diagnostics"] = prepared.diagnostics;
-  out["whereDiagnostics"] = where.diagnostics;
-  if (!in.lenient && (!prepared.pipe || (!in.where.empty() && !where.pipe))) {
-    out["ok"] = false;
-    out["stage"] = "compile";
-    return ok(out);
-  }
-  json records = json::array();
-  std::size_t lineNumber = 0;
-  bool allOk = true;
-  for (std::size_t start = 0; start < in.lines.size();) {
-    std::size_t end = in.lines.find('\n', start);
-    if (end == std::string::npos) end = in.lines.size();
-    const std::string_view line = std::string_view(in.lines).substr(start, end - start);
-    start = end + 1;
-    ++lineNumber;
-    if (isBlank(line)) continue;
-    if (records.size() == kMaxRecords) {
-      return errorResponse(413, "too many records (at most " + std::to_string(kMaxRecords) + ")");
-    }
-    json record = json::object();
-    record["line"] = lineNumber;
-    data::Result read = data::ReadJSONDataset(line);
-    if (!read.ok()) {
-      record["ok"] = false;
-      record["kept"] = false;
-      record["recordError"] = datasetErrorJSON(*read.error(), line);
-      allOk = false;
-      records.push_back(std::move(record));
-      continue;
-    }
-    const data::Value dataset = std::move(read).value();
-    record["recordError"] = nullptr;
-    bool kept = true;
-    if (!in.where.empty()) {
-      const data::Evaluation test = evaluate(where.pipe, in.where, dataset);
-      const data::Value& v = test.result.value();
-      kept = test.ok() && v.kind() == data::Kind::Bool && v == data::Value(true);
-      if (!test.ok()) {
-        record["whereError"] = diagnosticJSON(*test.error(), in.where);
-        allOk = false;
-      }
-    }
-    record["kept"] = kept;
-    if (kept) {
-      json evaluated = evaluationJSON(evaluate(prepared.pipe, in.pipe, dataset), in.pipe);
-      if (evaluated.contains("tooLarge")) {
-        return tooLarge(evaluated["tooLarge"].get<std::size_t>());
-      }
-      allOk = allOk && evaluated["ok"].get<bool>();
-      record.update(evaluated);
-    } else {
-      record["ok"] = true;
-    }
-    records.push_back(std::move(record));
-  }
-  out["ok"] = allOk;
-  out["stage"] = "evaluate";
-  out["records"] = std::move(records);
   return ok(out);
 }
 
@@ -341,19 +117,12 @@ Response unpackResponse(const std::string& text) {
 
 }  // namespace
 
-Response errorResponse(int status, std::string_view message) {
-  json out = json::object();
-  out["error"] = std::string(message);
-  return {status, dump(out)};
-}
-
 Response compileRequest(std::string_view body) {
   Request request = parseRequest(body);
   if (request.error) return *request.error;
   std::string pipe;
   if (auto error = readText(request.body, "pipe", kMaxPipeBytes, pipe)) return *error;
   const bool extras = readFlag(request.body, "extras", true);
-  const std::shared_lock guard(forkGuard());
   const data::Compilation compiled = data::Compile(pipe, commandSet(extras));
   json out = json::object();
   out["ok"] = compiled.ok();
@@ -379,22 +148,32 @@ Response compileRequest(std::string_view body) {
   return ok(out);
 }
 
-Response evaluateRequest(std::string_view body) {
+std::string answerEvaluation(std::string_view body) {
   Request request = parseRequest(body);
-  if (request.error) return *request.error;
+  if (request.error) return packResponse(*request.error);
   EvaluateInput in;
   const json& r = request.body;
-  if (auto error = readText(r, "pipe", kMaxPipeBytes, in.pipe)) return *error;
-  if (auto error = readText(r, "where", kMaxPipeBytes, in.where)) return *error;
-  if (auto error = readText(r, "dataset", kMaxDatasetBytes, in.dataset)) return *error;
-  if (auto error = readText(r, "lines", kMaxDatasetBytes, in.lines)) return *error;
+  for (const auto& [name, limit, text] :
+       {std::tuple{"pipe", kMaxPipeBytes, &in.pipe}, std::tuple{"where", kMaxPipeBytes, &in.where},
+        std::tuple{"dataset", kMaxDatasetBytes, &in.dataset},
+        std::tuple{"lines", kMaxDatasetBytes, &in.lines},
+        std::tuple{"set", kMaxSetBytes, &in.set}}) {
+    if (auto error = readText(r, name, limit, *text)) return packResponse(*error);
+  }
   in.lenient = readFlag(r, "lenient");
   in.extras = readFlag(r, "extras", true);
   in.hasLines = r.contains("lines") && r["lines"].is_string();
+  return packResponse(in.hasLines ? evaluateLines(in) : evaluateOnce(in));
+}
+
+SandboxLimits evaluationLimits() {
+  return {kEvaluationDeadline, kMaxResponseBytes, kEvaluationMemoryBytes, kEvaluationCpuSeconds};
+}
+
+Response evaluateRequest(std::string_view body, const Sandbox& sandbox) {
+  if (body.size() > kMaxBodyBytes) return *parseRequest(body).error;
   const EvaluationSlot slot;
-  const SandboxOutcome outcome = runSandboxed(
-      [&in] { return packResponse(in.hasLines ? evaluateLines(in) : evaluateOnce(in)); },
-      {kEvaluationDeadline, kMaxResponseBytes, kEvaluationMemoryBytes, kEvaluationCpuSeconds});
+  const SandboxOutcome outcome = sandbox.run(body);
   switch (outcome.status) {
     case SandboxStatus::kDone:
       return unpackResponse(outcome.text);
@@ -412,7 +191,6 @@ Response evaluateRequest(std::string_view body) {
 }
 
 Response commandsRequest(bool extras) {
-  const std::shared_lock guard(forkGuard());
   json commands = json::array();
   for (const data::CommandInfo& command : commandSet(extras).List()) {
     json row = json::object();

@@ -20,14 +20,23 @@
 //                  "charLength", "fix": {"offset", "length", "charOffset", "charLength",
 //                  "replacement"} or null}
 //   POST /api/evaluate  {"pipe": PIPE, "dataset": JSON TEXT (optional), "lenient": BOOL, "extras",
-//                        "lines": JSON LINES TEXT (optional), "where": PIPE (optional, with lines)}
+//                        "lines": JSON LINES TEXT (optional), "where": PIPE, "set": TEXT
+//                        (both optional, with lines)}
 //     -> {"ok", "stage": "compile" | "dataset" | "evaluate", "diagnostics": [...] (compiling's),
 //         "datasetError": {"message", "offset", "charOffset", "line", "column"} or null,
 //         "result": TEXT, "kind": KIND, "json": JSON TEXT or null, "jsonError": MESSAGE or null,
 //         "warnings": [DIAGNOSTIC...], "error": DIAGNOSTIC or null}
-//     With "lines": {"ok", "stage", "diagnostics", "records": [{"line", "kept", "ok", "result",
-//     "kind", "json", "jsonError", "warnings", "error", "recordError"}...]}, one per record (a
-//     blank line is none), at most kMaxRecords.
+//     With "lines": {"ok", "stage", "diagnostics", "whereDiagnostics", "setDiagnostics",
+//     "records": [{"line", "kept", "ok", "result", "kind", "json", "jsonError", "warnings",
+//     "error", "recordError", "whereError"}...]}, one per record (a blank line is none), at most
+//     kMaxRecords. "set" holds lines PATH=PIPE, as the tool's --set PATH=PIPE (PATH a member, or
+//     one inside others: user.email): then no "pipe" is applied (one given is refused, 422), and
+//     the "result" of a record kept is its line with each PATH set to its pipe's result as JSON,
+//     every other byte as it was; when one of them fails (or its result has no JSON form, or its
+//     path goes through a member that is no object), the line unchanged with that "error". The
+//     warnings and the error of a set pipe name its PATH: "set": PATH. "setDiagnostics":
+//     [{"line" (of "set"), "name" (PATH), "error" (a line that is no PATH=PIPE, a PATH that
+//     cannot be read or clashes with another) or null, "diagnostics"}].
 //   GET /api/commands (?extras=0 for the built-in set)
 //     -> {"commands": [{"words": [...], "signature", "servedBy", "summary", "extra", "arguments":
 //         [{"name", "optional"}...]}...]}: the table `pipette --commands` lists.
@@ -36,19 +45,20 @@
 #include <string>
 #include <string_view>
 
+#include "cli/serve/answer.hpp"
+#include "cli/serve/sandbox.hpp"
+
 namespace pipette::cli::serve {
 
-struct Response {
-  int status = 200;
-  std::string body;  // JSON text
-};
-
-// {"error": message} with `status`.
-[[nodiscard]] Response errorResponse(int status, std::string_view message);
-
 [[nodiscard]] Response compileRequest(std::string_view body);
-// Evaluates in a process of its own under kEvaluationDeadline (sandbox.hpp).
-[[nodiscard]] Response evaluateRequest(std::string_view body);
+// Evaluates in a process of `sandbox` under kEvaluationDeadline: that process runs
+// answerEvaluation over the body.
+[[nodiscard]] Response evaluateRequest(std::string_view body, const Sandbox& sandbox);
+// The work of the sandbox's processes: the response to an evaluation's body, its status on the
+// first line.
+[[nodiscard]] std::string answerEvaluation(std::string_view body);
+// The bounds of an evaluation's process, from limits.hpp.
+[[nodiscard]] SandboxLimits evaluationLimits();
 [[nodiscard]] Response commandsRequest(bool extras);
 
 // Runs the library's lazily built state (the command set, the digests) once, so that the

@@ -15,6 +15,8 @@ namespace pipette::cli::serve {
 inline constexpr std::size_t kMaxBodyBytes = std::size_t{1} << 20;  // 1 MiB
 // A pipe's text.
 inline constexpr std::size_t kMaxPipeBytes = 4096;
+// The PATH=PIPE lines of a JSON Lines request's "set", together.
+inline constexpr std::size_t kMaxSetBytes = 4 * kMaxPipeBytes;
 // The dataset's JSON text, and the JSON Lines text of the records together.
 inline constexpr std::size_t kMaxDatasetBytes = 512 * 1024;
 // The records of one JSON Lines request.

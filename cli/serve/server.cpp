@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -46,7 +47,7 @@ void secure(httplib::Response& res) {
   res.set_header("Cache-Control", "no-store");
 }
 
-void route(httplib::Server& server, bool loopback) {
+void route(httplib::Server& server, bool loopback, const Sandbox& sandbox) {
   server.set_pre_routing_handler([loopback](const httplib::Request& req, httplib::Response& res) {
     secure(res);
     if (loopback && !isLoopback(hostName(req.get_header_value("Host")))) {
@@ -66,8 +67,8 @@ void route(httplib::Server& server, bool loopback) {
   server.Post("/api/compile", [](const httplib::Request& req, httplib::Response& res) {
     send(res, compileRequest(req.body));
   });
-  server.Post("/api/evaluate", [](const httplib::Request& req, httplib::Response& res) {
-    send(res, evaluateRequest(req.body));
+  server.Post("/api/evaluate", [&sandbox](const httplib::Request& req, httplib::Response& res) {
+    send(res, evaluateRequest(req.body, sandbox));
   });
   // What the library answers without a body (413 for a body too long, 404, 400) gets one.
   server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
@@ -113,7 +114,13 @@ void openInBrowser(const std::string& url, Writer& err) {
   if (failed != 0) {
     err.append("pipette: cannot open a browser (xdg-open not found): open " + url + "\n");
     err.flush();
+    return;
   }
+  // Reaped when it ends, so that it is left no zombie while the server runs.
+  std::thread([child] {
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
 }
 
 std::string urlOf(std::string_view host, int port) {
@@ -140,9 +147,16 @@ int runServer(const Options& options, Writer& err) {
     err.flush();
   }
   warmUp();
+  // Forked while this is the only thread: the evaluations are forked by the helper it starts.
+  const Sandbox sandbox(&answerEvaluation, evaluationLimits());
+  if (!sandbox.started()) {
+    err.append("pipette: " + sandbox.failed() + "\n");
+    err.flush();
+    return kExitTrouble;
+  }
   httplib::Server server;
   configure(server);
-  route(server, loopback);
+  route(server, loopback, sandbox);
   const std::string host = options.host == "[::1]" ? std::string("::1") : std::string(options.host);
   int port = static_cast<int>(options.port);
   const bool bound =

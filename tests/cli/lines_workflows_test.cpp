@@ -16,23 +16,7 @@ namespace {
 
 using namespace pipette::tool_test;  // NOLINT: the helpers of every test here
 
-constexpr std::string_view kHint = "Try 'pipette --help' for more information.\n";
-
 using pipette::testing::gzipped;
-
-struct LinesCase {
-  std::vector<std::string> args;
-  std::string input;
-  Outcome expected;
-};
-
-void expectCases(const std::vector<LinesCase>& cases) {
-  for (const LinesCase& c : cases) {
-    std::string shown;
-    for (const std::string& a : c.args) shown += "'" + a + "' ";
-    EXPECT_EQ(run(c.args, c.input), c.expected) << shown;
-  }
-}
 
 const std::string kPeople =
     "{\"id\":7, \"email\":\"Ann@X.org\",\"n\":1.0e+2,\"z\":-0.0}\n"
@@ -56,7 +40,7 @@ TEST(Set, SplicesResultsIntoTheRecordsOwnText) {
         "nil\n"}},
       // Every --set sees the record as read, and each result is written as JSON.
       {{"-l", "--set", "email=index:email | strtolower | md5", "--set=copy=index:email", "--set",
-        "n=index:n | multiply:2", "--set", "all=", "--set", "\xff<\"=static:1"},
+        "n=index:n | multiply:2", "--set", "all=", "--set", "\"\xff<\\\"\"=static:1"},
        "{\"email\":\"Ann@X.org\",\"n\":1.0e+2}\n",
        ok("{\"email\":\"d249273c41f89b03bc92f5bf33fa4b96\",\"n\":200,\"copy\":\"Ann@X.org\","
           "\"all\":{\"email\":\"Ann@X.org\",\"n\":100},\"\\ufffd\\u003c\\\"\":1}\n")},
@@ -103,11 +87,10 @@ TEST(Delete, TakesMembersOutKeepingTheRestsBytes) {
       {{"-l", "--delete", "a"},
        "{\"a\":1}\n[1]\n",
        {1, "{}\n[1]\n", "line 2: error: json: top-level value is not an object at offset 0\n"}},
-      {{"-l", "--delete", "user.email"},
+      {{"-l", "--delete", ""},
        "",
        {2, "",
-        "pipette: option \"--delete\" needs a top-level KEY, not \"user.email\": a nested member "
-        "cannot be deleted; a key holding '.' goes in double quotes\n" +
+        "pipette: option \"--delete\": \"\" is no path: empty path at byte 1\n" +
             std::string(kHint)}},
       {{"-l", "--delete", "a", "--set", "a=static:1"},
        "",
@@ -264,7 +247,19 @@ TEST(Inputs, AByteOrderMarkAtTheStartIsSkipped) {
   const TempFile records("bom.jsonl", bom + "{\"s\":\"one\"}\n{\"s\":\"two\"}\n");
   const TempFile dataset("bom.json", bom + "{\"s\":\"one\"}");
   const TempFile gzip("data.json.gz", gzipped("{\"s\":\"zipped\"}"));
+  const TempFile bomGzip("bom.jsonl.gz", gzipped(bom + "{\"s\":\"z\"}\n"));
   expectCases({
+      // Decompressed text is read as a file is: a mark at its start is skipped, and only there
+      // (a member after the first may begin inside a text).
+      {{"-l", "index:s", bomGzip.path(), bomGzip.path()}, "", ok("z\nz\n")},
+      {{"-d", bomGzip.path(), "index:s"}, "", ok("z\n")},
+      {{"-l", "index:s"}, gzipped(bom + "{\"s\":\"in\"}\n"), ok("in\n")},
+      {{"-l", "index:s"},
+       gzipped("{\"s\":1}\n") + gzipped(bom + "{}\n"),
+       {1, "1\n<nil>\n", "line 2: error: json: invalid character '\\xef\\xbb\\xbf' at offset 0\n"}},
+      {{"-l", "index:s"},
+       gzipped("\xef\xbb{}\n"),
+       {1, "<nil>\n", "line 1: error: json: invalid character '\\xef' at offset 0\n"}},
       {{"-l", "index:s", records.path()}, "", ok("one\ntwo\n")},
       {{"-l", "-j4", "index:s", records.path(), records.path()}, "", ok("one\ntwo\none\ntwo\n")},
       {{"-l", "index:s"}, bom + "{\"s\":\"in\"}\n", ok("in\n")},
@@ -409,8 +404,8 @@ TEST(Options, UsageErrorsOfTheLinesJobs) {
       {{"--set", "a=static:1"}, "", usage("--set needs --lines")},
       {{"--where", "isnull", "static:1"}, "", usage("--where needs --lines")},
       {{"static:1", "file.jsonl"}, "", usage("unexpected operand \"file.jsonl\"")},
-      {{"-l", "--set", "a"}, "", usage("option \"--set\" needs KEY=PIPE, not \"a\"")},
-      {{"-l", "--set"}, "", usage("option \"--set\" needs KEY=PIPE")},
+      {{"-l", "--set", "a"}, "", usage("option \"--set\" needs PATH=PIPE, not \"a\"")},
+      {{"-l", "--set"}, "", usage("option \"--set\" needs PATH=PIPE")},
       {{"-l", "--where"}, "", usage("option \"--where\" needs a PIPE")},
       {{"-l", "-e"}, "", usage("option \"-e\" needs a PIPE")},
       {{"-l", "-e", "x", "--pipe=y"},
@@ -452,13 +447,13 @@ TEST(Compiling, EveryPipeIsCompiledAndShownAfterItsOption) {
         "                    ^~~~~~~~~\n"
         "                    strtolower\n"}},
       // A KEY's line feed is escaped on the pipe's line; it does not start a line of its own.
-      {{"-l", "--check", "--set", "a\nb=md55"},
+      {{"-l", "--check", "--set", "\"a\nb\"=md55"},
        "",
        {3, "",
         "error: unknown command 'md55'; did you mean 'md5'?\n"
-        "  --set a\\nb=md55\n"
-        "             ^~~~\n"
-        "             md5\n"}},
+        "  --set \"a\\nb\"=md55\n"
+        "               ^~~~\n"
+        "               md5\n"}},
       {{"-l", "--check", "--where", "isnull", "-e", "index:a"}, "", ok("")},
       // A --where that ends in a lookup or a static is compared by nothing: --check says so,
       // under that command, and what compiles still exits 0.

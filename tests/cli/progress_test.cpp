@@ -59,6 +59,20 @@ TEST(Progress, WithoutATerminalOnlyASummaryIsWritten) {
                        "pipette: 3 records read (28 B), 3 written, 0 dropped, 1 failed, T\n"}))
         << jobs;
   }
+  // With --count-by or --sum the records whose result was taken are counted, not dropped.
+  const std::string levels = "{\"l\":\"a\"}\n{\"l\":7}\n{\"x\":1}\n{\"l\":\"b\"}\n";
+  for (const char* jobs : {"-j1", "-j4"}) {
+    Outcome o = run({"-l", jobs, "--stats", "--missing=quiet", "--where", "index:l | isnull | not",
+                     "--count-by", "index:l"},
+                    levels);
+    o.err = withoutTimes(o.err);
+    EXPECT_EQ(o, ok("1\t7\n1\ta\n1\tb\n",
+                    "pipette: 4 records read (36 B), 3 counted, 1 dropped, 0 failed, T\n"))
+        << jobs;
+    o = run({"-l", jobs, "--stats", "--missing=quiet", "--sum", "index:l"}, levels);
+    o.err = withoutTimes(o.err);
+    EXPECT_EQ(o.err, "pipette: 4 records read (36 B), 1 counted, 3 dropped, 0 failed, T\n") << jobs;
+  }
   // Without --progress or --stats, nothing.
   EXPECT_EQ(run({"-l", "index:s"}, "{\"s\":1}\n"), ok("1\n"));
 }

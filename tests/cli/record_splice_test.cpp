@@ -9,6 +9,7 @@
 
 #include "cli/lines/record_members.hpp"
 #include "cli/lines/record_splice.hpp"
+#include "pipette/data/internal/member_path.hpp"
 #include "pipette/data/text/json_key.hpp"
 #include "pipette/data/text/json_reader.hpp"
 #include "pipette/data/text/json_records.hpp"
@@ -193,7 +194,11 @@ TEST(RecordSplice, NewFieldsWithoutAScanAsWithOne) {
   const std::string_view spaces[] = {"", " ", "\t", "\r"};
   const FieldValue h{"h", "\"h\"", "\"9f\"", "\"h\""};
   const FieldValue n{"n", "\"n\"", "7", "\"n\""};
-  const std::vector<FieldValue> fieldSets[] = {{h}, {n}, {h, n}};
+  SetPath nested;
+  std::string error;
+  ASSERT_TRUE(parseSetPath("h.n", nested, error));
+  const std::vector<FieldValue> fieldSets[] = {
+      {h}, {n}, {h, n}, {fieldAt(nested, "1")}, {fieldAt(nested, "", true), n}};
   int fast = 0;
   for (int round = 0; round < 5000; ++round) {
     const auto pick = [&](const auto& from) { return from[random() % std::size(from)]; };
@@ -209,11 +214,11 @@ TEST(RecordSplice, NewFieldsWithoutAScanAsWithOne) {
       ObjectSpans spans;
       ASSERT_TRUE(scanMembers(text, spans)) << text;
       std::string full;
-      std::string key;
-      appendSplicedMembers(full, text, spans, fields, key);
-      std::string quick;
       SpliceScratch scratch;
-      ASSERT_TRUE(appendSplicedRecord(quick, text, fields, scratch));
+      const bool spliced = appendSplicedMembers(full, text, spans, fields, scratch);
+      std::string quick;
+      // A path through a member that is no object fails either way.
+      ASSERT_EQ(appendSplicedRecord(quick, text, fields, scratch), spliced) << text;
       EXPECT_EQ(quick, full) << text;
       fast += text.find("\"h\"") == std::string::npos && text.find('\\') == std::string::npos;
     }
@@ -235,6 +240,227 @@ TEST(RecordSplice, ManyFields) {
     if (i != 69 && i != 1) expected += "," + keys[i] + ":0";
   }
   EXPECT_EQ(spliced(R"({"k69":1,"k1":2,"k69":3})", fields), expected + "}]");
+}
+
+// The splice of `specs` into `text`: "PATH=VALUE" sets, "-PATH" takes out; a fault as its
+// message.
+std::string splicedAt(std::string_view text, const std::vector<std::string_view>& specs) {
+  std::vector<SetPath> paths(specs.size());
+  std::vector<FieldValue> fields;
+  for (std::size_t i = 0; i < specs.size(); ++i) {
+    const bool remove = specs[i].starts_with('-');
+    const std::size_t equals = remove ? specs[i].size() : specs[i].rfind('=');
+    std::string error;
+    if (!parseSetPath(specs[i].substr(remove ? 1 : 0, equals - (remove ? 1 : 0)), paths[i],
+                      error)) {
+      return "<path: " + error + ">";
+    }
+    fields.push_back(fieldAt(paths[i], remove ? "" : specs[i].substr(equals + 1), remove));
+  }
+  std::string out = "[";
+  SpliceScratch scratch;
+  if (appendSplicedRecord(out, text, fields, scratch)) return out + "]";
+  if (out != "[") return "<appended on failure>";
+  if (!scratch.fault) return "<refused>";
+  return "<" + spliceFaultMessage(paths[scratch.fault->field], *scratch.fault) + ">";
+}
+
+TEST(RecordSplice, NestedMembersSetInTheirObjects) {
+  const struct {
+    std::string_view text;
+    std::vector<std::string_view> fields;
+    std::string_view expected;
+  } cases[] = {
+      // Replaced or added inside the object; the bytes around stay.
+      {R"({"a":{"x":1.50}, "y":2})", {"a.b=1"}, R"([{"a":{"x":1.50,"b":1}, "y":2}])"},
+      {R"({ "a" : { "b" : 0 } ,"c":1E2})", {"a.b=7"}, R"([{ "a" : { "b" : 7 } ,"c":1E2}])"},
+      {R"({"a" : { } })", {"a.b=1"}, R"([{"a" : { "b":1} }])"},
+      // Parts missing are created, whatever the depth.
+      {R"({"a":{}})", {"a.b.c=1"}, R"([{"a":{"b":{"c":1}}}])"},
+      {R"({})", {"a.b.c=1"}, R"([{"a":{"b":{"c":1}}}])"},
+      {R"({"z":0})", {"a.b=1", "a.c=2", "x=3"}, R"([{"z":0,"a":{"b":1,"c":2},"x":3}])"},
+      {R"({"a":{"b":{"c":{"d":{}}}}})", {"a.b.c.d.e=1"}, R"([{"a":{"b":{"c":{"d":{"e":1}}}}}])"},
+      // Several paths into one object, with one taken out.
+      {R"({"a":{"b":1,"c":2}})", {"a.b=5", "a.d=6"}, R"([{"a":{"b":5,"c":2,"d":6}}])"},
+      {R"({"a":{"b":1,"c":2}})", {"-a.b", "a.d=6"}, R"([{"a":{"c":2,"d":6}}])"},
+      {R"({})", {"-a.b", "a.c=1"}, R"([{"a":{"c":1}}])"},
+      // Keys with escapes, keys in quotes, keys that hold a dot.
+      {R"({"\u0075":{"e":1}})", {"u.e=2"}, R"([{"\u0075":{"e":2}}])"},
+      {R"({"u":{"\"e":1}})", {R"(u."\"e"=2)"}, R"([{"u":{"\"e":2}}])"},
+      {R"({"a.b":{"c":1},"a":{"b":0}})", {R"("a.b".c=2)"}, R"([{"a.b":{"c":2},"a":{"b":0}}])"},
+      {R"({"a":{"b":0}})", {R"(a."b c"=1)"}, R"([{"a":{"b":0,"b c":1}}])"},
+      {R"({"a":{"b":0}})", {R"("a.b"=1)"}, R"([{"a":{"b":0},"a.b":1}])"},
+      // A part the record has twice: set into the object the reader takes, at the first place.
+      {R"({"a":{"x":1},"b":0,"a":{"y":2}})", {"a.z=3"}, R"([{"a":{"y":2,"z":3},"b":0}])"},
+      {R"({"a":{"b":1,"c":0,"b":2}})", {"a.b=3"}, R"([{"a":{"b":3,"c":0}}])"},
+      {R"({"a":{"b":{"x":1},"b":{"y":1}}})", {"a.b.c=3"}, R"([{"a":{"b":{"y":1,"c":3}}}])"},
+      // A part that is no object holds no member.
+      {R"({"a":[{"b":1}]})", {"a.b=2"}, "<a is an array, not an object: nothing is set in it>"},
+      {R"({"a":[{"b":1}]})", {"a.0.b=2"}, "<a is an array, not an object: nothing is set in it>"},
+      {R"({"a":{"b":null}})", {"a.b.c=1"}, "<a.b is null, not an object: nothing is set in it>"},
+      {R"({"a":"{}"})", {"x=1", "a.b=1"}, "<a is a string, not an object: nothing is set in it>"},
+      {R"({"a":true})", {"a.b=1"}, "<a is a boolean, not an object: nothing is set in it>"},
+      {R"({"\"a":-1})",
+       {R"("\"a".b=1)"},
+       R"(<"\"a" is a number, not an object: nothing is set in it>)"},
+      {R"({"a":{},"a":1})", {"a.b=1"}, "<a is a number, not an object: nothing is set in it>"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(splicedAt(c.text, c.fields), c.expected) << c.text << " " << c.fields.front();
+  }
+}
+
+TEST(RecordSplice, NestedMembersTakenOut) {
+  const struct {
+    std::string_view text;
+    std::vector<std::string_view> fields;
+    std::string_view expected;
+  } cases[] = {
+      {R"({"a":{"b":1, "c":2},"d":3})", {"-a.b"}, R"([{"a":{"c":2},"d":3}])"},
+      {R"({"a":{"c":1, "b":2 }})", {"-a.b"}, R"([{"a":{"c":1 }}])"},
+      {R"({"a":{ "b":1 }})", {"-a.b"}, R"([{"a":{  }}])"},
+      {R"({"a":{"b":{"c":1,"d":2}}})", {"-a.b.c"}, R"([{"a":{"b":{"d":2}}}])"},
+      // Every place of a part the record has twice.
+      {R"({"a":{"b":1},"a":{"b":2,"c":3}})", {"-a.b"}, R"([{"a":{},"a":{"c":3}}])"},
+      // A missing path, or one through a value that is no object, takes out nothing.
+      {R"({"x":1})", {"-a.b"}, R"([{"x":1}])"},
+      {R"({"a":{"c":1}})", {"-a.b"}, R"([{"a":{"c":1}}])"},
+      {R"({"a":[{"b":1}],"x":1})", {"-a.b", "x=2"}, R"([{"a":[{"b":1}],"x":2}])"},
+      {R"({"a":null})", {"-a.b.c"}, R"([{"a":null}])"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(splicedAt(c.text, c.fields), c.expected) << c.text << " " << c.fields.front();
+  }
+}
+
+// Over random records with nested objects, duplicated keys and white space, and random paths,
+// the record written reads as the record read with the members set and taken out: each set
+// member holds its value, each one taken out is gone, every member off the paths is unchanged,
+// and the splice fails exactly when a set path meets a value that is no object.
+TEST(RecordSplice, NestedPathsAsTheReaderSeesThem) {
+  std::mt19937 random(32);
+  const auto pick = [&](const auto& from) { return from[random() % std::size(from)]; };
+  const std::string_view keys[] = {"\"a\"", "\"b\"", "\"c\"", "\"\\u0061\""};
+  const std::string_view spaces[] = {"", "", " ", "\n"};
+  const std::string_view leaves[] = {"1", "\"x\"", "[1,{\"a\":2}]", "true"};
+  const auto object = [&](const auto& self, int depth) -> std::string {
+    std::string text = "{" + std::string(pick(spaces));
+    const int members = static_cast<int>(random() % 4);
+    for (int i = 0; i < members; ++i) {
+      if (i > 0) text += ",";
+      text += std::string(pick(keys)) + ":" + std::string(pick(spaces));
+      text += depth < 3 && random() % 2 == 0 ? self(self, depth + 1) : std::string(pick(leaves));
+      text += pick(spaces);
+    }
+    return text + "}";
+  };
+  const std::string_view parts[] = {"a", "b", "c"};
+  const auto pathText = [&](std::size_t size) {
+    std::string text(pick(parts));
+    for (std::size_t i = 1; i < size; ++i) text += "." + std::string(pick(parts));
+    return text;
+  };
+  // Every path over a, b and c of up to three parts.
+  std::vector<std::string> probes;
+  for (const std::string_view a : parts) {
+    probes.emplace_back(a);
+    for (const std::string_view b : parts) {
+      probes.push_back(std::string(a) + "." + std::string(b));
+      for (const std::string_view c : parts) {
+        probes.push_back(std::string(a) + "." + std::string(b) + "." + std::string(c));
+      }
+    }
+  }
+  data::RecordReader reader;
+  int faults = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const std::string text = object(object, 0);
+    const data::Result read = reader.Read(text);
+    ASSERT_TRUE(read.ok()) << text;
+    const data::Value before = read.value();
+    std::vector<SetPath> paths;
+    std::vector<bool> removed;
+    const std::size_t count = 1 + random() % 3;
+    while (paths.size() < count) {
+      SetPath path;
+      std::string error;
+      ASSERT_TRUE(parseSetPath(pathText(1 + random() % 3), path, error));
+      bool overlaps = false;
+      for (const SetPath& other : paths) overlaps |= path.within(other) || other.within(path);
+      if (overlaps) continue;
+      paths.push_back(std::move(path));
+      removed.push_back(random() % 3 == 0);
+    }
+    std::vector<FieldValue> fields;
+    for (std::size_t f = 0; f < paths.size(); ++f) {
+      fields.push_back(fieldAt(paths[f], "7", removed[f]));
+    }
+    // The splice fails when a set path goes through a member that is no object.
+    bool blocked = false;
+    for (std::size_t f = 0; f < paths.size(); ++f) {
+      for (std::size_t n = 1; !removed[f] && n < paths[f].parts.size(); ++n) {
+        const std::optional<data::Value> on = data::MemberPath(paths[f].prefix(n)).find(before);
+        blocked |= on && !on->isAnyMap() && !on->isMap();
+      }
+    }
+    std::string out;
+    SpliceScratch scratch;
+    const bool spliced = appendSplicedRecord(out, text, fields, scratch);
+    std::string shown = text;
+    for (const SetPath& path : paths) shown += " " + path.text;
+    ASSERT_EQ(spliced, !blocked) << shown;
+    if (!spliced) {
+      EXPECT_TRUE(out.empty() && scratch.fault) << shown;
+      ++faults;
+      continue;
+    }
+    const data::Result written = reader.Read(out);
+    ASSERT_TRUE(written.ok()) << shown << " gave " << out;
+    const data::Value after = written.value();
+    for (std::size_t f = 0; f < paths.size(); ++f) {
+      const std::optional<data::Value> now = data::MemberPath(paths[f].text).find(after);
+      if (removed[f]) {
+        EXPECT_FALSE(now) << shown << " gave " << out;
+      } else {
+        EXPECT_TRUE(now && *now == data::Value(std::int64_t{7})) << shown << " gave " << out;
+      }
+    }
+    for (const std::string& probe : probes) {
+      SetPath path;
+      std::string error;
+      ASSERT_TRUE(parseSetPath(probe, path, error));
+      bool touched = false;
+      for (const SetPath& p : paths) touched |= path.within(p) || p.within(path);
+      if (touched) continue;
+      EXPECT_EQ(data::MemberPath(probe).find(after), data::MemberPath(probe).find(before))
+          << shown << " gave " << out << " at " << probe;
+    }
+  }
+  EXPECT_GT(faults, 100);  // paths through values that are no object were tried
+}
+
+TEST(SetPath, PartsAndTheirKeys) {
+  SetPath path;
+  std::string error;
+  ASSERT_TRUE(parseSetPath(R"(user."a.b"."q\"x".0)", path, error));
+  std::vector<std::string> names;
+  for (const MemberKey& part : path.parts) names.push_back(part.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"user", "a.b", "q\"x", "0"}));
+  EXPECT_EQ(path.parts[2].keyJson, R"("q\"x")");
+  EXPECT_EQ(path.prefix(1), "user");
+  EXPECT_EQ(path.prefix(3), R"(user."a.b"."q\"x")");
+  SetPath outer;
+  ASSERT_TRUE(parseSetPath(R"("user"."a.b")", outer, error));
+  EXPECT_TRUE(path.within(outer));
+  EXPECT_FALSE(outer.within(path));
+  for (const std::string_view bad : {"", "a..b", "a.", "a b", "\"a", "a|b"}) {
+    EXPECT_FALSE(parseSetPath(bad, path, error)) << bad;
+  }
+  EXPECT_EQ(error, R"("a|b" is no path: quote a part holding '|' at byte 2)");
+  std::string deep = "a";
+  for (std::size_t i = 0; i < kMaxSetPathParts; ++i) deep += ".a";
+  EXPECT_FALSE(parseSetPath(deep, path, error));
+  EXPECT_TRUE(parseSetPath(deep.substr(2), path, error));
 }
 
 }  // namespace

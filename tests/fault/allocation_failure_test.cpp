@@ -236,8 +236,12 @@ std::vector<Operation> operations() {
            cli::LinesProgram p;
            p.where.push_back(cli::LinesPipe{&where, "", "--where"});
            p.set.push_back(
-               cli::SetField{cli::LinesPipe{&driver, std::string(kDriverPipe), "--set h"}, "h",
-                             "\"h\"", "\"h\""});
+               cli::SetField{cli::LinesPipe{&driver, std::string(kDriverPipe), "--set h"}, [] {
+                               cli::SetPath path;
+                               std::string error;
+                               (void)cli::parseSetPath("h", path, error);
+                               return path;
+                             }()});
            return p;
          }();
          return runRecord(program, arm);
@@ -248,8 +252,12 @@ std::vector<Operation> operations() {
          static const cli::LinesProgram program = [] {
            cli::LinesProgram p;
            p.set.push_back(
-               cli::SetField{cli::LinesPipe{&driver, std::string(kDriverPipe), "--set h"}, "h",
-                             "\"h\"", "\"h\""});
+               cli::SetField{cli::LinesPipe{&driver, std::string(kDriverPipe), "--set h"}, [] {
+                               cli::SetPath path;
+                               std::string error;
+                               (void)cli::parseSetPath("h", path, error);
+                               return path;
+                             }()});
            return p;
          }();
          const std::string got = runRecord(program, arm);
@@ -273,6 +281,8 @@ std::vector<Operation> operations() {
            "static:7 | add:5 | multiply:3 | divide:2 | modulo:4 | char | equals:\"\\u0003\"",
            "static:2.5 | round | floor | ceil | add:1.5 | tostring | tojson",
            "isnull | not | tojson | fromjson | equals:true:yes:no",
+           // More tokens than the token pool's first block: the scan goes to the pool again.
+           "static:ab | toupper | tolower | toupper | tolower | toupper | tolower | trim | length",
        }) {
     list.push_back({"the pipe " + std::string(pipe), described([pipe] {
                       data::Transformer t = data::NewTransformer(dataset());

@@ -3,9 +3,11 @@
     python3 api_test.py PIPETTE_BINARY
 """
 import concurrent.futures
+import hashlib
 import os
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -129,6 +131,96 @@ class ApiTest(unittest.TestCase):
         self.assertEqual([(rec["line"], rec["kept"]) for rec in r["records"]],
                          [(1, False), (3, False), (4, False), (5, True)])
 
+    def test_set_writes_each_record_back_with_its_members_as_the_tool_does(self):
+        lines = ('{"id":7, "email":"Ann@X.org","n":1.0e+2}\n'
+                 '{"email":"b@y","h":0,"h":1}\n'
+                 '{"id":8}\n'
+                 '{"email":"c@z","n":1}\n'
+                 '[1]\n')
+        body = {"lines": lines, "where": "index:id | != 8",
+                "set": "h=index:email | strtolower | md5\r\n\nlen=index:email | length"}
+        status, r = self.post("/api/evaluate", body)
+        self.assertEqual(status, 200, r)
+        self.assertEqual([s["name"] for s in r["setDiagnostics"]], ["h", "len"])
+        records = r["records"]
+        self.assertEqual([(rec["line"], rec["kept"], rec["ok"]) for rec in records],
+                         [(1, True, True), (2, True, True), (3, False, True), (4, True, True),
+                          (5, False, False)])
+        # Every byte but the members set stays; a key given twice is set once, at its first place.
+        self.assertEqual(records[0]["result"],
+                         '{"id":7, "email":"Ann@X.org","n":1.0e+2,'
+                         '"h":"d249273c41f89b03bc92f5bf33fa4b96","len":9}')
+        self.assertEqual(records[1]["result"], '{"email":"b@y","h":"%s","len":3}'
+                         % hashlib.md5(b"b@y").hexdigest())
+        # The tool gives the same lines.
+        tool = subprocess.run([BINARY, "-l", "--where", body["where"],
+                               "--set", "h=index:email | strtolower | md5",
+                               "--set", "len=index:email | length"],
+                              input=lines, capture_output=True, text=True)
+        self.assertEqual(tool.stdout.splitlines(),
+                         [rec["result"] for rec in records if rec["kept"]])
+
+    def test_set_reaches_nested_members_by_their_paths_as_the_tool_does(self):
+        lines = ('{"user": {"email": "Ann@X.org", "id": 1}, "n": 1.0e+2}\n'
+                 '{"n": 2}\n'
+                 '{"user": "ann"}\n')
+        sets = ["user.low=@ user.email | ?? none | strtolower",
+                '"a.b".c=static:x']
+        status, r = self.post("/api/evaluate", {"lines": lines, "set": "\n".join(sets)})
+        self.assertEqual(status, 200, r)
+        self.assertEqual([s["error"] for s in r["setDiagnostics"]], [None, None])
+        results = [rec["result"] for rec in r["records"]]
+        tool = subprocess.run([BINARY, "-l", *[a for s in sets for a in ("--set", s)]],
+                              input=lines, capture_output=True, text=True)
+        self.assertEqual(results, tool.stdout.splitlines())
+        self.assertEqual(results[:2], ['{"user": {"email": "Ann@X.org", "id": 1,"low":"ann@x.org"}, '
+                                       '"n": 1.0e+2,"a.b":{"c":"x"}}',
+                                       '{"n": 2,"user":{"low":"none"},"a.b":{"c":"x"}}'])
+        # A path through a member that is no object leaves the line as it was, with the reason.
+        third = r["records"][2]
+        self.assertEqual((third["ok"], third["result"]), (False, '{"user": "ann"}'))
+        self.assertEqual(third["error"]["set"], "user.low")
+        self.assertIn("user is a string, not an object", third["error"]["message"])
+        self.assertIn("user is a string, not an object", tool.stderr)
+
+    def test_a_set_that_fails_leaves_the_record_unchanged_with_the_error(self):
+        status, r = self.post("/api/evaluate", {
+            "lines": '{"a":"x"}\n{"a":2.5}\n',
+            "set": "u=index:a | strtoupper\nw=index:missing"})
+        self.assertEqual(status, 200, r)
+        first, second = r["records"]
+        self.assertEqual((first["ok"], first["result"]), (True, '{"a":"x","u":"X","w":null}'))
+        self.assertEqual([(w["set"], w["message"]) for w in first["warnings"]],
+                         [("w", "index not found: missing")])
+        self.assertEqual((second["ok"], second["result"]), (False, '{"a":2.5}'))
+        self.assertEqual((second["error"]["set"], second["error"]["command"]), ("u", 2))
+
+    def test_set_lines_are_checked_before_any_record(self):
+        cases = [
+            ("h=index:email | md55", "h", None, "unknown command 'md55'; did you mean 'md5'?"),
+            ("no equals sign", None, '--set needs PATH=PIPE, not "no equals sign"', None),
+            ("a=static:x\na=static:y", "a", '--set "a" given twice', None),
+            ("a=static:x\na.b=static:y", "a.b", '--set "a.b" lies inside --set "a"', None),
+            ("a.b=static:x\na=static:y", "a", '--set "a" holds --set "a.b"', None),
+            ("a..b=static:x", "a..b", '--set: "a..b" is no path: empty part at byte 3', None),
+        ]
+        for text, name, error, message in cases:
+            with self.subTest(text):
+                status, r = self.post("/api/evaluate", {"lines": '{"email":"a"}', "set": text})
+                self.assertEqual((status, r["ok"], r["stage"]), (200, False, "compile"))
+                last = r["setDiagnostics"][-1]
+                self.assertEqual(last["error"], error)
+                if name is not None:
+                    self.assertEqual(last["name"], name)
+                if message is not None:
+                    self.assertEqual(last["diagnostics"][0]["message"], message)
+                    self.assertEqual(last["diagnostics"][0]["offset"], 14)
+        status, r = self.post("/api/evaluate", {"pipe": "md5", "lines": "{}", "set": "a=md5"})
+        self.assertEqual(status, 422)
+        self.assertIn('takes no "pipe"', r["error"])
+        status, r = self.post("/api/evaluate", {"lines": "{}", "set": "a=static:" + "x" * 17000})
+        self.assertEqual(status, 413)
+
     def test_commands_are_the_table_of_the_tool(self):
         status, r = self.server.request("GET", "/api/commands")
         self.assertEqual(status, 200)
@@ -199,12 +291,10 @@ class ApiTest(unittest.TestCase):
         status, r = self.post("/api/evaluate", {"pipe": "static:ok"})
         self.assertEqual((status, r["result"]), (200, "ok"))
 
-    @unittest.skipIf("address" in os.environ.get("PIPETTE_SANITIZE", ""),
-                     "AddressSanitizer's allocator has locks of its own that a fork does not take: "
-                     "a child forked while another thread allocates waits for its deadline")
     def test_evaluations_forked_beside_compiles_all_answer(self):
-        # A process forked while another thread held a lock of the library would wait for it
-        # until its deadline; compiles and evaluations at once must all answer at once.
+        # A process forked while another thread held a lock (the library's, the allocator's:
+        # AddressSanitizer's has its own) would wait for it until its deadline; compiles and
+        # evaluations at once must all answer at once.
         def mix(i):
             if i % 2:
                 return self.post("/api/evaluate", {"pipe": "index:a | strtoupper | md5",
@@ -223,6 +313,44 @@ class ApiTest(unittest.TestCase):
         self.assertIn("no such page", r["error"])
 
 
+class HelperTest(unittest.TestCase):
+    """The processes that fork the evaluations: one helper, kept alive, leaving no zombie."""
+
+    def setUp(self):
+        self.server = Server(BINARY)
+
+    def tearDown(self):
+        self.server.stop()
+
+    def named(self, name):
+        return [pid for pid, n, _ in self.server.processes() if n == name]
+
+    def evaluate(self, pipe="static:ok | strtoupper"):
+        return self.server.post("/api/evaluate", {"pipe": pipe})
+
+    def test_a_helper_that_dies_is_started_again(self):
+        # The helper names itself once it runs, which may come after the server's banner.
+        self.assertTrue(wait_until(lambda: len(self.named("pipette-fork")) == 1, 10))
+        (helper,) = self.named("pipette-fork")
+        os.kill(helper, 9)
+        self.assertTrue(wait_until(lambda: self.named("pipette-fork") not in ([], [helper]), 10))
+        status, r = self.evaluate()
+        self.assertEqual((status, r.get("result")), (200, "OK"))
+        self.assertEqual(len(self.named("pipette-keep")), 1)
+
+    def test_evaluations_that_end_in_every_way_leave_no_process_behind(self):
+        with concurrent.futures.ThreadPoolExecutor(6) as pool:
+            answers = list(pool.map(self.evaluate, [SLOW_PIPE, "static:a | strrepeat:2000000",
+                                                    "static:x", "index:a | md55"] * 3))
+        self.assertEqual(sorted({status for status, _ in answers}), [200, 422])
+        self.assertTrue(wait_until(lambda: not self.server.children(), 5))
+        self.assertEqual([state for _, _, state in self.server.processes()], ["S", "S"])
+        below = [pid for pid, _, _ in self.server.processes()]
+        self.assertEqual(self.server.stop(), 0)
+        self.assertTrue(wait_until(lambda: not any(os.path.exists("/proc/%d" % pid)
+                                                   for pid in below), 5))
+
+
 class StartTest(unittest.TestCase):
     def test_another_host_is_warned_about(self):
         # 192.0.2.1 (TEST-NET-1) is no address of this machine: the warning, then the failure.
@@ -232,6 +360,25 @@ class StartTest(unittest.TestCase):
         self.assertIn("pipette: warning: serving on 192.0.2.1, not the loopback address",
                       done.stderr)
         self.assertIn("pipette: cannot listen on 192.0.2.1", done.stderr)
+
+    def test_open_hands_the_address_to_xdg_open_and_reaps_it(self):
+        with tempfile.TemporaryDirectory() as folder:
+            opened = os.path.join(folder, "opened")
+            script = os.path.join(folder, "xdg-open")
+            with open(script, "w") as out:
+                out.write('#!/bin/sh\necho "$1" > "%s"\n' % opened)
+            os.chmod(script, 0o755)
+            env = dict(os.environ, PATH=folder + os.pathsep + os.environ.get("PATH", ""))
+            server = Server(BINARY, "--open", env=env)
+            try:
+                self.assertTrue(wait_until(lambda: os.path.exists(opened)
+                                           and os.path.getsize(opened) > 0, 10))
+                with open(opened) as text:
+                    self.assertEqual(text.read().strip(), server.url + "/")
+                self.assertTrue(wait_until(
+                    lambda: all(name != "xdg-open" for _, name, _ in server.processes()), 5))
+            finally:
+                self.assertEqual(server.stop(), 0)
 
     def test_sigint_ends_the_server_with_status_0(self):
         server = Server(BINARY)

@@ -264,6 +264,32 @@ class PlaygroundTest(unittest.TestCase):
         b.screenshot(os.path.join(OUTPUT, "playground-lines.png"))
 
 
+    def test_json_lines_set_writes_each_record_back_and_stays_in_the_address(self):
+        b = self.browser
+        b.navigate(self.case_url(pipe="index:name", tab="lines",
+                                 lines='{"name":"AtEst", "n":1.0e+2}\n{"n":2}'))
+        b.wait("document.querySelectorAll('#records tbody tr').length === 2")
+        b.type_into("#set", "low=index:name | strtolowr")
+        b.wait(text_of("#set-diagnostics") + ".includes(\"--set low: error: command 2: unknown command "
+               "'strtolowr'; did you mean 'strtolower'?\")")
+        b.type_into("#set", "low=index:name | strtolower")
+        b.wait("document.querySelector('#records tbody tr')?.cells[2].textContent === "
+               "'{\"name\":\"AtEst\", \"n\":1.0e+2,\"low\":\"atest\"}'")
+        rows = b.js("[...document.querySelectorAll('#records tbody tr')]"
+                    ".map(r => [...r.cells].map(c => c.textContent))")
+        self.assertEqual([r[:3] for r in rows], [["1", "record", '{"name":"AtEst", "n":1.0e+2,"low":"atest"}'],
+                                                 ["2", "unchanged", '{"n":2}']])
+        self.assertIn("--set low: command 2:", rows[1][3])
+        self.assertEqual(b.js(text_of("#set-diagnostics")), "")
+        self.assertIn("set=low%3Dindex%3Aname+%7C+strtolower", b.js("location.hash"))
+        os.makedirs(OUTPUT, exist_ok=True)
+        b.screenshot(os.path.join(OUTPUT, "playground-lines-set.png"))
+        # The address brings the field back.
+        b.navigate(self.case_url(tab="lines", lines='{"a":"x"}', set="u=index:a | strtoupper"))
+        b.wait("document.querySelector('#records tbody tr')?.cells[2].textContent === "
+               "'{\"a\":\"x\",\"u\":\"X\"}'")
+        self.assertEqual(b.js("document.getElementById('set').value"), "u=index:a | strtoupper")
+
 if __name__ == "__main__":
     BINARY = sys.argv.pop(1)
     OUTPUT = sys.argv.pop(1)

@@ -12,9 +12,9 @@ import urllib.request
 
 
 class Server:
-    def __init__(self, binary, *args):
+    def __init__(self, binary, *args, env=None):
         self.process = subprocess.Popen(
-            [binary, "serve", "--port", "0", *args],
+            [binary, "serve", "--port", "0", *args], env=env,
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         self.banner = self.process.stderr.readline().decode()
         prefix = "pipette: serving the playground at http://127.0.0.1:"
@@ -44,23 +44,41 @@ class Server:
     def post(self, path, body, **kwargs):
         return self.request("POST", path, body, **kwargs)
 
-    def children(self):
-        """The processes the server has running (its evaluations)."""
-        found = []
+    def processes(self):
+        """The processes below the server, as (pid, name, state) in the order of /proc: its keeper
+        "pipette-keep", the helper "pipette-fork" and the evaluations "pipette-eval"."""
+        table = {}
         for pid in os.listdir("/proc"):
             if not pid.isdigit():
                 continue
             try:
                 with open("/proc/%s/stat" % pid) as stat:
-                    fields = stat.read().rsplit(")", 1)[1].split()
+                    text = stat.read()
             except OSError:
                 continue
-            if int(fields[1]) == self.process.pid:
-                found.append(int(pid))
+            name = text[text.index("(") + 1:text.rindex(")")]
+            fields = text.rsplit(")", 1)[1].split()
+            table[int(pid)] = (int(fields[1]), name, fields[0])
+        below, found = {self.process.pid}, []
+        for _ in range(4):
+            for pid, (parent, name, state) in table.items():
+                if parent in below and pid not in below:
+                    below.add(pid)
+                    found.append((pid, name, state))
         return found
 
-    def rss_kib(self):
-        with open("/proc/%d/status" % self.process.pid) as status:
+    def children(self):
+        """The evaluations the server has running."""
+        return [pid for pid, name, _ in self.processes() if name != "pipette-keep"
+                and name != "pipette-fork"]
+
+    def rss_kib(self, pid=None):
+        """The resident memory of the server, or of the process `pid`; 0 once it has ended."""
+        try:
+            status = open("/proc/%d/status" % (pid or self.process.pid))
+        except OSError:
+            return 0
+        with status:
             for line in status:
                 if line.startswith("VmRSS:"):
                     return int(line.split()[1])

@@ -161,10 +161,12 @@ function recordRow(record) {
     cells[1] = 'dropped';
     cells[3] = record.whereError ? `--where: ${record.whereError.message}` : '';
   } else {
-    cells[1] = record.ok ? record.kind : 'error';
-    cells[2] = record.ok ? record.result : '<nil>';
+    // With --set the result is the record written back (unchanged when a set fails).
+    const written = record.kind === null && typeof record.result === 'string';
+    cells[1] = written ? (record.ok ? 'record' : 'unchanged') : (record.ok ? record.kind : 'error');
+    cells[2] = written || record.ok ? record.result : '<nil>';
     cells[3] = [...(record.warnings || []), ...(record.error ? [record.error] : [])]
-      .map((d) => `${d.command ? `command ${d.command}: ` : ''}${d.message}`).join('; ');
+      .map((d) => `${d.set !== undefined ? `--set ${d.set}: ` : ''}${d.command ? `command ${d.command}: ` : ''}${d.message}`).join('; ');
   }
   for (const value of cells) {
     const td = document.createElement('td');
@@ -172,6 +174,21 @@ function recordRow(record) {
     tr.append(td);
   }
   return tr;
+}
+
+// What compiling says of the --where pipe and of each --set line, under its field.
+function showLinesDiagnostics(r) {
+  $('where-diagnostics').replaceChildren(...(r.whereDiagnostics || []).map((d) => messageItem(d, false)));
+  const items = [];
+  for (const set of r.setDiagnostics || []) {
+    const said = set.error ? [{ severity: 'error', message: set.error, command: 0 }] : set.diagnostics;
+    for (const d of said) {
+      const li = messageItem(d, false);
+      li.prepend(set.error ? `--set line ${set.line}: ` : `--set ${set.name}: `);
+      items.push(li);
+    }
+  }
+  $('set-diagnostics').replaceChildren(...items);
 }
 
 function linesMode() { return $('tab-lines').getAttribute('aria-selected') === 'true'; }
@@ -191,8 +208,13 @@ async function evaluate() {
       showDiagnostics([]);
     }
     if (linesMode()) {
-      const r = await api('/api/evaluate', { pipe, lenient, extras, lines: $('lines').value, where: $('where').value });
+      const set = $('set').value;
+      // --set writes the records back and takes no pipe, as in the tool.
+      const r = await api('/api/evaluate', {
+        pipe: set.trim() ? '' : pipe, lenient, extras, lines: $('lines').value, where: $('where').value, set,
+      });
       if (id !== state.request) return;
+      showLinesDiagnostics(r);
       $('lines-error').textContent = r.stage === 'compile' ? 'the pipes do not compile' : '';
       $('records').tBodies[0].replaceChildren(...(r.records || []).map(recordRow));
       return;
@@ -212,7 +234,7 @@ function changed() {
   state.timer = setTimeout(evaluate, 200);
 }
 
-// State in the URL fragment: #pipe=...&dataset=...&lenient=1&tab=lines&lines=...&where=...
+// State in the URL fragment: #pipe=...&dataset=...&lenient=1&tab=lines&lines=...&where=...&set=...
 function saveState() {
   const params = new URLSearchParams();
   params.set('pipe', $('pipe').value);
@@ -222,6 +244,7 @@ function saveState() {
   if (linesMode()) params.set('tab', 'lines');
   if ($('lines').value) params.set('lines', $('lines').value);
   if ($('where').value) params.set('where', $('where').value);
+  if ($('set').value) params.set('set', $('set').value);
   history.replaceState(null, '', '#' + params.toString());
 }
 
@@ -233,6 +256,7 @@ function loadState() {
   $('extras').checked = params.get('extras') !== '0';
   $('lines').value = params.get('lines') ?? '{"name":"AtEst"}\n{"name":"Bob"}\n{"x":1}';
   $('where').value = params.get('where') ?? '';
+  $('set').value = params.get('set') ?? '';
   selectTab(params.get('tab') === 'lines' ? 'lines' : 'dataset', false);
 }
 
@@ -332,7 +356,7 @@ function setUp() {
     else if (open && (e.key === 'Tab' || e.key === 'Enter')) { e.preventDefault(); accept(completion.active); }
     else if (open && e.key === 'Escape') { e.preventDefault(); hideCompletions(); }
   });
-  for (const id of ['dataset', 'lines', 'where']) $(id).addEventListener('input', changed);
+  for (const id of ['dataset', 'lines', 'where', 'set']) $(id).addEventListener('input', changed);
   $('dataset').addEventListener('input', () => datasetEditor.mark([]));
   $('lenient').addEventListener('change', changed);
   $('extras').addEventListener('change', () => { loadCommands(); changed(); });

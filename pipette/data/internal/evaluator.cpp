@@ -208,12 +208,14 @@ Result runUserCommand(const UserCommand& command, TokenList tokens, const Value&
 void groupCommands(tokenizer::Stream& stream, GroupedCommands& out) {
   // At most as many tokens as the stream has, and one command more than that.
   const auto scanned = static_cast<std::size_t>(stream.Len());
+  // The chain read along `next` from its head, as GoNext steps but without the cursor's stores
+  // and checks at every token; the sentinel of an empty stream ends it at once.
+  const Token* token = stream.Len() != 0 ? stream.Head() : nullptr;
   const auto [keptCount, rangeCount] = groupTokens(
-      [&stream]() -> const Token* {
-        if (!stream.IsValid()) return nullptr;
-        const Token* token = stream.Current();
-        stream.GoNext();
-        return token;
+      [&token]() -> const Token* {
+        const Token* const at = token;
+        if (at != nullptr) token = at->next;
+        return at;
       },
       out.tokens.reserveMore(scanned), out.commands.reserveMore(scanned + 1));
   out.tokens.setSize(keptCount);

@@ -96,7 +96,8 @@ struct GroupedCommands {
     return {tokens.data() + range.begin, range.end - range.begin};
   }
 };
-// Walks `stream` to its end. REQUIRES: `out` is empty.
+// Reads every token of `stream` from its head, leaving its cursor where it was. REQUIRES: `out`
+// is empty.
 void groupCommands(tokenizer::Stream& stream, GroupedCommands& out);
 
 // The value flowing through a pipe. It starts as the dataset and stays a reference to the

@@ -8,6 +8,10 @@
 //                    backslash. A part holding `.`, `"`, `{`, `}`, `,`, white space or `|` (which
 //                    ends a command) must be quoted.
 // A part of digits alone indexes a list (from 0) and is a key of a map like any other.
+//
+// An interface for pipette's own programs as well (the tool's --set and --delete name members
+// by these paths). cli/README.md lists what the tool uses of the libraries; a change here is a
+// change to the tool.
 #pragma once
 
 #include <optional>
