@@ -18,8 +18,9 @@
 // written, the kind's rejection, is the evaluator's, which keeps the tokens. A command whose
 // result would depend on more of its tokens than these readings (a message that quotes an
 // argument as written, quotes and escapes included; a warning while reading) has no place in
-// this form: it is carried out by the evaluator beside static, index and isnull, which keep
-// their tokens.
+// this form. No built-in command is such today; one would be an evaluatorCommand, carried out
+// in evaluator.cpp beside static, index and isnull, where every step keeps its tokens
+// (Step::tokens) on both paths.
 //
 // Adding a built-in command:
 //   1. Its family's file under commands/: its functions, and its row in kRows. Its key is the

@@ -22,16 +22,12 @@ void readCommandArguments(TokenList tokens, CommandArgument* out, std::string& r
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const tokenizer::Token& token = *tokens[i];
     CommandArgument& argument = out[i];
-    argument.integer = 0;
-    argument.number = 0;
-    if (token.key == tokenizer::TokenInteger || token.key == tokenizer::TokenFloat) {
-      argument.integer = token.ValueInt();
-      argument.number = token.ValueFloat();
-    }
-    if (token.string == nullptr) {
-      argument.text = token.value;
+    if (token.key == tokenizer::TokenFloat) {
+      argument = CommandArgument{token.value, token.ValueInt(), token.ValueFloat()};
       continue;
     }
+    argument = readPlain(token);
+    if (token.string == nullptr) continue;
     const tokenizer::UnescapedValue text = token.ValueUnescaped();
     if (within(text.view(), token.value)) {
       argument.text = text.view();

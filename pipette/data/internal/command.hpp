@@ -62,6 +62,14 @@ using CommandArguments = std::span<const CommandArgument>;
 void readCommandArguments(TokenList tokens, CommandArgument* out, std::string& resolved,
                           std::size_t room);
 
+// The argument a token that is no string nor float reads as (see CommandArgument): its own
+// bytes, and for an integer its value, whose double is what Token::ValueFloat gives an integer.
+[[nodiscard]] inline CommandArgument readPlain(const tokenizer::Token& token) noexcept {
+  if (token.key != tokenizer::TokenInteger) return CommandArgument{token.value, 0, 0};
+  const std::int64_t integer = token.ValueInt();
+  return CommandArgument{token.value, integer, static_cast<double>(integer)};
+}
+
 // The bytes of the string tokens among `tokens`: the room readCommandArguments needs for them.
 [[nodiscard]] std::size_t stringBytes(TokenList tokens) noexcept;
 
@@ -69,16 +77,16 @@ void readCommandArguments(TokenList tokens, CommandArgument* out, std::string& r
 // so that short arguments cost no allocation, more on the heap.
 class ArgumentReader {
  public:
-  // Inline for the usual few arguments that are neither strings nor numbers (words): each reads
-  // as the token's own bytes and 0, so a call costs a few stores. Any other goes to readAll.
+  // Inline for the usual few arguments, words and integers: each reads as the token's own
+  // bytes, so a call costs a few stores and the integers' digits. Any other (a string, a float,
+  // more than fit in place) goes to readAll, which reads them as readCommandArguments does.
   explicit ArgumentReader(TokenList tokens) : size_(tokens.size()) {
     if (tokens.size() <= kInPlace) {
       bool plain = true;
       for (std::size_t i = 0; i < tokens.size() && plain; ++i) {
         const tokenizer::Token& token = *tokens[i];
-        plain = token.string == nullptr && token.key != tokenizer::TokenInteger &&
-                token.key != tokenizer::TokenFloat;
-        inPlace_[i] = CommandArgument{token.value, 0, 0};
+        plain = token.string == nullptr && token.key != tokenizer::TokenFloat;
+        inPlace_[i] = readPlain(token);
       }
       data_ = inPlace_.data();
       if (plain) return;

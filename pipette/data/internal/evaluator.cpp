@@ -98,8 +98,8 @@ std::optional<Error> applyIndex(const Step& step, CurrentValue& current,
 
 // Hands a command to the function that its row names for the kind of `in`, with its arguments
 // read.
-Result runFunction(const KindFunctions& serve, CommandArguments args, TokenList tokens,
-                   const Value& in) {
+[[gnu::always_inline]] inline Result runFunction(const KindFunctions& serve, CommandArguments args,
+                                                 TokenList tokens, const Value& in) {
   switch (in.kind()) {
     case Kind::String:
       if (serve.string) return serve.string(args, in.asString());
@@ -151,19 +151,11 @@ Result runFunction(const KindFunctions& serve, CommandArguments args, TokenList 
 // from the tokens for this call.
 Result runBuiltin(const Step& step, const Value& in) {
   const KindFunctions& serve = step.builtin->serve;
-  if (step.argumentsRead) {
-    // A string, the usual current value, goes to its function without the switch on kinds.
-    if (in.isString() && serve.string) return serve.string(step.read, in.asString());
-    return runFunction(serve, step.read, step.tokens, in);
-  }
+  if (step.argumentsRead) return runFunction(serve, step.read, step.tokens, in);
   const TokenList args = arguments(step.tokens);
-  if (args.empty()) {
-    // Most commands are written without arguments: nothing to read.
-    if (in.isString() && serve.string) return serve.string({}, in.asString());
-    return runFunction(serve, {}, step.tokens, in);
-  }
+  // Most commands are written without arguments: nothing to read.
+  if (args.empty()) return runFunction(serve, {}, step.tokens, in);
   const ArgumentReader read(args);
-  if (in.isString() && serve.string) return serve.string(read.arguments(), in.asString());
   return runFunction(serve, read.arguments(), step.tokens, in);
 }
 

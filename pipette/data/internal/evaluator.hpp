@@ -5,8 +5,10 @@
 // messages:
 //   1. groupCommands: the scanned tokens cut into commands at `|`, each `:` dropped;
 //   2. for each command, applyCommand: static, index and isnull by the evaluator itself, every
-//      other command by the function that the command's row names for the current value's kind,
-//      or the kind's rejection;
+//      other command by the function that the command's row names for the current value's kind
+//      (its arguments read once by the compiler, or for the call by Transform), or the kind's
+//      rejection; a built-in function on a string, the usual step, is called straight from
+//      either path's loop;
 //   3. the current value at the end is the result; the first error ends the evaluation.
 #pragma once
 
