@@ -156,7 +156,13 @@ Result runBuiltin(const Step& step, const Value& in) {
     if (in.isString() && serve.string) return serve.string(step.read, in.asString());
     return runFunction(serve, step.read, step.tokens, in);
   }
-  const ArgumentReader read(arguments(step.tokens));
+  const TokenList args = arguments(step.tokens);
+  // A command without arguments, the usual one, has nothing to read: no reader is made for it.
+  if (args.empty()) {
+    if (in.isString() && serve.string) return serve.string({}, in.asString());
+    return runFunction(serve, {}, step.tokens, in);
+  }
+  const ArgumentReader read(args);
   if (in.isString() && serve.string) return serve.string(read.arguments(), in.asString());
   return runFunction(serve, read.arguments(), step.tokens, in);
 }
