@@ -1,9 +1,12 @@
 // Pipe::EvaluateJSON against the lines mode, record by record on one thread: the lines mode's
 // evaluator (the tool's own, over a line with its padding, writing the output line) beside
 // EvaluateJSON with the thread's reader, with a reader of the caller's over padded text, and the
-// batch form, over the records of bench/gen_cli_lines.py. The rows report the time of one
-// record; the lines mode's row is the one the others are measured against.
+// batch form, over the records of bench/gen_cli_lines.py, and the floor of the lines mode's pipes
+// (a plain program's work per record). The rows report the time of one record.
+#define OPENSSL_SUPPRESS_DEPRECATED  // MD5(): the digest alone, as a plain program calls it
 #include <benchmark/benchmark.h>
+#include <openssl/md5.h>
+#include <simdjson.h>
 
 #include <string>
 #include <string_view>
@@ -50,8 +53,10 @@ const Records& records() {
   return made;
 }
 
-// The pipes: one that reads one member, and one that reads the whole record.
-constexpr std::string_view kPipes[] = {"index:name | strtolower", "isnull | not"};
+// The pipes: one that reads one member, and one that reads the whole record; then the two pipes
+// of the lines mode's benchmark (bench/cli_lines.sh), which BM_FloorRecord does without a pipe.
+constexpr std::string_view kPipes[] = {"index:name | strtolower", "isnull | not",
+                                       "index:name | tolower", "index:name | strtolower | md5"};
 
 Pipe pipeOf(const benchmark::State& state) {
   return *pipette::data::Compile(kPipes[state.range(0)]).pipe;
@@ -106,9 +111,51 @@ void BM_EvaluateJSONBatch(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRecords));
 }
 
-BENCHMARK(BM_LinesModeRecord)->DenseRange(0, 1);
-BENCHMARK(BM_EvaluateJSON)->DenseRange(0, 1);
-BENCHMARK(BM_EvaluateJSONOwnReaderPadded)->DenseRange(0, 1);
-BENCHMARK(BM_EvaluateJSONBatch)->DenseRange(0, 1);
+// The floor of pipes 2 and 3, as bench/lines_floor.cpp does it: the record read with simdjson's
+// On-Demand parser, which finds its member "name" in place; the name lower-cased (ASCII) and, for
+// pipe 3, hashed; the result written into the output as a line. No pipe, no Values.
+void BM_FloorRecord(benchmark::State& state) {
+  const bool md5 = state.range(0) == 3;
+  simdjson::ondemand::parser parser;
+  std::string out;
+  char lower[64];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const std::string_view line = records().lines[i];
+    simdjson::ondemand::document doc;
+    std::string_view name;
+    if (parser.iterate(line.data(), line.size(), line.size() + simdjson::SIMDJSON_PADDING)
+                .get(doc) == simdjson::SUCCESS &&
+        doc["name"].get_string().get(name) == simdjson::SUCCESS && name.size() <= sizeof lower) {
+      for (std::size_t k = 0; k < name.size(); ++k) {
+        const char c = name[k];
+        lower[k] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+      }
+      if (md5) {
+        unsigned char digest[MD5_DIGEST_LENGTH];
+        MD5(reinterpret_cast<const unsigned char*>(lower), name.size(), digest);
+        static constexpr char kHex[] = "0123456789abcdef";
+        for (const unsigned char byte : digest) {
+          out.push_back(kHex[byte >> 4]);
+          out.push_back(kHex[byte & 15]);
+        }
+      } else {
+        out.append(lower, name.size());
+      }
+    } else {
+      out.append("<nil>");
+    }
+    out.push_back('\n');
+    benchmark::DoNotOptimize(out.data());
+    out.clear();
+    i = (i + 1) % kRecords;
+  }
+}
+
+BENCHMARK(BM_LinesModeRecord)->DenseRange(0, 3);
+BENCHMARK(BM_EvaluateJSON)->DenseRange(0, 3);
+BENCHMARK(BM_EvaluateJSONOwnReaderPadded)->DenseRange(0, 3);
+BENCHMARK(BM_EvaluateJSONBatch)->DenseRange(0, 3);
+BENCHMARK(BM_FloorRecord)->DenseRange(2, 3);
 
 }  // namespace

@@ -2,6 +2,9 @@
 // functions and digest without any parsing: the floor that Transform is compared with.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 
@@ -40,5 +43,46 @@ void BM_DirectChain(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DirectChain);
+
+// The two above as the driver and its floor run them: each result written to /dev/null as a
+// line, in one write. The system call between evaluations leaves less of an evaluation's code
+// and data warm for the next one; these show what that costs each.
+template <class Evaluate>
+void writeEachLine(benchmark::State& state, Evaluate evaluate) {
+  const int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (sink < 0) {
+    state.SkipWithError("cannot open /dev/null");
+    return;
+  }
+  std::string line;
+  for (auto _ : state) {
+    const pipette::data::Result r = evaluate();
+    line.assign(r.value().asString());
+    line.push_back('\n');
+    if (::write(sink, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+      state.SkipWithError("write failed");
+      break;
+    }
+  }
+  ::close(sink);
+}
+
+void BM_TransformDriverPipeThenWrite(benchmark::State& state) {
+  const auto dataset = std::make_shared<const AnyMap>();
+  writeEachLine(state, [&dataset] {
+    pipette::data::Transformer t = pipette::data::NewTransformer(dataset);
+    return t.Transform(kDriverPipe);
+  });
+}
+BENCHMARK(BM_TransformDriverPipeThenWrite);
+
+void BM_DirectChainThenWrite(benchmark::State& state) {
+  writeEachLine(state, [] {
+    const std::string value = "AtEst";
+    const std::string upper = pipette::data::toUpper(pipette::data::toLower(value));
+    return pipette::data::hexDigest(pipette::data::DigestAlgorithm::MD5, "b" + upper);
+  });
+}
+BENCHMARK(BM_DirectChainThenWrite);
 
 }  // namespace

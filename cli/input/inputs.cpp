@@ -3,17 +3,6 @@
 #include <utility>
 
 namespace pipette::cli {
-namespace {
-
-bool isBlankLine(const Line& line) noexcept {
-  if (line.dropped != Dropped::kNo) return false;
-  for (const char c : line.text) {
-    if (c != ' ' && c != '\t' && c != '\r') return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 LinesInputs::LinesInputs(std::vector<std::string> paths, bool named) : paths_(std::move(paths)) {
   std::uint64_t total = 0;
@@ -47,37 +36,45 @@ void LinesInputs::close() {
   ++current_;
 }
 
-LinesInputs::Next LinesInputs::next(Line& line, std::size_t& input, std::uint64_t& number,
-                                    std::string& fault) {
-  const auto hook = [this] {
+bool LinesInputs::open(std::string& fault) {
+  if (reader_) return true;
+  stream_ = std::make_unique<InputStream>(paths_[current_], [this] {
     if (beforeWait_) beforeWait_();
-  };
+  });
+  if (!stream_->ok()) {
+    fault = "pipette: " + stream_->error() + "\n";
+    trouble_ = true;
+    close();
+    return false;
+  }
+  reader_ = std::make_unique<LineReader>(stream_->bytes(), [this] {
+    if (beforeWait_) beforeWait_();
+  });
+  number_ = 0;
+  return true;
+}
+
+bool LinesInputs::closeAfterEnd(std::string& fault) {
+  const bool failed = reader_->failed();
+  if (failed) {
+    fault = "pipette: " + stream_->readError() + "\n";
+    trouble_ = true;
+  }
+  close();
+  return !failed;
+}
+
+LinesInputs::Next LinesInputs::nextLines(Lines& lines, std::size_t most, std::size_t& input,
+                                         std::uint64_t& first, std::string& fault) {
   while (current_ < paths_.size()) {
-    if (!reader_) {
-      stream_ = std::make_unique<InputStream>(paths_[current_], hook);
-      if (!stream_->ok()) {
-        fault = "pipette: " + stream_->error() + "\n";
-        trouble_ = true;
-        close();
-        return Next::kFault;
-      }
-      reader_ = std::make_unique<LineReader>(stream_->bytes(), hook);
-      number_ = 0;
-    }
-    if (reader_->next(line)) {
-      ++number_;
-      if (isBlankLine(line)) continue;
+    if (!open(fault)) return Next::kFault;
+    if (reader_->nextLines(lines, most)) {
       input = current_;
-      number = number_;
+      first = number_ + 1;
+      number_ += lines.count;
       return Next::kRecord;
     }
-    const bool failed = reader_->failed();
-    if (failed) {
-      fault = "pipette: " + stream_->readError() + "\n";
-      trouble_ = true;
-    }
-    close();
-    if (failed) return Next::kFault;
+    if (!closeAfterEnd(fault)) return Next::kFault;
   }
   return Next::kEnd;
 }

@@ -1,9 +1,10 @@
 // inputs.hpp: the inputs of the lines mode, one after another, as one stream of lines.
 //
 // Internal to the pipette tool. LinesInputs opens each input in turn (input_stream.hpp: files,
-// standard input, gzip) and hands out its records with their place (the input and the line
-// number in it, counted from 1). A blank line (empty, or spaces, tabs and carriage returns only)
-// is no record: it is counted, not handed out. An input that cannot be opened or read part way is
+// standard input, gzip) and hands out its lines, several at a time, with their place (the input
+// and the number of the first line in it, counted from 1). A blank line (isBlankLine: empty, or
+// spaces, tabs and carriage returns only) is no record: it is counted, and the caller passes it
+// over. An input that cannot be opened or read part way is
 // handed out as a fault, with the message that reports it ("pipette: cannot open b.jsonl: ..."), in
 // the place of the lines it would have given, and the next input follows.
 #pragma once
@@ -32,33 +33,11 @@ class LinesInputs {
   LinesInputs& operator=(const LinesInputs&) = delete;
   ~LinesInputs();
 
-  // The next record (its text valid until the next call) with its input and number, or the
-  // next fault's message (with its line feed), or the end.
-  [[nodiscard]] Next next(Line& line, std::size_t& input, std::uint64_t& number,
-                          std::string& fault);
-
-  // The loop over the inputs that every run uses: while keepGoing() holds, hands each record to
-  // onRecord(line, input, number) and each fault's message to onFault(message), in input order,
-  // up to the end of the last input.
-  template <typename KeepGoing, typename OnRecord, typename OnFault>
-  void forEachRecord(KeepGoing&& keepGoing, OnRecord&& onRecord, OnFault&& onFault) {
-    Line line;
-    std::size_t input = 0;
-    std::uint64_t number = 0;
-    std::string fault;
-    while (keepGoing()) {
-      switch (next(line, input, number, fault)) {
-        case Next::kEnd:
-          return;
-        case Next::kFault:
-          onFault(std::string_view(fault));
-          break;
-        case Next::kRecord:
-          onRecord(static_cast<const Line&>(line), input, number);
-          break;
-      }
-    }
-  }
+  // The next lines of one input (LineReader::nextLines: at most `most` bytes of whole lines, or
+  // one line; valid until the next call), blank lines among them, with their input and the number
+  // of the first; or the next fault's message (with its line feed); or the end.
+  [[nodiscard]] Next nextLines(Lines& lines, std::size_t most, std::size_t& input,
+                               std::uint64_t& first, std::string& fault);
 
   // Runs before a read that would wait (replacing the hook given before).
   void setBeforeWait(std::function<void()> beforeWait) { beforeWait_ = std::move(beforeWait); }
@@ -73,6 +52,11 @@ class LinesInputs {
   [[nodiscard]] std::optional<std::uint64_t> totalSize() const noexcept { return totalSize_; }
 
  private:
+  // Opens the current input unless it is open; false, with `fault` set, when it cannot be.
+  bool open(std::string& fault);
+  // Closes the current input, whose lines are all read; false, with `fault` set, when it ended
+  // in a read error.
+  bool closeAfterEnd(std::string& fault);
   void close();
 
   std::vector<std::string> paths_;

@@ -1,12 +1,37 @@
 #include "cli/input/line_reader.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
 #include "pipette/base/out_of_memory.hpp"
 
 namespace pipette::cli {
+namespace {
+
+// The line feeds in `text`, eight bytes at a time: a byte of a word is a line feed when it is 0
+// after an exclusive or with the line feed, which sets its high bit in `zero` below (exactly, with
+// no carry between bytes).
+std::uint64_t countLineFeeds(std::string_view text) noexcept {
+  constexpr std::uint64_t kFeeds = 0x0a0a0a0a0a0a0a0aULL;
+  constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
+  std::uint64_t count = 0;
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + at, 8);
+    const std::uint64_t x = word ^ kFeeds;
+    const std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+    // One bit per line feed, at the top of its byte: added up by a multiplication (no
+    // population count instruction need be there).
+    count += ((zero >> 7) * 0x0101010101010101ULL) >> 56;
+  }
+  for (; at < text.size(); ++at) count += text[at] == '\n' ? 1 : 0;
+  return count;
+}
+
+}  // namespace
 
 LineReader::LineReader(ByteSource& source, std::function<void()> beforeWait,
                        std::size_t maxLineSize)
@@ -43,6 +68,39 @@ bool LineReader::next(Line& line) {
       return true;
     }
   }
+}
+
+bool LineReader::nextLines(Lines& lines, std::size_t most) {
+  if (!skipping_ && end_ > scan_) {
+    // The whole lines buffered, up to `most` bytes of them (or the first, if longer); none of
+    // them longer than the limit, since they all fit in the buffer with a line feed after them.
+    const char* const data = buffer_.data();
+    const std::size_t reach = std::min(end_ - begin_, std::max<std::size_t>(most, 1));
+    const void* last = ::memrchr(data + begin_, '\n', reach);
+    if (last == nullptr) last = std::memchr(data + begin_ + reach, '\n', end_ - begin_ - reach);
+    const std::size_t stop =
+        last != nullptr ? static_cast<std::size_t>(static_cast<const char*>(last) - data) + 1 : 0;
+    if (last != nullptr && stop - begin_ <= maxLineSize_) {
+      lines.text = std::string_view(data + begin_, stop - begin_);
+      lines.count = countLineFeeds(lines.text);
+      lines.dropped = Dropped::kNo;
+      begin_ = scan_ = stop;
+      return true;
+    }
+  }
+  Line line;
+  if (!next(line)) return false;
+  lines.text = line.text;
+  lines.count = 1;
+  lines.dropped = line.dropped;
+  return true;
+}
+
+bool isBlankLine(std::string_view text) noexcept {
+  for (const char c : text) {
+    if (c != ' ' && c != '\t' && c != '\r') return false;
+  }
+  return true;
 }
 
 void LineReader::handOut(Line& line, std::size_t lineEnd) {

@@ -22,6 +22,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -43,6 +45,36 @@ struct Line {
   Dropped dropped = Dropped::kNo;
 };
 
+// Lines handed out together (LineReader::nextLines).
+struct Lines {
+  // Whole lines, each with its line feed but perhaps the last (the input's last line, or a line
+  // handed out alone); valid until the next call. Empty for a dropped line.
+  std::string_view text;
+  std::uint64_t count = 0;         // the lines in `text`: at least 1
+  Dropped dropped = Dropped::kNo;  // a dropped line comes alone
+};
+
+// Whether a line is blank: empty, or spaces, tabs and carriage returns only.
+[[nodiscard]] bool isBlankLine(std::string_view text) noexcept;
+
+// Calls `each(line, i)` for the lines of `lines` in order, i counting them from 0, each line as
+// next() would have handed it out; stops early when `each` returns false.
+template <class Each>
+void forEachLine(const Lines& lines, Each&& each) {
+  const char* at = lines.text.data();
+  const char* const end = at + lines.text.size();
+  Line line;
+  line.dropped = lines.dropped;
+  for (std::uint64_t i = 0; i < lines.count; ++i) {
+    // Each line up to its line feed; the last may have none.
+    const void* const feed = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+    const char* const lineEnd = feed != nullptr ? static_cast<const char*>(feed) : end;
+    line.text = std::string_view(at, static_cast<std::size_t>(lineEnd - at));
+    at = feed != nullptr ? lineEnd + 1 : end;
+    if (!each(static_cast<const Line&>(line), i)) return;
+  }
+}
+
 class LineReader {
  public:
   static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
@@ -57,6 +89,11 @@ class LineReader {
   // what `beforeWait` throws: a line that memory cannot hold is handed out dropped. After a read
   // error the bytes of an unfinished line are not handed out.
   [[nodiscard]] bool next(Line& line);
+
+  // The next lines, as next() would hand them out one by one: when whole lines are buffered,
+  // as many of them as fit in `most` bytes (at least one) at once; otherwise the next line
+  // alone, as next() gives it. False as next() returns false.
+  [[nodiscard]] bool nextLines(Lines& lines, std::size_t most);
 
   // Replaces the hook that runs before a read that would block.
   void setBeforeWait(std::function<void()> beforeWait) { beforeWait_ = std::move(beforeWait); }

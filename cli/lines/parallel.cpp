@@ -1,8 +1,10 @@
 #include "cli/lines/parallel.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -18,17 +20,20 @@
 namespace pipette::cli {
 namespace {
 
-// Lines of the input, copied, and what evaluating them gave.
+// Lines of the input, copied, and what evaluating them gave. Chunks are kept for reuse, with the
+// room their buffers grew to.
 struct Chunk {
-  struct Entry {
-    std::uint64_t number;  // the input line, counted from 1
-    std::size_t offset;    // of its text in `bytes`
+  // Lines as the reader handed them out together: whole lines of `bytes`, or a line dropped.
+  struct Piece {
+    std::uint64_t first;  // the input line of the first, counted from 1
+    std::size_t offset;   // of their text in `bytes`
     std::size_t size;
+    std::uint64_t count;  // of lines
     Dropped dropped;
   };
   std::size_t input = 0;  // the input its lines are of
   std::string bytes;
-  std::vector<Entry> lines;
+  std::vector<Piece> pieces;
   std::string output;
   std::vector<RecordMessage> messages;
   LinesCounts counts;
@@ -36,6 +41,28 @@ struct Chunk {
   // The output and messages so far wait for the writer to take them: the chunk holds as much as
   // it may, and its worker waits until they are written.
   bool handOver = false;
+
+  // Empties the chunk for the next lines, keeping the room of buffers of the usual sizes.
+  void reset() {
+    input = 0;
+    keepRoom(bytes, 2 * kChunkBytes);
+    keepRoom(output, 2 * kChunkOutputBytes);
+    pieces.clear();
+    messages.clear();
+    counts = LinesCounts();
+    done = false;
+    handOver = false;
+  }
+
+ private:
+  // Empties `text`, and gives its memory back when it grew beyond `most` (a long line's).
+  static void keepRoom(std::string& text, std::size_t most) {
+    if (text.capacity() > most) {
+      std::string().swap(text);
+    } else {
+      text.clear();
+    }
+  }
 };
 
 // What the messages of `messages` from `first` on hold, their text and their own size.
@@ -96,6 +123,19 @@ class Pipeline {
     return true;
   }
 
+  // An empty chunk to fill: one written before, or a new one.
+  std::unique_ptr<Chunk> emptyChunk() {
+    {
+      const std::lock_guard lock(mutex_);
+      if (!spare_.empty()) {
+        std::unique_ptr<Chunk> chunk = std::move(spare_.back());
+        spare_.pop_back();
+        return chunk;
+      }
+    }
+    return std::make_unique<Chunk>();
+  }
+
   // Hands `chunk` over, waiting while the chunks in memory are as many as allowed.
   void submit(std::unique_ptr<Chunk> chunk) {
     std::unique_lock lock(mutex_);
@@ -149,36 +189,38 @@ class Pipeline {
 
   void evaluate(RecordEvaluator& evaluator, Chunk& chunk) {
     if (stopped()) return;  // nobody reads the output any more
-    Line line;
     const std::string_view input = inputs_.locationName(chunk.input);
     std::size_t held = 0;  // bytes of output and messages the chunk holds
-    for (std::size_t i = 0; i < chunk.lines.size(); ++i) {
-      const Chunk::Entry& entry = chunk.lines[i];
-      line.text = std::string_view(chunk.bytes).substr(entry.offset, entry.size);
-      line.dropped = entry.dropped;
-      const std::size_t outputBefore = chunk.output.size();
-      const std::size_t messagesBefore = chunk.messages.size();
-      evaluator.run({input, entry.number}, line, chunk.output, chunk.messages, chunk.counts);
-      if (evaluator.lineUnchanged() && !appendLine(chunk.output, line.text)) {
-        // The line the record leaves unchanged cannot be held: the output cannot go on in order.
-        outOfMemory_.store(true, std::memory_order_relaxed);
-        stopped_.store(true, std::memory_order_relaxed);
-        return;
-      }
-      if (evaluator.lost()) {
-        // Not even the record's failure could be kept: the output cannot go on in order.
-        outOfMemory_.store(true, std::memory_order_relaxed);
-        stopped_.store(true, std::memory_order_relaxed);
-        return;
-      }
-      held += chunk.output.size() - outputBefore + messageBytes(chunk.messages, messagesBefore);
-      // Records whose output is much larger than their lines: what they made so far goes out
-      // before the chunk takes more memory.
-      if (held >= kChunkOutputBytes && i + 1 < chunk.lines.size()) {
-        handOver(chunk);
-        held = 0;
-        if (stopped()) return;
-      }
+    for (std::size_t p = 0; p < chunk.pieces.size(); ++p) {
+      const Chunk::Piece& piece = chunk.pieces[p];
+      const Lines lines{std::string_view(chunk.bytes).substr(piece.offset, piece.size), piece.count,
+                        piece.dropped};
+      bool goOn = true;
+      forEachLine(lines, [&](const Line& line, std::uint64_t i) {
+        if (line.dropped == Dropped::kNo && isBlankLine(line.text)) return true;  // no record
+        const std::size_t outputBefore = chunk.output.size();
+        const std::size_t messagesBefore = chunk.messages.size();
+        evaluator.run({input, piece.first + i}, line, chunk.output, chunk.messages, chunk.counts);
+        if ((evaluator.lineUnchanged() && !appendLine(chunk.output, line.text)) ||
+            evaluator.lost()) {
+          // The line the record leaves unchanged cannot be held, or not even the record's
+          // failure could be kept: the output cannot go on in order.
+          outOfMemory_.store(true, std::memory_order_relaxed);
+          stopped_.store(true, std::memory_order_relaxed);
+          return goOn = false;
+        }
+        held += chunk.output.size() - outputBefore + messageBytes(chunk.messages, messagesBefore);
+        // Records whose output is much larger than their lines: what they made so far goes out
+        // before the chunk takes more memory.
+        const bool more = i + 1 < piece.count || p + 1 < chunk.pieces.size();
+        if (held >= kChunkOutputBytes && more) {
+          handOver(chunk);
+          held = 0;
+          if (stopped()) return goOn = false;
+        }
+        return true;
+      });
+      if (!goOn) return;
     }
   }
 
@@ -223,10 +265,18 @@ class Pipeline {
           messages.swap(chunk->messages);
         }
       }
-      if (chunk) space_.notify_one();
       if (!stopped()) write(output, messages, chunk ? &chunk->counts : nullptr, more);
       output.clear();
       messages.clear();
+      if (chunk) {
+        // Kept for the reader to fill again.
+        chunk->reset();
+        {
+          const std::lock_guard lock(mutex_);
+          spare_.push_back(std::move(chunk));
+        }
+        space_.notify_one();
+      }
     }
   }
 
@@ -266,6 +316,7 @@ class Pipeline {
   std::condition_variable handedOver_;           // a chunk's output taken by the writer
   std::deque<std::unique_ptr<Chunk>> inFlight_;  // every chunk in memory, in input order
   std::deque<Chunk*> work_;                      // those still to evaluate
+  std::vector<std::unique_ptr<Chunk>> spare_;    // written, for the reader to fill again
   bool inputDone_ = false;
   std::atomic<bool> stopped_{false};
   std::atomic<bool> outOfMemory_{false};
@@ -281,33 +332,47 @@ bool runInParallel(LinesInputs& inputs, const LinesProgram& program, unsigned jo
                    Writer& err, LinesCounts& counts, Progress& progress) {
   Pipeline pipeline(program, inputs, jobs, out, err, progress);
   if (!pipeline.start(jobs)) return false;
-  auto chunk = std::make_unique<Chunk>();
+  std::unique_ptr<Chunk> chunk = pipeline.emptyChunk();
   const auto submit = [&] {
-    if (chunk->lines.empty() && chunk->messages.empty()) return;
+    if (chunk->pieces.empty() && chunk->messages.empty()) return;
     // The last line, like every other, has bytes after it that the parser may read ahead.
     chunk->bytes.append(LineReader::kPadding, '\0');
     progress.setBytesRead(inputs.bytesRead());
     pipeline.submit(std::move(chunk));
-    chunk = std::make_unique<Chunk>();
+    chunk = pipeline.emptyChunk();
   };
   // Before the input makes this thread wait, the records that have arrived go to work.
   inputs.setBeforeWait(submit);
-  const auto record = [&](const Line& line, std::size_t input, std::uint64_t number) {
-    if (chunk->input != input) {
-      submit();
-      chunk->input = input;
+  Lines lines;
+  std::size_t input = 0;
+  std::uint64_t first = 0;
+  std::string fault;
+  bool more = true;
+  while (more && !pipeline.stopped()) {
+    // The lines buffered, as many as the chunk has room for, are copied in one piece.
+    const std::size_t room = kChunkBytes - std::min(kChunkBytes, chunk->bytes.size());
+    switch (inputs.nextLines(lines, room, input, first, fault)) {
+      case LinesInputs::Next::kEnd:
+        more = false;
+        break;
+      case LinesInputs::Next::kFault:
+        // The fault goes where the input's records would have gone, in a chunk of its own.
+        submit();
+        chunk->messages.push_back({0, fault});
+        submit();
+        break;
+      case LinesInputs::Next::kRecord:
+        if (chunk->input != input) {
+          submit();
+          chunk->input = input;
+        }
+        chunk->pieces.push_back(
+            {first, chunk->bytes.size(), lines.text.size(), lines.count, lines.dropped});
+        chunk->bytes.append(lines.text);
+        if (chunk->bytes.size() >= kChunkBytes) submit();
+        break;
     }
-    chunk->lines.push_back({number, chunk->bytes.size(), line.text.size(), line.dropped});
-    chunk->bytes.append(line.text);
-    if (chunk->bytes.size() >= kChunkBytes) submit();
-  };
-  const auto fault = [&](std::string_view message) {
-    // The fault goes where the input's records would have gone, in a chunk of its own.
-    submit();
-    chunk->messages.push_back({0, std::string(message)});
-    submit();
-  };
-  inputs.forEachRecord([&] { return !pipeline.stopped(); }, record, fault);
+  }
   inputs.setBeforeWait({});
   submit();
   pipeline.finishOnce();

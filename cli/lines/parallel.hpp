@@ -3,7 +3,10 @@
 // Internal to the pipette tool. This thread reads the inputs and cuts them into chunks of whole
 // lines (about kChunkBytes each, or fewer lines when the input would make it wait, so that a record
 // that has arrived is not held back for the chunk to fill; a chunk holds lines of one input, and an
-// input's fault is a chunk of its own); `jobs` threads evaluate the chunks' records
+// input's fault is a chunk of its own). It copies the lines the reader has buffered in one piece,
+// leaving the lines to be found in it (and blank ones skipped) by the threads that evaluate them,
+// so that it keeps up with many; chunks written are filled again. `jobs` threads evaluate the
+// chunks' records
 // (each with a RecordEvaluator of its own, all sharing the compiled pipe); one more thread writes
 // each chunk's output and messages as soon as it and every chunk before it are done, so that
 // standard output and standard error are exactly those of the sequential mode: same bytes, same

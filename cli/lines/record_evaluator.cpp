@@ -298,6 +298,11 @@ RecordEvaluator::Written RecordEvaluator::writeResult(const data::Value& value) 
     }
     return Written::kCounted;
   }
+  if (value.isString() && !program_.form.json && !program_.form.kind) {
+    // The usual result: its bytes are its text form.
+    out_->append(value.asString()).push_back('\n');
+    return Written::kLine;
+  }
   if (const auto error = appendResult(*out_, value, program_.form)) {
     failed_ = true;
     report(nullptr, error->message);

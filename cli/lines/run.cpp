@@ -65,7 +65,30 @@ void runSequentially(LinesInputs& inputs, const LinesProgram& program, Writer& o
     err.append(message);
     err.flush();
   };
-  inputs.forEachRecord([&] { return !out.failed(); }, record, fault);
+  // The lines buffered are taken together, then handed out one by one.
+  Lines lines;
+  std::size_t input = 0;
+  std::uint64_t first = 0;
+  std::string faultText;
+  bool more = true;
+  while (more && !out.failed()) {
+    switch (inputs.nextLines(lines, LineReader::kBlockSize, input, first, faultText)) {
+      case LinesInputs::Next::kEnd:
+        more = false;
+        break;
+      case LinesInputs::Next::kFault:
+        fault(faultText);
+        break;
+      case LinesInputs::Next::kRecord:
+        forEachLine(lines, [&](const Line& line, std::uint64_t i) {
+          if (out.failed()) return false;
+          if (line.dropped == Dropped::kNo && isBlankLine(line.text)) return true;  // no record
+          record(line, input, first + i);
+          return true;
+        });
+        break;
+    }
+  }
   inputs.setBeforeWait({});
 }
 

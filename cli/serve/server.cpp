@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -113,7 +114,13 @@ void openInBrowser(const std::string& url, Writer& err) {
   if (failed != 0) {
     err.append("pipette: cannot open a browser (xdg-open not found): open " + url + "\n");
     err.flush();
+    return;
   }
+  // Reaped when it ends, so that it is left no zombie while the server runs.
+  std::thread([child] {
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
 }
 
 std::string urlOf(std::string_view host, int port) {

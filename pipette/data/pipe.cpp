@@ -112,7 +112,7 @@ Evaluation Pipe::evaluateWith(Run run) const noexcept {
   StepsReport report;
   try {
     run(pipe.steps, evaluation.result, report);
-    evaluation.exception = std::move(report.thrown);
+    if (report.thrown) evaluation.exception = std::move(report.thrown);
     if (!report.warnings.empty()) {
       evaluation.warnings.reserve(report.warnings.size());
       for (std::size_t i = 0; i < report.warnings.size(); ++i) {

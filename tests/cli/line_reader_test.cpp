@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,8 +22,30 @@
 namespace pipette::cli {
 namespace {
 
-// The lines of `input`, read through a pipe; a line too long reads as "<too long>".
-std::vector<std::string> readAll(const std::string& input, std::size_t maxLineSize) {
+// The lines of `group`, handed out together by nextLines, as next() would hand them out.
+void splitLines(const Lines& group, std::vector<std::string>& lines) {
+  if (group.dropped != Dropped::kNo) {
+    EXPECT_EQ(group.count, 1U);
+    lines.emplace_back(group.dropped == Dropped::kTooLong ? "<too long>" : "<out of memory>");
+    return;
+  }
+  std::string_view rest = group.text;
+  for (std::uint64_t i = 0; i < group.count; ++i) {
+    const std::size_t feed = rest.find('\n');
+    // Only the last line of a group may lack its line feed.
+    if (feed == std::string_view::npos) {
+      EXPECT_EQ(i + 1, group.count) << group.text;
+    }
+    lines.emplace_back(rest.substr(0, feed));
+    rest = feed == std::string_view::npos ? std::string_view() : rest.substr(feed + 1);
+  }
+  EXPECT_TRUE(rest.empty()) << group.text;
+}
+
+// The lines of `input`, read through a pipe; a line too long reads as "<too long>". With `most`,
+// read by nextLines in groups of at most that many bytes (or one line).
+std::vector<std::string> readAll(const std::string& input, std::size_t maxLineSize,
+                                 std::optional<std::size_t> most = std::nullopt) {
   int fds[2];
   if (::pipe(fds) != 0) std::abort();
   std::vector<std::string> lines;
@@ -48,8 +72,14 @@ std::vector<std::string> readAll(const std::string& input, std::size_t maxLineSi
       },
       maxLineSize);
   Line line;
-  while (reader.next(line)) {
-    lines.push_back(line.dropped == Dropped::kTooLong ? "<too long>" : std::string(line.text));
+  Lines group;
+  while (most ? reader.nextLines(group, *most) : reader.next(line)) {
+    if (most) {
+      EXPECT_LE(group.text.size(), std::max<std::size_t>(*most, maxLineSize + 1));
+      splitLines(group, lines);
+    } else {
+      lines.push_back(line.dropped == Dropped::kTooLong ? "<too long>" : std::string(line.text));
+    }
   }
   EXPECT_FALSE(reader.failed());
   ::close(fds[0]);
@@ -65,17 +95,32 @@ TEST(LineReader, SplitsLinesOfAnyLengthAndSkipsThoseBeyondTheLimit) {
   const std::vector<std::string> expected = {
       "a", "", longLine, "b\r", "<too long>", std::string(1, '\0'), "<too long>", "last"};
   EXPECT_EQ(readAll(input, 5 << 20), expected);
+  // The same lines in groups, of whatever size.
+  for (const std::size_t most : {0, 1, 3, 4096, 5 << 20, 64 << 20}) {
+    EXPECT_EQ(readAll(input, 5 << 20, most), expected) << most;
+  }
 }
 
 TEST(LineReader, EndsWithTheInput) {
-  EXPECT_EQ(readAll("", 100), std::vector<std::string>{});
-  EXPECT_EQ(readAll("\n", 100), std::vector<std::string>{""});
-  EXPECT_EQ(readAll("a\nb", 100), (std::vector<std::string>{"a", "b"}));
-  // A line as long as the limit is kept; a last line beyond it, without a line feed, is not.
-  EXPECT_EQ(readAll(std::string(100, 'z') + "\n", 100),
-            std::vector<std::string>{std::string(100, 'z')});
-  EXPECT_EQ(readAll("a\n" + std::string(200, 'z'), 100),
-            (std::vector<std::string>{"a", "<too long>"}));
+  for (const std::optional<std::size_t> most : {std::optional<std::size_t>(), {1}, {150}}) {
+    SCOPED_TRACE(most ? "in groups of " + std::to_string(*most) : "one by one");
+    EXPECT_EQ(readAll("", 100, most), std::vector<std::string>{});
+    EXPECT_EQ(readAll("\n", 100, most), std::vector<std::string>{""});
+    EXPECT_EQ(readAll("a\nb", 100, most), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(readAll("a\n\nb\n\n", 100, most), (std::vector<std::string>{"a", "", "b", ""}));
+    // Bytes one bit away from a line feed are none.
+    EXPECT_EQ(readAll("\x8a\x0b\x08\n\x0e\x1a\x2a\x4a\n\xff\x8b", 100, most),
+              (std::vector<std::string>{"\x8a\x0b\x08", "\x0e\x1a\x2a\x4a", "\xff\x8b"}));
+    // A line as long as the limit is kept; a last line beyond it, without a line feed, is not.
+    EXPECT_EQ(readAll(std::string(100, 'z') + "\n", 100, most),
+              std::vector<std::string>{std::string(100, 'z')});
+    EXPECT_EQ(readAll("a\n" + std::string(200, 'z'), 100, most),
+              (std::vector<std::string>{"a", "<too long>"}));
+    // Lines beyond the limit among short ones, the buffer holding them whole.
+    EXPECT_EQ(readAll("a\n" + std::string(101, 'z') + "\nb\n" + std::string(100, 'y') + "\nc\n",
+                      100, most),
+              (std::vector<std::string>{"a", "<too long>", "b", std::string(100, 'y'), "c"}));
+  }
 }
 
 // `length` bytes of 'x' with no line feed, then `tail`, in reads of at most a block; counts what

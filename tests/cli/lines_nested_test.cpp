@@ -12,22 +12,6 @@ namespace {
 
 using namespace pipette::tool_test;  // NOLINT: the helpers of every test here
 
-constexpr std::string_view kHint = "Try 'pipette --help' for more information.\n";
-
-struct LinesCase {
-  std::vector<std::string> args;
-  std::string input;
-  Outcome expected;
-};
-
-void expectCases(const std::vector<LinesCase>& cases) {
-  for (const LinesCase& c : cases) {
-    std::string shown;
-    for (const std::string& a : c.args) shown += "'" + a + "' ";
-    EXPECT_EQ(run(c.args, c.input), c.expected) << shown;
-  }
-}
-
 const std::string kUsers =
     "{\"id\":1, \"user\":{\"email\":\"Ann@X.org\", \"age\":3.0e1}}\n"
     "{\"id\":2,\"user\":{}}\r\n"

@@ -16,23 +16,7 @@ namespace {
 
 using namespace pipette::tool_test;  // NOLINT: the helpers of every test here
 
-constexpr std::string_view kHint = "Try 'pipette --help' for more information.\n";
-
 using pipette::testing::gzipped;
-
-struct LinesCase {
-  std::vector<std::string> args;
-  std::string input;
-  Outcome expected;
-};
-
-void expectCases(const std::vector<LinesCase>& cases) {
-  for (const LinesCase& c : cases) {
-    std::string shown;
-    for (const std::string& a : c.args) shown += "'" + a + "' ";
-    EXPECT_EQ(run(c.args, c.input), c.expected) << shown;
-  }
-}
 
 const std::string kPeople =
     "{\"id\":7, \"email\":\"Ann@X.org\",\"n\":1.0e+2,\"z\":-0.0}\n"

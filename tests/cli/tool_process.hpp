@@ -191,6 +191,22 @@ inline Outcome ok(std::string out, std::string err = "") {
   return {0, std::move(out), std::move(err)};
 }
 
+// One run of the tool in a table of cases: its arguments, its standard input, what it gives.
+struct LinesCase {
+  std::vector<std::string> args;
+  std::string input;
+  Outcome expected;
+};
+
+// Runs every case, naming its arguments where one fails.
+inline void expectCases(const std::vector<LinesCase>& cases) {
+  for (const LinesCase& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += "'" + a + "' ";
+    EXPECT_EQ(run(c.args, c.input), c.expected) << shown;
+  }
+}
+
 // A file of the running test's own in the temporary directory, removed with the object. Its name
 // holds the test's name and the process id: tests run in parallel, and no two may share a file.
 class TempFile {

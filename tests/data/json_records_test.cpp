@@ -49,7 +49,69 @@ const std::vector<std::string> kRecords = {
     "{\"deep\":" + std::string(999, '[') + std::string(999, ']') + "}",
     "{\"deep\":" + std::string(1000, '[') + std::string(1000, ']') + "}",
     "{\"long\":\"" + std::string(kFastRecordSize, 'x') + "\"}",
+    // A member that is a scalar, at the edges of what each reader takes, beside faults elsewhere
+    // in the text, which the member's reader must find although it builds nothing of them.
+    R"({"a":-0})",
+    R"({"a":-0.0,"b":1})",
+    R"({"a":1E+2,"b":-1e-400})",
+    R"({"a":1e400})",
+    R"({"a":9223372036854775808})",
+    R"({"a":-9223372036854775809})",
+    R"({"a":18446744073709551616})",
+    R"({"a":nul})",
+    R"({"a":nullx})",
+    R"({"a":truex})",
+    R"({"a":false,"b":null})",
+    R"({"a":"\u00e9\ud800"})",
+    R"({"a":"\u12"})",
+    "{\"a\":\"x\x01\"}",
+    "{\"a\":\"x\xc3\"}",
+    R"({"\u0061":1,"a":2,"\u0061":3})",
+    R"({"n\u0061me":"X","name":"Y","name\u0000":"Z"})",
+    R"({"a":1,"a":{"b":2}})",
+    R"({"a":{"b":2},"a":1})",
+    R"({"a":1,"b":[1,2,]})",
+    R"({"a":1,"b":[1 2]})",
+    R"({"a":1,"b":{"c" 1}})",
+    R"({"a":1,"b":{"c":1,}})",
+    R"({"a":1,})",
+    R"({"a":1,"b":01})",
+    R"({"a":1,"b":"\x"})",
+    R"({"a":1 "b":2})",
+    R"({"a" 1})",
+    R"({"a":1}})",
+    R"({"a":1}])",
+    R"({"a":1} x)",
+    R"( {"a" : "x" , "b" : [ ] } )",
+    "{\"a\":1,\"d\":" + std::string(40, '[') + std::string(40, ']') + "}",
+    "{\"a\":1,\"d\":" + std::string(40, '[') + std::string(39, ']') + "}",
+    "{\"a\":\"" + std::string(70000, 'y') + "\"}",
 };
+
+// Expects the member `key` of `text` as the dataset reader finds it in the whole record.
+void expectMemberAsTheDatasetReader(RecordReader& reader, const std::string& text,
+                                    std::string_view key) {
+  SCOPED_TRACE(::testing::Message() << key << " in " << text.substr(0, 80));
+  const Result whole = parseJSONDataset(text);
+  bool found = false;
+  const Result member = reader.Member(text, key, found);
+  // Read where it stands, before bytes that a parser reading ahead must not take for the text's.
+  const std::string padded = text + std::string(RecordReader::kPadding, '}');
+  bool foundInPlace = false;
+  EXPECT_EQ(describe(reader.Member(std::string_view(padded).substr(0, text.size()), key,
+                                   foundInPlace, true)),
+            describe(member));
+  EXPECT_EQ(foundInPlace, found);
+  if (!whole.ok()) {
+    EXPECT_EQ(describe(member), describe(whole));
+    EXPECT_FALSE(found);
+    return;
+  }
+  const AnyMap& map = whole.value().asAnyMap();
+  const auto it = map.find(key);
+  EXPECT_EQ(found, it != map.end());
+  EXPECT_EQ(describe(member), describe(it == map.end() ? Result(Value()) : Result(it->second)));
+}
 
 TEST(RecordReader, ReadsEveryRecordAsTheDatasetReaderDoes) {
   RecordReader reader;
@@ -62,19 +124,7 @@ TEST(RecordReader, FindsTheMemberALeadingIndexFinds) {
   RecordReader reader;
   for (const std::string& text : kRecords) {
     for (const std::string_view key : {"name", "a", "k", "j", "bad", "missing", "z", "deep"}) {
-      SCOPED_TRACE(::testing::Message() << key << " in " << text.substr(0, 80));
-      const Result whole = parseJSONDataset(text);
-      bool found = false;
-      const Result member = reader.Member(text, key, found);
-      if (!whole.ok()) {
-        EXPECT_EQ(describe(member), describe(whole));
-        EXPECT_FALSE(found);
-        continue;
-      }
-      const AnyMap& map = whole.value().asAnyMap();
-      const auto it = map.find(key);
-      EXPECT_EQ(found, it != map.end());
-      EXPECT_EQ(describe(member), describe(it == map.end() ? Result(Value()) : Result(it->second)));
+      expectMemberAsTheDatasetReader(reader, text, key);
     }
   }
 }
@@ -169,6 +219,7 @@ TEST(RecordReader, AgreesOnManyRandomTexts) {
     for (int j = 0; j < count; ++j) text += pieces[random() % std::size(pieces)];
     if (random() % 4 != 0) text += "}";
     ASSERT_EQ(describe(reader.Read(text)), describe(parseJSONDataset(text))) << text;
+    for (const std::string_view key : {"k", "a"}) expectMemberAsTheDatasetReader(reader, text, key);
   }
 }
 

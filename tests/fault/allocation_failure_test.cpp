@@ -281,6 +281,8 @@ std::vector<Operation> operations() {
            "static:7 | add:5 | multiply:3 | divide:2 | modulo:4 | char | equals:\"\\u0003\"",
            "static:2.5 | round | floor | ceil | add:1.5 | tostring | tojson",
            "isnull | not | tojson | fromjson | equals:true:yes:no",
+           // More tokens than the token pool's first block: the scan goes to the pool again.
+           "static:ab | toupper | tolower | toupper | tolower | toupper | tolower | trim | length",
        }) {
     list.push_back({"the pipe " + std::string(pipe), described([pipe] {
                       data::Transformer t = data::NewTransformer(dataset());

@@ -7,6 +7,7 @@ import hashlib
 import os
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -359,6 +360,25 @@ class StartTest(unittest.TestCase):
         self.assertIn("pipette: warning: serving on 192.0.2.1, not the loopback address",
                       done.stderr)
         self.assertIn("pipette: cannot listen on 192.0.2.1", done.stderr)
+
+    def test_open_hands_the_address_to_xdg_open_and_reaps_it(self):
+        with tempfile.TemporaryDirectory() as folder:
+            opened = os.path.join(folder, "opened")
+            script = os.path.join(folder, "xdg-open")
+            with open(script, "w") as out:
+                out.write('#!/bin/sh\necho "$1" > "%s"\n' % opened)
+            os.chmod(script, 0o755)
+            env = dict(os.environ, PATH=folder + os.pathsep + os.environ.get("PATH", ""))
+            server = Server(BINARY, "--open", env=env)
+            try:
+                self.assertTrue(wait_until(lambda: os.path.exists(opened)
+                                           and os.path.getsize(opened) > 0, 10))
+                with open(opened) as text:
+                    self.assertEqual(text.read().strip(), server.url + "/")
+                self.assertTrue(wait_until(
+                    lambda: all(name != "xdg-open" for _, name, _ in server.processes()), 5))
+            finally:
+                self.assertEqual(server.stop(), 0)
 
     def test_sigint_ends_the_server_with_status_0(self):
         server = Server(BINARY)

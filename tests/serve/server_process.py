@@ -12,9 +12,9 @@ import urllib.request
 
 
 class Server:
-    def __init__(self, binary, *args):
+    def __init__(self, binary, *args, env=None):
         self.process = subprocess.Popen(
-            [binary, "serve", "--port", "0", *args],
+            [binary, "serve", "--port", "0", *args], env=env,
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         self.banner = self.process.stderr.readline().decode()
         prefix = "pipette: serving the playground at http://127.0.0.1:"

@@ -17,8 +17,8 @@ bool within(std::string_view text, std::string_view bytes) noexcept {
 
 }  // namespace
 
-void readCommandArguments(TokenList tokens, CommandArgument* out, std::string& resolved) {
-  bool reserved = false;
+void readCommandArguments(TokenList tokens, CommandArgument* out, std::string& resolved,
+                          std::size_t room) {
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const tokenizer::Token& token = *tokens[i];
     CommandArgument& argument = out[i];
@@ -37,29 +37,28 @@ void readCommandArguments(TokenList tokens, CommandArgument* out, std::string& r
       argument.text = text.view();
       continue;
     }
-    if (!reserved) {
-      // Room for every string from here on at once, so that the views already made into it stay
-      // valid: resolving escapes never makes a text longer than its token.
-      std::size_t room = 0;
-      for (std::size_t j = i; j < tokens.size(); ++j) {
-        if (tokens[j]->string != nullptr) room += tokens[j]->value.size();
-      }
-      resolved.reserve(room);
-      reserved = true;
-    }
+    if (resolved.empty()) resolved.reserve(room);
     const std::size_t at = resolved.size();
     resolved.append(text.view());
     argument.text = std::string_view(resolved).substr(at);
   }
 }
 
-ArgumentReader::ArgumentReader(TokenList tokens) : size_(tokens.size()) {
+std::size_t stringBytes(TokenList tokens) noexcept {
+  std::size_t bytes = 0;
+  for (const tokenizer::Token* token : tokens) {
+    if (token->string != nullptr) bytes += token->value.size();
+  }
+  return bytes;
+}
+
+void ArgumentReader::readAll(TokenList tokens) {
   CommandArgument* out = inPlace_.data();
   if (tokens.size() > kInPlace) {
     heap_ = std::make_unique<CommandArgument[]>(tokens.size());
     out = heap_.get();
   }
-  readCommandArguments(tokens, out, resolved_);
+  readCommandArguments(tokens, out, resolved_, stringBytes(tokens));
   data_ = out;
 }
 

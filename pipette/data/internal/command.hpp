@@ -40,10 +40,12 @@ using TokenList = std::span<const tokenizer::Token* const>;
 // of Token::ValueInt and the double of Token::ValueFloat (both 0 for a token that is no number).
 // The text is valid as long as the reading that made it: the compiled pipe, or the
 // ArgumentReader of one call.
+// No member initialisers: a reader sets every field, and the room ArgumentReader keeps in place
+// costs nothing until it does.
 struct CommandArgument {
   std::string_view text;
-  std::int64_t integer = 0;
-  double number = 0;
+  std::int64_t integer;
+  double number;
 };
 
 // The arguments of one built-in command, in pipe order, as many as tokens follow the command
@@ -52,21 +54,45 @@ using CommandArguments = std::span<const CommandArgument>;
 
 // Reads `tokens` (argument tokens) into `out`, one argument for each. A text that is not the
 // token's own bytes (a quoted string with escapes resolved) is appended to `resolved`, which
-// keeps it; `out`'s texts refer to the tokens' input and to `resolved`, which must not change
-// afterwards. REQUIRES: `out` has room for tokens.size() arguments and `resolved` is empty.
-void readCommandArguments(TokenList tokens, CommandArgument* out, std::string& resolved);
+// keeps it; `out`'s texts refer to the tokens' input and to `resolved`. So that they stay valid,
+// `resolved` grows only once: at its first text it reserves `room`, at least the bytes of every
+// string token it is to keep texts of, in this call and any later one (resolving escapes never
+// makes a text longer than its token). REQUIRES: `out` has room for tokens.size() arguments,
+// `resolved` is empty or holds texts of earlier calls made with the same room.
+void readCommandArguments(TokenList tokens, CommandArgument* out, std::string& resolved,
+                          std::size_t room);
+
+// The bytes of the string tokens among `tokens`: the room readCommandArguments needs for them.
+[[nodiscard]] std::size_t stringBytes(TokenList tokens) noexcept;
 
 // The arguments of one command read for one call, as Transform reads them: a few in place,
 // so that short arguments cost no allocation, more on the heap.
 class ArgumentReader {
  public:
-  explicit ArgumentReader(TokenList tokens);
+  // Inline for the usual few arguments that are neither strings nor numbers (words): each reads
+  // as the token's own bytes and 0, so a call costs a few stores. Any other goes to readAll.
+  explicit ArgumentReader(TokenList tokens) : size_(tokens.size()) {
+    if (tokens.size() <= kInPlace) {
+      bool plain = true;
+      for (std::size_t i = 0; i < tokens.size() && plain; ++i) {
+        const tokenizer::Token& token = *tokens[i];
+        plain = token.string == nullptr && token.key != tokenizer::TokenInteger &&
+                token.key != tokenizer::TokenFloat;
+        inPlace_[i] = CommandArgument{token.value, 0, 0};
+      }
+      data_ = inPlace_.data();
+      if (plain) return;
+    }
+    readAll(tokens);
+  }
   ArgumentReader(const ArgumentReader&) = delete;
   ArgumentReader& operator=(const ArgumentReader&) = delete;
 
   [[nodiscard]] CommandArguments arguments() const noexcept { return {data_, size_}; }
 
  private:
+  void readAll(TokenList tokens);
+
   static constexpr std::size_t kInPlace = 4;
   std::array<CommandArgument, kInPlace> inPlace_;
   std::unique_ptr<CommandArgument[]> heap_;

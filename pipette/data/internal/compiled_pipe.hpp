@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pipette/base/inline_buffer.hpp"
+#include "pipette/data/internal/command.hpp"
 #include "pipette/data/internal/command_set.hpp"
 #include "pipette/data/internal/evaluator.hpp"
 #include "pipette/data/pipe.hpp"
@@ -29,12 +31,13 @@ struct CompiledPipe {
 
   std::string text;
   std::shared_ptr<const CommandSet> commands;
-  std::vector<tokenizer::Token> tokens;           // the scanned tokens, prev and next cleared
-  std::vector<const tokenizer::Token*> lists;     // each command's tokens, one after another
-  std::vector<Value> constants;                   // the value of each static, the key of each index
-  std::vector<Value> arguments;                   // the read arguments of users' and extra commands
-  std::vector<CommandArgument> builtinArguments;  // those of the built-in commands, read once
-  std::vector<std::string> resolvedTexts;  // each built-in step's texts with escapes resolved
+  std::vector<tokenizer::Token> tokens;        // the scanned tokens, prev and next cleared
+  std::vector<const tokenizer::Token*> lists;  // each command's tokens, one after another
+  std::vector<Value> constants;                // the value of each static, the key of each index
+  std::vector<Value> arguments;                // the read arguments of users' and extra commands
+  // The arguments of the built-in commands, read once; a short pipe's in place.
+  base::InlineBuffer<CommandArgument, 4> builtinArguments;
+  std::string resolvedTexts;                          // their texts whose escapes were resolved
   std::vector<std::shared_ptr<const void>> prepared;  // what the extras prepared of them
   std::vector<Step> steps;                            // one per command, in order
   std::vector<Span> spans;                            // the text of each command

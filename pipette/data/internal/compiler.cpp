@@ -504,17 +504,21 @@ Compilation compilePipe(std::string_view text, const std::shared_ptr<const Comma
   // The steps, and what they never need to work out again.
   std::size_t userArguments = 0;
   std::size_t builtinArguments = 0;
+  std::size_t builtinStringBytes = 0;
   for (std::size_t i = 0; i < ranges.size(); ++i) {
     if (entries[i]->user != nullptr || entries[i]->extra != nullptr) {
       userArguments += ranges[i].end - ranges[i].begin - 1;
     }
-    if (readsBuiltinArguments(*entries[i])) builtinArguments += ranges[i].end - ranges[i].begin - 1;
+    const std::uint32_t given = ranges[i].end - ranges[i].begin - 1;
+    if (given > 0 && readsBuiltinArguments(*entries[i])) {
+      builtinArguments += given;
+      builtinStringBytes += stringBytes(TokenList(pipe->lists.data() + ranges[i].begin + 1, given));
+    }
   }
   pipe->arguments.reserve(userArguments);
-  // Reserved once: the steps' views of them stay valid.
-  pipe->builtinArguments.resize(builtinArguments);
-  pipe->resolvedTexts.reserve(ranges.size());
-  std::size_t nextBuiltinArgument = 0;
+  // Made once at their full size: the steps' views of them stay valid.
+  CommandArgument* nextBuiltinArgument = pipe->builtinArguments.reserveMore(builtinArguments);
+  pipe->builtinArguments.setSize(builtinArguments);
   pipe->constants.reserve(ranges.size());
   pipe->steps.reserve(ranges.size());
   pipe->spans.reserve(ranges.size());
@@ -533,11 +537,13 @@ Compilation compilePipe(std::string_view text, const std::shared_ptr<const Comma
     }
     if (readsBuiltinArguments(*entries[i])) {
       const TokenList args = arguments(step.tokens);
-      CommandArgument* const read = pipe->builtinArguments.data() + nextBuiltinArgument;
-      nextBuiltinArgument += args.size();
-      readCommandArguments(args, read, pipe->resolvedTexts.emplace_back());
-      step.read = CommandArguments(read, args.size());
+      if (!args.empty()) {
+        readCommandArguments(args, nextBuiltinArgument, pipe->resolvedTexts, builtinStringBytes);
+        step.read = CommandArguments(nextBuiltinArgument, args.size());
+        nextBuiltinArgument += args.size();
+      }
       step.argumentsRead = true;
+      if (step.extra == nullptr) step.onString = step.builtin->serve.string;
     }
     if (step.user != nullptr || step.extra != nullptr) {
       const std::size_t first = pipe->arguments.size();

@@ -156,7 +156,13 @@ Result runBuiltin(const Step& step, const Value& in) {
     if (in.isString() && serve.string) return serve.string(step.read, in.asString());
     return runFunction(serve, step.read, step.tokens, in);
   }
-  const ArgumentReader read(arguments(step.tokens));
+  const TokenList args = arguments(step.tokens);
+  if (args.empty()) {
+    // Most commands are written without arguments: nothing to read.
+    if (in.isString() && serve.string) return serve.string({}, in.asString());
+    return runFunction(serve, {}, step.tokens, in);
+  }
+  const ArgumentReader read(args);
   if (in.isString() && serve.string) return serve.string(read.arguments(), in.asString());
   return runFunction(serve, read.arguments(), step.tokens, in);
 }
@@ -202,12 +208,14 @@ Result runUserCommand(const UserCommand& command, TokenList tokens, const Value&
 void groupCommands(tokenizer::Stream& stream, GroupedCommands& out) {
   // At most as many tokens as the stream has, and one command more than that.
   const auto scanned = static_cast<std::size_t>(stream.Len());
+  // The chain read along `next` from its head, as GoNext steps but without the cursor's stores
+  // and checks at every token; the sentinel of an empty stream ends it at once.
+  const Token* token = stream.Len() != 0 ? stream.Head() : nullptr;
   const auto [keptCount, rangeCount] = groupTokens(
-      [&stream]() -> const Token* {
-        if (!stream.IsValid()) return nullptr;
-        const Token* token = stream.Current();
-        stream.GoNext();
-        return token;
+      [&token]() -> const Token* {
+        const Token* const at = token;
+        if (at != nullptr) token = at->next;
+        return at;
       },
       out.tokens.reserveMore(scanned), out.commands.reserveMore(scanned + 1));
   out.tokens.setSize(keptCount);
@@ -336,6 +344,26 @@ void runSteps(std::span<const Step> steps, std::size_t first, CurrentValue& curr
               StepsReport& report, std::size_t previousWarnings = SIZE_MAX) {
   std::vector<Error>& warnings = report.warnings;
   for (std::size_t i = first; i < steps.size(); ++i) {
+    const Step& step = steps[i];
+    if (step.onString != nullptr && current.get().isString()) {
+      // The usual step of a compiled pipe: a built-in function on a string, which records no
+      // warning and stands in for no missing value.
+      Result& result = current.produce(
+          [&step, &current] { return step.onString(step.read, current.get().asString()); });
+      if (!result.ok()) {
+        out = std::move(result);
+        report.failedStep = i;
+        return;
+      }
+      previousWarnings = SIZE_MAX;
+      continue;
+    }
+    if (step.constant != nullptr && step.builtin->key == PipeCmdStatic) {
+      // A compiled pipe's value of static outlives the evaluation: it is read in place.
+      current.borrow(*step.constant);
+      previousWarnings = SIZE_MAX;
+      continue;
+    }
     const std::size_t before = warnings.size();
     if (previousWarnings != SIZE_MAX && current.get().isNil() && replacesMissing(steps[i])) {
       warnings.resize(previousWarnings);

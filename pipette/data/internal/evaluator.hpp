@@ -44,6 +44,9 @@ struct Step {
   // compiled; without them (Transform) the evaluator reads them from the tokens at each call.
   bool argumentsRead = false;
   CommandArguments read;
+  // A compiled pipe's built-in step that no extra shares: the function for a string, which the
+  // evaluator calls without looking further when the current value is one (null for none).
+  StringCommand onString = nullptr;
   // A user's command (commands.hpp) and its arguments, read once when the pipe was compiled.
   const UserCommand* user = nullptr;
   std::span<const Value> arguments;
@@ -93,7 +96,8 @@ struct GroupedCommands {
     return {tokens.data() + range.begin, range.end - range.begin};
   }
 };
-// Walks `stream` to its end. REQUIRES: `out` is empty.
+// Reads every token of `stream` from its head, leaving its cursor where it was. REQUIRES: `out`
+// is empty.
 void groupCommands(tokenizer::Stream& stream, GroupedCommands& out);
 
 // The value flowing through a pipe. It starts as the dataset and stays a reference to the

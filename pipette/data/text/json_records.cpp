@@ -110,7 +110,8 @@ Value scalarOf(const dom::element& element) {
     case dom::element_type::DOUBLE:
       return Value(element.get_double().value_unsafe());
     case dom::element_type::STRING:
-      return Value(std::string(element.get_string().value_unsafe()));
+      // Built from the parser's bytes in one copy.
+      return Value(element.get_string().value_unsafe());
     case dom::element_type::BOOL:
       return Value(element.get_bool().value_unsafe());
     default:

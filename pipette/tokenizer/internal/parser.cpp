@@ -47,29 +47,40 @@ bool parsing::match(std::string_view word) noexcept {
   return true;
 }
 
-[[gnu::always_inline]] inline void parsing::emmitToken(TokenKey key, std::string_view value,
-                                                       std::size_t offset, std::int64_t line,
-                                                       const StringSettings* string,
-                                                       bool terminated) {
-  // Taken first: if that fails (out of memory), nothing has changed.
-  Token* const token = lease_.take();
-  token->id = n_;
+[[gnu::always_inline]] inline void parsing::linkToken(Token* token, ChainEnd& end, TokenKey key,
+                                                      std::string_view value, std::size_t offset,
+                                                      std::int64_t line,
+                                                      const StringSettings* string,
+                                                      bool terminated) noexcept {
+  token->id = end.count;
   token->key = key;
   token->value = value;
   token->line = line;
   token->offset = static_cast<std::int64_t>(offset);
-  token->indent = indent_;
+  token->indent = std::string_view(end.indentData, end.indentSize);
   token->string = string;
   token->terminated = terminated;
-  token->prev = ptr_;
+  token->prev = end.last;
   token->next = nullptr;
-  if (ptr_ != nullptr) {
-    ptr_->next = token;
+  if (end.last != nullptr) {
+    end.last->next = token;
   } else {
     head_ = token;
   }
-  ptr_ = token;
-  ++n_;
+  end.last = token;
+  ++end.count;
+  end.indentData = nullptr;
+  end.indentSize = 0;
+}
+
+void parsing::emmitToken(TokenKey key, std::string_view value, std::size_t offset,
+                         std::int64_t line, const StringSettings* string, bool terminated) {
+  // Taken first: if that fails (out of memory), nothing has changed.
+  Token* const token = lease_.take();
+  ChainEnd end{ptr_, n_, indent_.data(), indent_.size()};
+  linkToken(token, end, key, value, offset, line, string, terminated);
+  ptr_ = end.last;
+  n_ = end.count;
   indent_ = {};
 }
 
@@ -89,58 +100,84 @@ void parsing::parse() {
 void parsing::runScan() {
   const std::span<const tokenRef> stopKeys = frames_.back().stopKeys;
   const WordLookup words = t_.words.lookup();
+  const std::string_view input = input_;
+  const char* const data = input.data();
+  const std::size_t size = input.size();
+  const std::uint16_t flags = t_.flags;
+  std::size_t pos = pos_;
+  std::int64_t line = line_;
+  ChainEnd end{ptr_, n_, indent_.data(), indent_.size()};
+  // The locals back into the members: before a rule that works on the members, before the lease
+  // goes to the pool (which may throw: the chain the members describe is then given back whole),
+  // and on every way out.
+  const auto store = [&] {
+    pos_ = pos;
+    line_ = line;
+    ptr_ = end.last;
+    n_ = end.count;
+    indent_ = std::string_view(end.indentData, end.indentSize);
+  };
+  const auto emit = [&](TokenKey key, std::string_view value, std::size_t offset) {
+    if (!lease_.ready()) {
+      store();
+      lease_.refill();
+    }
+    linkToken(lease_.takeReady(), end, key, value, offset, line, nullptr, true);
+  };
   for (;;) {
-    if (!stopKeys.empty() && ptr_ != nullptr) {
+    if (!stopKeys.empty() && end.last != nullptr) {
       for (const tokenRef& stop : stopKeys) {
-        if (ptr_->key == stop.Key) {
+        if (end.last->key == stop.Key) {
+          store();
           frames_.pop_back();  // a nested scan that found its end records no tail
           return;
         }
       }
     }
-    parseWhitespace();
-    if (atEnd()) break;
-    if (parseToken(words)) continue;
-    if (parseKeyword()) continue;
-    if (parseNumber()) continue;
+    // Whitespace: the next token's indent.
+    const std::size_t spaceStart = pos;
+    while (pos < size && kIsDefaultWhiteSpace[static_cast<unsigned char>(data[pos])]) {
+      if (data[pos] == newLine) ++line;
+      ++pos;
+    }
+    if (pos != spaceStart) {
+      end.indentData = data + spaceStart;
+      end.indentSize = pos - spaceStart;
+    }
+    if (pos >= size || data[pos] == 0) break;
+    // A defined word, the longest first.
+    const WordMatch match = words.longestAt(input, pos);
+    if (match.word != nullptr) {
+      emit(match.word->Key, match.word->Token(), pos);
+      pos += match.size;
+      continue;
+    }
+    if (const std::size_t to = keywordEnd(pos); to != pos) {
+      emit(TokenKeyword, std::string_view(data + pos, to - pos), pos);
+      pos = to;
+      continue;
+    }
+    bool isFloat = false;
+    if (const std::size_t to = numberEnd(pos, isFloat); to != pos) {
+      emit(isFloat ? TokenFloat : TokenInteger, std::string_view(data + pos, to - pos), pos);
+      pos = to;
+      continue;
+    }
+    store();
     if (parseQuote()) return;
-    if ((t_.flags & fStopOnUnknown) != 0) break;
-    parseUnknown();
+    if ((flags & fStopOnUnknown) != 0) break;
+    // One unrecognised byte.
+    emit(TokenUnknown, std::string_view(data + pos, 1), pos);
+    ++pos;
   }
+  store();
   if (!indent_.empty()) tail_ = indent_;
   frames_.pop_back();
 }
 
-[[gnu::always_inline]] inline void parsing::parseWhitespace() noexcept {
-  // On locals: the line counter's stores could otherwise alias the input's size and position.
-  const std::size_t start = pos_;
-  const std::size_t size = input_.size();
-  const char* const data = input_.data();
-  std::size_t pos = start;
-  std::int64_t line = line_;
-  while (pos < size && kIsDefaultWhiteSpace[static_cast<unsigned char>(data[pos])]) {
-    if (data[pos] == newLine) ++line;
-    ++pos;
-  }
-  if (pos != start) {
-    pos_ = pos;
-    line_ = line;
-    indent_ = std::string_view(data + start, pos - start);
-  }
-}
-
-[[gnu::always_inline]] inline bool parsing::parseToken(const WordLookup& words) {
-  const WordMatch match = words.longestAt(input_, pos_);
-  if (match.word == nullptr) return false;
-  emmitToken(match.word->Key, match.word->Token(), pos_, line_, nullptr);
-  pos_ += match.size;
-  return true;
-}
-
-bool parsing::parseKeyword() {
+std::size_t parsing::keywordEnd(std::size_t start) const noexcept {
   // What each ASCII byte may be in a keyword: a letter anywhere, `_` anywhere with the
-  // underscore flag, a digit after the first byte with the digit flag. On locals, as in
-  // parseWhitespace.
+  // underscore flag, a digit after the first byte with the digit flag.
   constexpr std::uint8_t kLetter = 1;
   constexpr std::uint8_t kUnderscore = 2;
   constexpr std::uint8_t kDigit = 4;
@@ -156,7 +193,6 @@ bool parsing::parseKeyword() {
   const std::uint8_t first =
       kLetter | ((t_.flags & fAllowKeywordUnderscore) != 0 ? kUnderscore : 0);
   const std::uint8_t later = first | ((t_.flags & fAllowNumberInKeyword) != 0 ? kDigit : 0);
-  const std::size_t start = pos_;
   const std::size_t size = input_.size();
   const char* const data = input_.data();
   std::size_t pos = start;
@@ -171,54 +207,51 @@ bool parsing::parseKeyword() {
       pos += c.size;
     }
   }
-  if (pos == start) return false;
-  pos_ = pos;
-  emmitToken(TokenKeyword, std::string_view(data + start, pos - start), start, line_, nullptr);
-  return true;
+  return pos;
 }
 
-bool parsing::parseNumber() {
+std::size_t parsing::numberEnd(std::size_t start, bool& isFloat) const noexcept {
   const bool underscore = (t_.flags & fAllowNumberUnderscore) != 0;
-  const std::size_t start = pos_;
+  const std::size_t size = input_.size();
+  const char* const data = input_.data();
+  // The byte at `i`; 0 past the end, as a zero byte ends the input.
+  const auto at = [size, data](std::size_t i) -> unsigned char {
+    return i < size ? static_cast<unsigned char>(data[i]) : 0;
+  };
+  std::size_t pos = start;
   int stage = 0;
   bool needDigit = true;
-  while (!atEnd()) {
-    const unsigned char b = curr();
+  while (at(pos) != 0) {
+    const unsigned char b = at(pos);
     if (isNumberByte(b)) {
       if (stage == 0) stage = stageCoefficient;
       needDigit = false;
-      ++pos_;
+      ++pos;
     } else if (b == '_' && underscore) {
       if (stage != stageCoefficient) break;
-      ++pos_;
+      ++pos;
     } else if (needDigit) {
       break;
     } else if (b == '.') {
       if (stage != stageCoefficient) break;
       stage = stageMantissa;
       needDigit = true;
-      ++pos_;
+      ++pos;
     } else if ((b == 'e' || b == 'E') && (stage == stageCoefficient || stage == stageMantissa)) {
-      bool onSign = false;
-      if (peek(1) == '+' || peek(1) == '-') {
-        ++pos_;
-        onSign = true;
-      }
-      if (!isNumberByte(peek(1))) {
-        if (onSign) --pos_;
-        break;
-      }
+      // The exponent's sign, if any, then at least one digit; else the number ends before `e`.
+      std::size_t digit = pos + 1;
+      if (at(digit) == '+' || at(digit) == '-') ++digit;
+      if (!isNumberByte(at(digit))) break;
       stage = stagePower;
       needDigit = true;
-      ++pos_;
+      pos = digit;
     } else {
       break;
     }
   }
-  if (stage == 0) return false;
-  emmitToken(stage == stageCoefficient ? TokenInteger : TokenFloat,
-             input_.substr(start, pos_ - start), start, line_, nullptr);
-  return true;
+  if (stage == 0) return start;
+  isFloat = stage != stageCoefficient;
+  return pos;
 }
 
 bool parsing::parseQuote() {
@@ -229,11 +262,6 @@ bool parsing::parseQuote() {
     return true;
   }
   return false;
-}
-
-void parsing::parseUnknown() {
-  emmitToken(TokenUnknown, input_.substr(pos_, 1), pos_, line_, nullptr);
-  ++pos_;
 }
 
 const tokenRef* parsing::matchInject(const StringSettings& kind, TokenKey& endKey) noexcept {

@@ -10,8 +10,11 @@
 // deeply its injects nest, can exhaust the stack; every byte is visited a bounded number of
 // times, so a scan is linear in its input.
 //
-// Every token enters the chain through emmitToken, which sets each of its fields: the tokens come
-// from the pool as their last use left them, and nothing else writes to them.
+// Every token enters the chain through linkToken, which sets each of its fields: the tokens come
+// from the pool as their last use left them, and nothing else writes to them. The scan loop keeps
+// the end of the chain, the position and the pending indent on locals while it runs (a token's
+// stores could alias the members, so that every member would be read again after each token);
+// the quoted-string rules work on the members, which the loop writes back before it hands over.
 #pragma once
 
 #include <cstddef>
@@ -90,8 +93,22 @@ class parsing {
   }
   [[nodiscard]] bool atEnd() const noexcept { return curr() == 0; }
   bool match(std::string_view word) noexcept;
-  // Appends a token to the chain: the given fields, the whitespace scanned since the last token
-  // as its indent, its id and its neighbours.
+  // The end of the chain: its last token (null while it is empty), the number of its tokens,
+  // and the whitespace scanned since that token, which becomes the next one's indent.
+  struct ChainEnd {
+    Token* last;
+    std::int64_t count;
+    // The pending indent as its two halves: kept apart, they stay in registers (a view written
+    // as two words and read as one would wait for both stores).
+    const char* indentData;
+    std::size_t indentSize;
+  };
+  // Appends `token` to the chain that ends at `end`: the given fields, the pending indent, its id
+  // and its neighbours; the chain's head when it is the first.
+  void linkToken(Token* token, ChainEnd& end, TokenKey key, std::string_view value,
+                 std::size_t offset, std::int64_t line, const StringSettings* string,
+                 bool terminated) noexcept;
+  // Appends a token to the chain of the members (ptr_, n_, indent_).
   void emmitToken(TokenKey key, std::string_view value, std::size_t offset, std::int64_t line,
                   const StringSettings* string, bool terminated = true);
 
@@ -99,13 +116,11 @@ class parsing {
   void runScan();
   void runQuote();
 
-  // Rules of the scan loop.
-  void parseWhitespace() noexcept;
-  bool parseToken(const WordLookup& words);
-  bool parseKeyword();
-  bool parseNumber();
+  // Rules of the scan loop. The keyword and number rules only measure: they return where the
+  // token that starts at `start` ends (`start` itself when there is none), and the loop emits it.
+  [[nodiscard]] std::size_t keywordEnd(std::size_t start) const noexcept;
+  [[nodiscard]] std::size_t numberEnd(std::size_t start, bool& isFloat) const noexcept;
   bool parseQuote();
-  void parseUnknown();
   const tokenRef* matchInject(const StringSettings& kind, TokenKey& endKey) noexcept;
 
   const Configuration& t_;

@@ -28,7 +28,16 @@ class TokenLease {
   // One token, from this lease's batch or from a new batch. Throws std::bad_alloc when the pool
   // cannot grow; nothing changes then.
   [[nodiscard]] Token* take() {
-    if (run_ == runEnd_ && chain_.head == nullptr) takeBatch();
+    if (!ready()) takeBatch();
+    return takeReady();
+  }
+
+  // The same in two steps, for a taker that must prepare before the pool is reached: whether a
+  // token is at hand, a new batch (throws std::bad_alloc when the pool cannot grow; nothing
+  // changes then), and a token at hand (REQUIRES: ready()).
+  [[nodiscard]] bool ready() const noexcept { return run_ != runEnd_ || chain_.head != nullptr; }
+  void refill() { takeBatch(); }
+  [[nodiscard]] Token* takeReady() noexcept {
     if (run_ != runEnd_) return run_++;
     Token* const token = chain_.head;
     chain_.head = token->next;
