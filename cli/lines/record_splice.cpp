@@ -362,15 +362,18 @@ std::size_t nestingOf(std::string_view json, std::size_t most) noexcept {
 }
 
 // Whether a field's value would take the record past the readers' nesting depth at its path,
-// inside as many objects as the path has parts; scratch.fault says which when one would. A
-// value too short to nest that deep is not scanned.
+// inside as many objects as the path has parts; scratch.fault says which when one would. Only
+// an array or object, long enough to nest that deep, is scanned.
 bool nestsTooDeep(std::span<const FieldValue> fields, SpliceScratch& scratch) noexcept {
   for (std::size_t f = 0; f < fields.size(); ++f) {
     const FieldValue& field = fields[f];
     const std::size_t parts = field.inner.size() + 1;
     const std::size_t room = parts < data::kMaxNestingDepth ? data::kMaxNestingDepth - parts : 0;
-    if (field.remove || field.valueJson.size() < 2 * (room + 1)) continue;
-    if (nestingOf(field.valueJson, room) > room) {
+    const std::string_view value = field.valueJson;
+    if (field.remove || value.size() < 2 * (room + 1) || (value[0] != '[' && value[0] != '{')) {
+      continue;
+    }
+    if (nestingOf(value, room) > room) {
       scratch.fault = SpliceFault{f, parts, {}, true};
       return true;
     }
