@@ -3,8 +3,11 @@
 
 Reports the median wall time of each over RUNS runs and their ratio, with standard output sent
 to /dev/null (the cheapest write there is, so the strictest ratio), to a regular file and into
-a pipe that cat reads, and the driver's peak memory.
-Usage: python3 bench/driver_vs_floor.py [BUILD_DIR] [RUNS]
+a pipe that cat reads, and the driver's peak memory. The two run by turns, each pair in a row:
+the median, smallest and largest of the pairs' ratios follow the ratio of the medians.
+With CORE, this script and every program it starts (cat too) run on that core alone; without
+it, wherever the caller's affinity lets them (pin the whole run with taskset -c N instead).
+Usage: python3 bench/driver_vs_floor.py [BUILD_DIR] [RUNS] [CORE]
 """
 import os
 import statistics
@@ -33,6 +36,8 @@ def run_into_pipe(program):
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build/release"
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 11
+    if len(sys.argv) > 3:
+        os.sched_setaffinity(0, {int(sys.argv[3])})
     driver = os.path.join(build, "tools/driver/pipette-driver")
     floor = os.path.join(build, "bench/pipette-floor")
     for program in (driver, floor):
@@ -51,7 +56,8 @@ def main():
                     continue
                 with open(sink, "wb") as out:
                     times[program].append(run(program, out))
-        return statistics.median(times[driver]), statistics.median(times[floor])
+        pairs = [d / f for d, f in zip(times[driver], times[floor])]
+        return statistics.median(times[driver]), statistics.median(times[floor]), pairs
 
     results = [("/dev/null", median_times(os.devnull))]
     with tempfile.TemporaryDirectory() as folder:
@@ -62,11 +68,12 @@ def main():
     timed = subprocess.run(["/usr/bin/time", "-f", "%M", driver], stdout=subprocess.DEVNULL,
                            stderr=subprocess.PIPE, text=True, check=True)
     peak = timed.stderr.strip().splitlines()[-1]
-    for sink, (d, f) in results:
+    for sink, (d, f, pairs) in results:
         print(f"output to {sink}:")
         print(f"  driver  {d:.3f} s  ({d * 10:.2f} us per line)")
         print(f"  floor   {f:.3f} s  ({f * 10:.2f} us per line)")
-        print(f"  ratio   {d / f:.2f}")
+        print(f"  ratio   {d / f:.2f}  (pairs: median {statistics.median(pairs):.2f}, "
+              f"min {min(pairs):.2f}, max {max(pairs):.2f})")
     print(f"driver peak memory {peak} KiB")
 
 if __name__ == "__main__":

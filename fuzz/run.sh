@@ -2,6 +2,7 @@
 # Builds the libFuzzer targets and runs each for SECONDS seconds; fails on any finding.
 #
 #   bash fuzz/run.sh SECONDS [TARGET...]     targets: lexer transform compile extras json record
+#                                            splice
 #                                            (default: all)
 #
 # Each target starts from its seeds (fuzz/corpus/TARGET, read only; compile and extras start from
@@ -20,13 +21,13 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 if [ $# -lt 1 ] || ! [[ $1 =~ ^[0-9]+$ ]]; then
-  echo "usage: bash fuzz/run.sh SECONDS [lexer|transform|compile|extras|json|record ...]" >&2
+  echo "usage: bash fuzz/run.sh SECONDS [lexer|transform|compile|extras|json|record|splice ...]" >&2
   exit 2
 fi
 SECONDS_PER_TARGET=$1
 shift
 TARGETS=("$@")
-if [ ${#TARGETS[@]} -eq 0 ]; then TARGETS=(lexer transform compile extras json record); fi
+if [ ${#TARGETS[@]} -eq 0 ]; then TARGETS=(lexer transform compile extras json record splice); fi
 
 BUILD_DIR=${BUILD_DIR:-build/fuzz}
 JOBS=${JOBS:-4}
@@ -56,7 +57,7 @@ seeds() {
 # The longest input of each target: JSON inputs may reach past the nesting limit.
 max_len() {
   case "$1" in
-    json | record) echo 24576 ;;
+    json | record | splice) echo 24576 ;;
     *) echo 4096 ;;
   esac
 }

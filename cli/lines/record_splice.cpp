@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "pipette/data/limits.hpp"
 #include "pipette/data/text/json_key.hpp"
 
 namespace pipette::cli {
@@ -335,6 +336,51 @@ class Splicer {
   SpliceScratch& scratch_;
 };
 
+// The depth of the arrays and objects of `json`, a JSON text as the writer makes it, the
+// outermost counted as the first level; it stops counting past `most`.
+std::size_t nestingOf(std::string_view json, std::size_t most) noexcept {
+  std::size_t depth = 0;
+  std::size_t deepest = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < json.size() && deepest <= most; ++i) {
+    const char c = json[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+// Whether a field's value would take the record past the readers' nesting depth at its path,
+// inside as many objects as the path has parts; scratch.fault says which when one would. Only
+// an array or object, long enough to nest that deep, is scanned.
+bool nestsTooDeep(std::span<const FieldValue> fields, SpliceScratch& scratch) noexcept {
+  for (std::size_t f = 0; f < fields.size(); ++f) {
+    const FieldValue& field = fields[f];
+    const std::size_t parts = field.inner.size() + 1;
+    const std::size_t room = parts < data::kMaxNestingDepth ? data::kMaxNestingDepth - parts : 0;
+    const std::string_view value = field.valueJson;
+    if (field.remove || value.size() < 2 * (room + 1) || (value[0] != '[' && value[0] != '{')) {
+      continue;
+    }
+    if (nestingOf(value, room) > room) {
+      scratch.fault = SpliceFault{f, parts, {}, true};
+      return true;
+    }
+  }
+  return false;
+}
+
 // The most parts after the first of the fields' paths.
 std::size_t depthOf(std::span<const FieldValue> fields) noexcept {
   std::size_t depth = 0;
@@ -360,6 +406,7 @@ bool spliceRecord(std::string& out, std::string_view text, std::span<const Field
 bool appendSplicedRecord(std::string& out, std::string_view text,
                          std::span<const FieldValue> fields, SpliceScratch& scratch) {
   scratch.fault.reset();
+  if (nestsTooDeep(fields, scratch)) return false;
   const std::size_t depth = depthOf(fields);
   const bool fresh = fieldsAreNew(text, fields);
   return depth == 0 ? spliceRecord<false>(out, text, fields, scratch, 0, fresh)
@@ -369,6 +416,7 @@ bool appendSplicedRecord(std::string& out, std::string_view text,
 bool appendSplicedMembers(std::string& out, std::string_view text, const ObjectSpans& spans,
                           std::span<const FieldValue> fields, SpliceScratch& scratch) {
   scratch.fault.reset();
+  if (nestsTooDeep(fields, scratch)) return false;
   const std::size_t size = out.size();
   const std::size_t depth = depthOf(fields);
   if (depth == 0 ? Splicer<false>(out, fields, scratch, 0).splice(text, spans, 0)
@@ -380,6 +428,11 @@ bool appendSplicedMembers(std::string& out, std::string_view text, const ObjectS
 }
 
 std::string spliceFaultMessage(const SetPath& path, const SpliceFault& fault) {
+  if (fault.tooDeep) {
+    return "json: nesting too deep: the value set at " + std::string(path.prefix(fault.parts)) +
+           " would nest the record more than " + std::to_string(data::kMaxNestingDepth) +
+           " levels deep";
+  }
   std::string message(path.prefix(fault.parts));
   return message.append(" is ").append(fault.kind).append(", not an object: nothing is set in it");
 }

@@ -59,14 +59,18 @@ struct FieldValue {
 }
 
 // Why a splice failed on a path: the member at the first `parts` parts of the path of
-// fields[field] is a value of another kind than object.
+// fields[field] is a value of another kind than object; or, with `tooDeep`, the field's value
+// set at its path (of `parts` parts) would nest the record deeper than the readers read
+// (kMaxNestingDepth levels, the record the first), and nothing is set.
 struct SpliceFault {
   std::size_t field = 0;
   std::size_t parts = 0;
   std::string_view kind;  // "an array", "a string", "a number", "a boolean", "null"
+  bool tooDeep = false;
 };
 
-// The message for `fault` of a field set at `path`: "user is a string, not an object".
+// The message for `fault` of a field set at `path`: "user is a string, not an object", or for
+// a value nested too deep "json: nesting too deep: ...".
 [[nodiscard]] std::string spliceFaultMessage(const SetPath& path, const SpliceFault& fault);
 
 // One object of the record as the splice goes down the paths: its members and the fields that
@@ -89,10 +93,10 @@ struct SpliceScratch {
 // Appends `text`, a JSON object as the record reader accepted it, with each of `fields` set as
 // above (no field's path may be that of another, or lie inside it). False, with nothing
 // appended, when the scan cannot read `text` as one object (not for a text the record reader
-// accepted; scratch.fault is empty then), or when a path meets a value other than an object
-// (scratch.fault says where). When the line cannot hold any of the fields' first keys (it has
-// no backslash, and no field's quoted name) the fields go before the closing brace without a
-// scan of the members.
+// accepted; scratch.fault is empty then), when a path meets a value other than an object, or
+// when a value would nest too deep at its path (scratch.fault says which). When the line cannot
+// hold any of the fields' first keys (it has no backslash, and no field's quoted name) the fields
+// go before the closing brace without a scan of the members.
 [[nodiscard]] bool appendSplicedRecord(std::string& out, std::string_view text,
                                        std::span<const FieldValue> fields, SpliceScratch& scratch);
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -47,6 +48,26 @@ void secure(httplib::Response& res) {
   res.set_header("Cache-Control", "no-store");
 }
 
+// The body of a POST as its bytes, whatever its Content-Type says: read whole by the library, a
+// body labelled as a form (the label of `curl -d` and of many clients) would be parsed as one,
+// and refused past 8 KiB as "too large", where the API takes JSON up to kMaxBodyBytes however
+// it is labelled. Nothing when the body cannot be read: the library has set the status (413 for
+// a body past kMaxBodyBytes).
+std::optional<std::string> bodyOf(const httplib::Request& req, httplib::Response& res,
+                                  const httplib::ContentReader& reader) {
+  std::string body;
+  const auto append = [&body](const char* data, std::size_t size) {
+    body.append(data, size);
+    return true;
+  };
+  const bool read = req.is_multipart_form_data()
+                        ? reader([](const httplib::MultipartFormData&) { return true; }, append)
+                        : reader(append);
+  if (read) return body;
+  if (res.status < 400) res.status = 400;
+  return std::nullopt;
+}
+
 void route(httplib::Server& server, bool loopback, const Sandbox& sandbox) {
   server.set_pre_routing_handler([loopback](const httplib::Request& req, httplib::Response& res) {
     secure(res);
@@ -64,11 +85,17 @@ void route(httplib::Server& server, bool loopback, const Sandbox& sandbox) {
   server.Get("/api/commands", [](const httplib::Request& req, httplib::Response& res) {
     send(res, commandsRequest(req.get_param_value("extras") != "0"));
   });
-  server.Post("/api/compile", [](const httplib::Request& req, httplib::Response& res) {
-    send(res, compileRequest(req.body));
+  server.Post("/api/compile", [](const httplib::Request& req, httplib::Response& res,
+                                 const httplib::ContentReader& reader) {
+    if (const std::optional<std::string> body = bodyOf(req, res, reader)) {
+      send(res, compileRequest(*body));
+    }
   });
-  server.Post("/api/evaluate", [&sandbox](const httplib::Request& req, httplib::Response& res) {
-    send(res, evaluateRequest(req.body, sandbox));
+  server.Post("/api/evaluate", [&sandbox](const httplib::Request& req, httplib::Response& res,
+                                          const httplib::ContentReader& reader) {
+    if (const std::optional<std::string> body = bodyOf(req, res, reader)) {
+      send(res, evaluateRequest(*body, sandbox));
+    }
   });
   // What the library answers without a body (413 for a body too long, 404, 400) gets one.
   server.set_error_handler([](const httplib::Request&, httplib::Response& res) {

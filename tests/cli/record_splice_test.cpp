@@ -10,6 +10,7 @@
 #include "cli/lines/record_members.hpp"
 #include "cli/lines/record_splice.hpp"
 #include "pipette/data/internal/member_path.hpp"
+#include "pipette/data/limits.hpp"
 #include "pipette/data/text/json_key.hpp"
 #include "pipette/data/text/json_reader.hpp"
 #include "pipette/data/text/json_records.hpp"
@@ -331,6 +332,37 @@ TEST(RecordSplice, NestedMembersTakenOut) {
   for (const auto& c : cases) {
     EXPECT_EQ(splicedAt(c.text, c.fields), c.expected) << c.text << " " << c.fields.front();
   }
+}
+
+// A value set at a path of N parts sits inside N objects: the record written must stay within
+// the depth the readers read, or it could not be read back. Values one level short of the
+// limit are set; one level more is refused with nothing written, as are strings that only
+// look deep.
+TEST(RecordSplice, ValuesNestedPastTheReadersDepthAreRefused) {
+  const auto nested = [](std::size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+  };
+  data::RecordReader reader;
+  const struct {
+    std::string_view path;
+    std::size_t parts;
+  } paths[] = {{"a", 1}, {"a.b.c", 3}, {R"("x.y".z)", 2}};
+  for (const auto& p : paths) {
+    const std::size_t fits = data::kMaxNestingDepth - p.parts;
+    for (const std::string_view record : {R"({})", R"({"a":{"b":{}},"x.y":{}})"}) {
+      const std::string deepest = nested(fits);
+      const std::string set = splicedAt(record, {std::string(p.path) + "=" + deepest});
+      ASSERT_EQ(set.front(), '[') << p.path << " " << record << " " << set.substr(0, 80);
+      EXPECT_TRUE(reader.Read(std::string_view(set).substr(1, set.size() - 2)).ok()) << p.path;
+      EXPECT_EQ(splicedAt(record, {std::string(p.path) + "=" + nested(fits + 1)}),
+                "<json: nesting too deep: the value set at " + std::string(p.path) +
+                    " would nest the record more than 1000 levels deep>")
+          << p.path << " " << record;
+    }
+  }
+  // Brackets inside strings, escaped quotes among them, do not nest.
+  const std::string brackets = "\"\\\"" + nested(1200) + "\"";
+  EXPECT_EQ(splicedAt("{}", {"a=" + brackets}), "[{\"a\":" + brackets + "}]");
 }
 
 // Over random records with nested objects, duplicated keys and white space, and random paths,

@@ -304,15 +304,29 @@ TEST(CompiledPipe, EvaluatesExactlyAsTransform) {
   }
 }
 
-// Every built-in command word with arguments of every shape (numbers of each kind, words,
-// quoted strings with and without escapes, several escaped strings, more arguments than fit in
-// place) over a value of every kind: wherever the pipe compiles, the arguments the compiled pipe
+// Every built-in command word, synonyms too, with arguments of every shape (numbers of each kind
+// and at the edges of the integer range, words, quoted strings with and without escapes, bytes
+// that are no UTF-8, several escaped strings, more arguments than fit in place) over a value of
+// every kind and width: wherever the pipe compiles, the arguments the compiled pipe
 // read once give what Transform's reading at each call gives, result, message and lookups.
 TEST(CompiledPipe, ReadsEveryCommandsArgumentsAsTransformDoes) {
-  const AnyMap dataset = {
-      {"s", "a\"b c"},        {"e", ""}, {"i", 5}, {"f", 2.5}, {"b", true}, {"z", nullptr},
-      {"m", AnyMap{{"k", 1}}}};
-  const std::string_view values[] = {"s", "e", "i", "f", "b", "z", "m"};
+  const AnyMap dataset = {{"s", "a\"b c"},
+                          {"e", ""},
+                          {"i", 5},
+                          {"f", 2.5},
+                          {"b", true},
+                          {"z", nullptr},
+                          {"m", AnyMap{{"k", 1}}},
+                          {"l", List{1, "x", nullptr}},
+                          {"t", Strings{"a", "bc"}},
+                          {"u", Value::Uint64(18446744073709551615ULL)},
+                          {"n", Value::Int64(INT64_MIN)},
+                          {"g", Value::Float32(1.5f)},
+                          {"w", "\xff\xc3\xa9x\xe2\x82"},
+                          {"k", Value::Int8(-3)},
+                          {"mm", Map{{"a", 1}}}};
+  const std::string_view values[] = {"s", "e", "i", "f", "b", "z", "m", "l",
+                                     "t", "u", "n", "g", "w", "k", "mm"};
   const std::string_view argumentLists[] = {
       "",
       ":1",
@@ -328,28 +342,56 @@ TEST(CompiledPipe, ReadsEveryCommandsArgumentsAsTransformDoes) {
       ":\"\":\"\\\"yes\":\"no\\\"\"",
       ":\"a b\":\"\\\"x\\\"\"",
       ":\"a\\\"1\":\"b\\\"2\":\"c\\\"3\":\"d\\\"4\":\"e\\\"5\":\"f\\\"6\"",
+      ":9223372036854775807",
+      ":9223372036854775808",
+      ":18446744073709551616",
+      ":007",
+      ":1e3",
+      ":1.0",
+      ":\"5\"",
+      ":\"\\\\\"",
+      ":\"\xc3\xa9\"",
+      ":0:0",
+      ":1:9223372036854775807",
+      ":9223372036854775807:9223372036854775807",
+      ":\"\xff\"",
+      ":1.7976931348623157e308",
+      ":0.000001",
+      ":2:\"\"",
+      ":\"\":2",
+      ":true:false",
+      ":a:b:c:d",
+      ":\"a\"b",
+      ":-",
+      ":4294967296",
+      ":255",
+      ":256",
+      ":65536",
+      ":\"\\\\\\\"\"",
   };
   const Value data(dataset);
   std::size_t compared = 0;
   for (const BuiltinCommand& row : builtinCommands()) {
     if (row.role != CommandRole::Functions || row.words.empty()) continue;
-    for (const std::string_view value : values) {
-      for (const std::string_view arguments : argumentLists) {
-        const std::string pipe = "index:" + std::string(value) + " | " + std::string(row.words[0]) +
-                                 std::string(arguments);
-        const Compilation compiled = Compile(pipe);
-        if (!compiled.ok()) continue;
-        SCOPED_TRACE(pipe);
-        Transformer t = NewTransformer(dataset);
-        const Result expected = t.Transform(pipe);
-        const Evaluation got = compiled.pipe->Evaluate(data);
-        EXPECT_EQ(testing::describe(got.result), testing::describe(expected));
-        std::vector<std::string> lookups;
-        for (const Diagnostic& w : got.warnings) lookups.push_back(w.message);
-        std::vector<std::string> recorded;
-        for (const Error& e : t.errors()) recorded.push_back(e.message);
-        EXPECT_EQ(lookups, recorded);
-        ++compared;
+    for (const std::string_view word : row.words) {
+      for (const std::string_view value : values) {
+        for (const std::string_view arguments : argumentLists) {
+          const std::string pipe =
+              "index:" + std::string(value) + " | " + std::string(word) + std::string(arguments);
+          const Compilation compiled = Compile(pipe);
+          if (!compiled.ok()) continue;
+          SCOPED_TRACE(pipe);
+          Transformer t = NewTransformer(dataset);
+          const Result expected = t.Transform(pipe);
+          const Evaluation got = compiled.pipe->Evaluate(data);
+          EXPECT_EQ(testing::describe(got.result), testing::describe(expected));
+          std::vector<std::string> lookups;
+          for (const Diagnostic& w : got.warnings) lookups.push_back(w.message);
+          std::vector<std::string> recorded;
+          for (const Error& e : t.errors()) recorded.push_back(e.message);
+          EXPECT_EQ(lookups, recorded);
+          ++compared;
+        }
       }
     }
   }

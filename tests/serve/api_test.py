@@ -4,6 +4,7 @@
 """
 import concurrent.futures
 import hashlib
+import json
 import os
 import subprocess
 import sys
@@ -248,6 +249,23 @@ class ApiTest(unittest.TestCase):
                 status, text = self.server.request("GET", path)
                 self.assertEqual(status, 200)
                 self.assertIn(marker, text)
+
+    def test_a_body_is_json_whatever_its_content_type_says(self):
+        # `curl -d` and most clients label a body as a form; the API reads JSON up to its own
+        # bound all the same, and only past that bound says the body is too large.
+        dataset = json.dumps({"a": "x" * 20000})
+        for kind in ["application/x-www-form-urlencoded", "text/plain", "application/json"]:
+            with self.subTest(kind):
+                body = json.dumps({"pipe": "index:a | length", "dataset": dataset}).encode()
+                status, r = self.server.post("/api/evaluate", body, headers={"Content-Type": kind})
+                self.assertEqual((status, r.get("result")), (200, "20000"))
+                status, r = self.server.post("/api/compile", json.dumps(
+                    {"pipe": "md5", "x": "y" * 20000}).encode(), headers={"Content-Type": kind})
+                self.assertEqual((status, r.get("ok")), (200, True))
+                status, r = self.server.post("/api/evaluate", b" " * (1024 * 1024 + 1),
+                                             headers={"Content-Type": kind})
+                self.assertEqual((status, r), (413, {
+                    "error": "request body too large (more than 1048576 bytes)"}))
 
     def test_bounds_give_json_errors(self):
         big_pipe = "static:" + "a" * 5000

@@ -27,8 +27,7 @@ class Server:
     def request(self, method, path, body=None, headers=None, timeout=20):
         """The status and the decoded JSON (or the text) of a response."""
         data = body if isinstance(body, (bytes, type(None))) else json.dumps(body).encode()
-        # A body of another type (urllib's default is a form) is bounded by the library's form
-        # limit of 8 KiB rather than the server's.
+        # Sent as the page sends it (urllib's default label is a form).
         sent = {"Content-Type": "application/json"} if data is not None else {}
         sent.update(headers or {})
         req = urllib.request.Request(self.url + path, data=data, method=method, headers=sent)

@@ -324,9 +324,27 @@ Result evaluateGrouped(const GroupedCommands& grouped, const Value& dataset,
   CurrentValue current(dataset);
   Result failure;
   for (const CommandRange& range : grouped.commands) {
+    const TokenList tokens = grouped.tokensOf(range);
+    const BuiltinCommand* const builtin = findBuiltinCommand(tokens[0]->key);
+    if (builtin != nullptr && builtin->role == CommandRole::Functions && current.get().isString() &&
+        builtin->serve.string) {
+      // The usual command, a built-in function on a string, with its arguments read for this
+      // call: what applyCommand would do, without its look at the other kinds of step.
+      const StringCommand function = builtin->serve.string;
+      const TokenList args = arguments(tokens);
+      Result& result = args.empty() ? current.produce([&current, function] {
+        return function({}, current.get().asString());
+      })
+                                    : current.produce([&current, function, args] {
+                                        const ArgumentReader read(args);
+                                        return function(read.arguments(), current.get().asString());
+                                      });
+      if (!result.ok()) return std::move(result);
+      continue;
+    }
     Step step;
-    step.tokens = grouped.tokensOf(range);
-    step.builtin = findBuiltinCommand(step.tokens[0]->key);
+    step.tokens = tokens;
+    step.builtin = builtin;
     if (!applyCommand(step, current, warnings, failure, nullptr)) return failure;
   }
   return std::move(current).take();
