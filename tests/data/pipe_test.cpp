@@ -65,6 +65,10 @@ TEST(Compile, RefusesFaultyPipesWithTheirPlace) {
       {"static:5 | subtract:-3",
        {"error 20+2 #2: numbers carry no sign: '-3' reads as the word '-' and the number 3; to "
         "add 3, write 'add:3'"}},
+      {"static:5 | add:-9223372036854775808",
+       {"error 15+20 #2: numbers carry no sign: '-9223372036854775808' reads as the word '-' and "
+        "the number 9223372036854775808; 9223372036854775808 is past the largest integer, "
+        "9223372036854775807"}},
       {"static:5 | multiply:+2",
        {"error 20+2 #2: numbers carry no sign: '+2' reads as the word '+' and the number 2; "
         "write '2'"}},
@@ -181,6 +185,8 @@ TEST(Compile, GivesFixesThatMendThePipe) {
        "static:9223372036854775807"},
       // What has no one fix.
       {"static:a | multiply:-2", {std::nullopt}, ""},
+      // subtract:9223372036854775808 would read as one less than written.
+      {"static:5 | add:-9223372036854775808", {std::nullopt}, ""},
       {"static:a | frobnicate", {std::nullopt}, ""},
       {"static:\"abc", {std::nullopt}, ""},
       {"toupper:x", {std::nullopt}, ""},

@@ -263,7 +263,11 @@ class CommandChecker {
                             " reads as the word " + quoted(sign.value) + " and the number " +
                             std::string(number);
       const bool negative = sign.value == "-";
-      if ((entry.key == PipeCmdAdd || entry.key == PipeCmdSubtract) && negative) {
+      const bool pastRange = isOutOfRange(*tokens_[last]);
+      if ((entry.key == PipeCmdAdd || entry.key == PipeCmdSubtract) && negative && pastRange) {
+        // The other command would read the number as the largest integer, not as written.
+        message += "; " + std::string(number) + " is past the largest integer, 9223372036854775807";
+      } else if ((entry.key == PipeCmdAdd || entry.key == PipeCmdSubtract) && negative) {
         // The other command with the number, in the place of the command and its argument.
         const bool add = entry.key == PipeCmdAdd;
         const std::string written = (add ? "subtract:" : "add:") + std::string(number);
