@@ -289,13 +289,17 @@ void parsing::runQuote() {
     frame.resumeAfterInject = false;
   }
   const unsigned char escape = static_cast<unsigned char>(kind.EscapeSymbol);
+  // The end token's first byte, tested here before match is called: most bytes of a string are
+  // not it. 0 for a kind without an end token, which no byte inside the input is.
+  const unsigned char endFirst =
+      kind.EndToken.empty() ? 0 : static_cast<unsigned char>(kind.EndToken[0]);
   bool terminated = false;
   while (!atEnd()) {
     if (frame.escapePending) {
       frame.escapePending = false;
     } else if (escape != 0 && curr() == escape) {
       frame.escapePending = true;
-    } else if (match(kind.EndToken)) {
+    } else if (curr() == endFirst && match(kind.EndToken)) {
       terminated = true;
       break;
     } else if (!kind.Injects.empty()) {
