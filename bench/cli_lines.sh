@@ -11,7 +11,7 @@
 # pipette-lines-floor (lines_floor.cpp) decodes each record with simdjson's On-Demand parser,
 # lower-cases its name, with --md5 hashes it, and writes through a large buffer. The pipes are
 # `index:name | tolower` (against the floor) and `index:name | strtolower | md5` (against the floor
-# with --md5, and on 1 to 8 threads). jq is timed too when it is installed.
+# with --md5, and on 1 to 8 threads).
 #
 # The jobs beyond one pipe per record: --set h=<the md5 pipe> against the floor with --md5 --set
 # (which adds the member before the closing brace) and against the pipe alone, the difference
@@ -120,8 +120,4 @@ for n in "${counts[@]}"; do
   done
   both=$(best_of_five "$pipette" -l -j 1 --where 'index:n | isnull | not' --set "h=$md5" "$file")
   row "pipette -j 1 --where (all kept) --set" "$both" "$n" "$set1" "--set alone"
-  if command -v jq > /dev/null; then
-    row "jq -r '.name | ascii_downcase'" "$(best_of_five jq -r '.name | ascii_downcase' "$file")" \
-      "$n" "$f" "the floor"
-  fi
 done

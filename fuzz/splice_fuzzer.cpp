@@ -36,31 +36,31 @@ using pipette::data::Value;
 using pipette::fuzz::check;
 using pipette::fuzz::checkEqual;
 
-struct Spec {
+struct Operand {
   SetPath path;
   bool remove = false;
 };
 
 // The paths of the first line: each that reads and overlaps none before it.
-std::vector<Spec> specsOf(std::string_view line) {
-  std::vector<Spec> specs;
-  for (std::size_t start = 0; start <= line.size() && specs.size() < 8;) {
+std::vector<Operand> operandsOf(std::string_view line) {
+  std::vector<Operand> operands;
+  for (std::size_t start = 0; start <= line.size() && operands.size() < 8;) {
     std::size_t end = line.find('\t', start);
     if (end == std::string_view::npos) end = line.size();
     std::string_view text = line.substr(start, end - start);
     start = end + 1;
-    Spec spec;
-    spec.remove = text.starts_with('-');
-    if (spec.remove) text.remove_prefix(1);
+    Operand operand;
+    operand.remove = text.starts_with('-');
+    if (operand.remove) text.remove_prefix(1);
     std::string error;
-    if (!parseSetPath(text, spec.path, error)) continue;
+    if (!parseSetPath(text, operand.path, error)) continue;
     bool overlaps = false;
-    for (const Spec& other : specs) {
-      overlaps = overlaps || spec.path.within(other.path) || other.path.within(spec.path);
+    for (const Operand& other : operands) {
+      overlaps = overlaps || operand.path.within(other.path) || other.path.within(operand.path);
     }
-    if (!overlaps) specs.push_back(std::move(spec));
+    if (!overlaps) operands.push_back(std::move(operand));
   }
-  return specs;
+  return operands;
 }
 
 // The record is a map with keys of any kind (strings all), the objects inside it maps.
@@ -134,14 +134,15 @@ Value removeAt(const Value& root, const SetPath& path, std::size_t at) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::size_t newline = input.find('\n');
-  const std::vector<Spec> specs = specsOf(
+  const std::vector<Operand> operands = operandsOf(
       newline == std::string_view::npos ? std::string_view("a.b\t-c") : input.substr(0, newline));
   const std::string_view record =
       newline == std::string_view::npos ? input : input.substr(newline + 1);
 
   std::vector<FieldValue> fields;
-  for (const Spec& spec : specs) {
-    fields.push_back(pipette::cli::fieldAt(spec.path, spec.remove ? "" : "7", spec.remove));
+  for (const Operand& operand : operands) {
+    fields.push_back(
+        pipette::cli::fieldAt(operand.path, operand.remove ? "" : "7", operand.remove));
   }
   std::string out;
   SpliceScratch scratch;
@@ -160,19 +161,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The record as a value with the members set, then those taken out.
   std::optional<Value> expected = before;
   std::optional<std::size_t> blocked;
-  for (std::size_t f = 0; f < specs.size() && expected; ++f) {
-    if (specs[f].remove) continue;
-    expected = setAt(*expected, specs[f].path, 0, Value(std::int64_t{7}));
+  for (std::size_t f = 0; f < operands.size() && expected; ++f) {
+    if (operands[f].remove) continue;
+    expected = setAt(*expected, operands[f].path, 0, Value(std::int64_t{7}));
     if (!expected) blocked = f;
   }
-  for (std::size_t f = 0; f < specs.size() && expected; ++f) {
-    if (specs[f].remove) expected = removeAt(*expected, specs[f].path, 0);
+  for (std::size_t f = 0; f < operands.size() && expected; ++f) {
+    if (operands[f].remove) expected = removeAt(*expected, operands[f].path, 0);
   }
 
   if (blocked) {
     check(!spliced, "a path through a member that is no object fails");
     check(out.empty(), "a failed splice writes nothing");
-    check(scratch.fault.has_value() && !specs[scratch.fault->field].remove,
+    check(scratch.fault.has_value() && !operands[scratch.fault->field].remove,
           "the fault names a path that sets");
     return 0;
   }

@@ -5,19 +5,40 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "pipette/base/out_of_memory.hpp"
 
 namespace pipette::cli {
 namespace {
 
-// The line feeds in `text`, eight bytes at a time: a byte of a word is a line feed when it is 0
-// after an exclusive or with the line feed, which sets its high bit in `zero` below (exactly, with
-// no carry between bytes).
+// The line feeds in `text`. Sixteen bytes at a time where SSE2 is there: each byte lane of
+// `lanes` counts the line feeds it has seen (a match compares to -1, which is subtracted), for at
+// most 255 rounds before the lanes are added up, so that no lane wraps. Then eight bytes at a
+// time: a byte of a word is a line feed when it is 0 after an exclusive or with the line feed,
+// which sets its high bit in `zero` below (exactly, with no carry between bytes).
 std::uint64_t countLineFeeds(std::string_view text) noexcept {
-  constexpr std::uint64_t kFeeds = 0x0a0a0a0a0a0a0a0aULL;
-  constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
   std::uint64_t count = 0;
   std::size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i feeds = _mm_set1_epi8('\n');
+  while (text.size() - at >= 16) {
+    const std::size_t rounds = std::min<std::size_t>((text.size() - at) / 16, 255);
+    __m128i lanes = _mm_setzero_si128();
+    for (std::size_t round = 0; round < rounds; ++round, at += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(bytes, feeds));
+    }
+    // The lanes added up in two halves of eight, each sum at most 8 * 255.
+    const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+    count += static_cast<std::uint32_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+  }
+#endif
+  constexpr std::uint64_t kFeeds = 0x0a0a0a0a0a0a0a0aULL;
+  constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
   for (; at + 8 <= text.size(); at += 8) {
     std::uint64_t word = 0;
     std::memcpy(&word, text.data() + at, 8);
@@ -93,13 +114,6 @@ bool LineReader::nextLines(Lines& lines, std::size_t most) {
   lines.text = line.text;
   lines.count = 1;
   lines.dropped = line.dropped;
-  return true;
-}
-
-bool isBlankLine(std::string_view text) noexcept {
-  for (const char c : text) {
-    if (c != ' ' && c != '\t' && c != '\r') return false;
-  }
   return true;
 }
 

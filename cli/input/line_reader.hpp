@@ -55,7 +55,13 @@ struct Lines {
 };
 
 // Whether a line is blank: empty, or spaces, tabs and carriage returns only.
-[[nodiscard]] bool isBlankLine(std::string_view text) noexcept;
+// Inline: it runs for every line, and a record's line is seen not to be blank at its first byte.
+[[nodiscard]] inline bool isBlankLine(std::string_view text) noexcept {
+  for (const char c : text) {
+    if (c != ' ' && c != '\t' && c != '\r') return false;
+  }
+  return true;
+}
 
 // Calls `each(line, i)` for the lines of `lines` in order, i counting them from 0, each line as
 // next() would have handed it out; stops early when `each` returns false.

@@ -54,7 +54,8 @@ void RecordEvaluator::run(const RecordPlace& place, const Line& line, std::strin
     if (pipes_.empty()) prepare();
     switch (line.dropped) {
       case Dropped::kNo:
-        written = evaluate(line.text);
+        // PIPE alone, the usual program, without the dispatch of the others.
+        written = pipeAlone_ ? evaluateJSON(line.text) : evaluate(line.text);
         break;
       case Dropped::kTooLong:
         report(nullptr,
@@ -115,7 +116,6 @@ void RecordEvaluator::releaseRoom() noexcept {
 }
 
 RecordEvaluator::Written RecordEvaluator::evaluate(std::string_view text) {
-  if (pipeAlone_) return evaluateJSON(text);
   if (!decode(text)) return failRecord(Stage::kRead, text);
   std::size_t index = 0;
   for (; index < program_.where.size(); ++index) {

@@ -32,12 +32,12 @@ void runSequentially(LinesInputs& inputs, const LinesProgram& program, Writer& o
   RecordEvaluator evaluator(program);
   std::uint32_t sinceUpdate = 0;
   std::vector<RecordMessage> messages;
-  const auto record = [&](const Line& line, std::size_t input, std::uint64_t number) {
+  const auto record = [&](const Line& line, std::string_view input, std::uint64_t number) {
     // The record's line goes straight into the output buffer; a record with messages has them
     // written after the output before it, and its line stays where it is (it may be most of
     // the memory there is).
     const std::size_t before = out.buffer().size();
-    evaluator.run({inputs.locationName(input), number}, line, out.buffer(), messages, counts);
+    evaluator.run({input, number}, line, out.buffer(), messages, counts);
     if (evaluator.lost()) throw std::bad_alloc();  // the tool ends with "out of memory"
     if (!messages.empty()) {
       out.flushFirst(before);
@@ -79,14 +79,16 @@ void runSequentially(LinesInputs& inputs, const LinesProgram& program, Writer& o
       case LinesInputs::Next::kFault:
         fault(faultText);
         break;
-      case LinesInputs::Next::kRecord:
+      case LinesInputs::Next::kRecord: {
+        const std::string_view name = inputs.locationName(input);  // the same for every line
         forEachLine(lines, [&](const Line& line, std::uint64_t i) {
           if (out.failed()) return false;
           if (line.dropped == Dropped::kNo && isBlankLine(line.text)) return true;  // no record
-          record(line, input, first + i);
+          record(line, name, first + i);
           return true;
         });
         break;
+      }
     }
   }
   inputs.setBeforeWait({});

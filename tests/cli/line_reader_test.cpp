@@ -123,6 +123,29 @@ TEST(LineReader, EndsWithTheInput) {
   }
 }
 
+TEST(LineReader, CountsTheLinesOfAGroupExactly) {
+  // A group's count is taken sixteen and eight bytes at a time: lines of every length around
+  // those widths, at every alignment, and runs of line feeds far longer than a byte can count.
+  std::string input;
+  std::vector<std::string> expected;
+  for (int round = 0; round < 40; ++round) {
+    for (std::size_t length = 0; length <= 33; ++length) {
+      expected.emplace_back(length, static_cast<char>('a' + (length + round) % 26));
+      input += expected.back() + "\n";
+    }
+    const std::size_t run = round % 3 == 0 ? 5000 + round : round;
+    input.append(run, '\n');
+    expected.insert(expected.end(), run, "");
+  }
+  input += "last";
+  expected.emplace_back("last");
+  // A group is as long as the limit lets it be.
+  EXPECT_EQ(readAll(input, 1 << 20), expected);
+  for (const std::size_t most : {7, 16, 100, 4096, 1 << 20}) {
+    EXPECT_EQ(readAll(input, 1 << 20, most), expected) << most;
+  }
+}
+
 // `length` bytes of 'x' with no line feed, then `tail`, in reads of at most a block; counts what
 // it has handed out.
 class LongLineSource final : public ByteSource {

@@ -160,9 +160,9 @@ void addTo(Frame& frame, Value value) {
   }
 }
 
-// The value of `element`: nested objects as Maps, arrays as Lists, built with a stack of frames.
-Value valueOf(const dom::element& element) {
-  if (!isContainer(element)) return scalarOf(element);
+// The value of an array or object: nested objects as Maps, arrays as Lists, built with a stack of
+// frames. Apart from valueOf, so that a scalar (most members) is not made in its frame.
+[[gnu::noinline]] Value containerValueOf(const dom::element& element) {
   std::vector<Frame> stack;
   stack.push_back(frameOf(element));
   for (;;) {
@@ -192,6 +192,11 @@ Value valueOf(const dom::element& element) {
     if (stack.empty()) return done;
     addTo(stack.back(), std::move(done));
   }
+}
+
+// The value of `element`, as the dataset reader makes it.
+inline Value valueOf(const dom::element& element) {
+  return isContainer(element) ? containerValueOf(element) : scalarOf(element);
 }
 
 // Counts what `element` holds as valueOf counts it, without building it.
