@@ -261,6 +261,22 @@ TEST(Compile, AcceptsPipesThatMeanWhatTheySay) {
 
 // The outcome of Transform and of the compiled pipe must be the same for every pipe that
 // compiles: result, message and recorded lookups.
+// `pipe`, compiled, evaluates over `data` (the value of `dataset`) as Transform does: the same
+// result or error, and its warnings the lookups that Transform records.
+void expectAsTransform(const Pipe& compiled, std::string_view pipe, const AnyMap& dataset,
+                       const Value& data) {
+  Transformer t = NewTransformer(dataset);
+  const Result expected = t.Transform(pipe);
+  const Evaluation got = compiled.Evaluate(data);
+  EXPECT_EQ(testing::describe(got.result), testing::describe(expected));
+  std::vector<std::string> lookups;
+  for (const Diagnostic& w : got.warnings) lookups.push_back(w.message);
+  std::vector<std::string> recorded;
+  for (const Error& e : t.errors()) recorded.push_back(e.message);
+  EXPECT_EQ(lookups, recorded);
+  EXPECT_EQ(got.error().has_value(), !got.ok());
+}
+
 TEST(CompiledPipe, EvaluatesExactlyAsTransform) {
   const AnyMap dataset = {{"name", "AtEst"},
                           {"n", Value::Uint8(200)},
@@ -297,16 +313,7 @@ TEST(CompiledPipe, EvaluatesExactlyAsTransform) {
     SCOPED_TRACE(pipe);
     const Compilation compiled = Compile(pipe);
     ASSERT_TRUE(compiled.ok());
-    Transformer t = NewTransformer(dataset);
-    const Result expected = t.Transform(pipe);
-    const Evaluation got = compiled.pipe->Evaluate(data);
-    EXPECT_EQ(testing::describe(got.result), testing::describe(expected));
-    std::vector<std::string> lookups;
-    for (const Diagnostic& w : got.warnings) lookups.push_back(w.message);
-    std::vector<std::string> recorded;
-    for (const Error& e : t.errors()) recorded.push_back(e.message);
-    EXPECT_EQ(lookups, recorded);
-    EXPECT_EQ(got.error().has_value(), !got.ok());
+    expectAsTransform(*compiled.pipe, pipe, dataset, data);
   }
 }
 
@@ -387,15 +394,7 @@ TEST(CompiledPipe, ReadsEveryCommandsArgumentsAsTransformDoes) {
           const Compilation compiled = Compile(pipe);
           if (!compiled.ok()) continue;
           SCOPED_TRACE(pipe);
-          Transformer t = NewTransformer(dataset);
-          const Result expected = t.Transform(pipe);
-          const Evaluation got = compiled.pipe->Evaluate(data);
-          EXPECT_EQ(testing::describe(got.result), testing::describe(expected));
-          std::vector<std::string> lookups;
-          for (const Diagnostic& w : got.warnings) lookups.push_back(w.message);
-          std::vector<std::string> recorded;
-          for (const Error& e : t.errors()) recorded.push_back(e.message);
-          EXPECT_EQ(lookups, recorded);
+          expectAsTransform(*compiled.pipe, pipe, dataset, data);
           ++compared;
         }
       }
