@@ -72,8 +72,10 @@ void forEachLine(const Lines& lines, Each&& each) {
   Line line;
   line.dropped = lines.dropped;
   for (std::uint64_t i = 0; i < lines.count; ++i) {
-    // Each line up to its line feed; the last may have none.
-    const void* const feed = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+    // Each line up to its line feed; the last may have none. No search of no bytes: the text of
+    // a line that memory could not hold is empty, and may have no bytes at all behind it.
+    const void* const feed =
+        at == end ? nullptr : std::memchr(at, '\n', static_cast<std::size_t>(end - at));
     const char* const lineEnd = feed != nullptr ? static_cast<const char*>(feed) : end;
     line.text = std::string_view(at, static_cast<std::size_t>(lineEnd - at));
     at = feed != nullptr ? lineEnd + 1 : end;
