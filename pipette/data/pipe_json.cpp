@@ -9,6 +9,7 @@
 
 #include "pipette/base/thread_exit.hpp"
 #include "pipette/data/dataset_view.hpp"
+#include "pipette/data/internal/kept_evaluation.hpp"
 #include "pipette/data/record_reader.hpp"
 
 namespace pipette::data {
@@ -85,6 +86,26 @@ Evaluation Pipe::EvaluateJSON(std::string_view record, RecordReader& reader,
   Result dataset = reader.Read(record, padded);
   if (!dataset.ok()) return unread(std::move(dataset));
   return Evaluate(dataset.value());
+}
+
+void evaluateJSONKept(const Pipe& pipe, std::string_view record, RecordReader& reader, bool padded,
+                      Evaluation& out, StringRooms& rooms) noexcept {
+  if (const std::optional<std::string_view> key = pipe.leadingIndexKey()) {
+    bool found = false;
+    Result member = reader.Member(record, *key, found, padded);
+    if (!member.ok()) {
+      out = unread(std::move(member));
+      return;
+    }
+    evaluateMemberKept(pipe, found ? &member.value() : nullptr, out, rooms);
+    return;
+  }
+  Result dataset = reader.Read(record, padded);
+  if (!dataset.ok()) {
+    out = unread(std::move(dataset));
+    return;
+  }
+  evaluateKept(pipe, dataset.value(), out, rooms);
 }
 
 Evaluation Pipe::EvaluateJSON(std::string_view record, bool padded) const noexcept {

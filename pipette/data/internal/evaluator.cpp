@@ -435,8 +435,17 @@ void evaluateSteps(std::span<const Step> steps, const Value& dataset, Result& ou
   runSteps(steps, 0, current, out, report);
 }
 
-void evaluateAfterIndex(std::span<const Step> steps, const Value* member, Result& out,
-                        StepsReport& report) {
+void evaluateSteps(std::span<const Step> steps, const Value& dataset, Result& out,
+                   StepsReport& report, StringRooms& rooms) {
+  CurrentValue current(dataset, &rooms);
+  runSteps(steps, 0, current, out, report);
+}
+
+namespace {
+
+[[gnu::always_inline]] inline void runAfterIndex(std::span<const Step> steps, const Value* member,
+                                                 Result& out, StepsReport& report,
+                                                 StringRooms& rooms) {
   static const Value* const nil = new Value();
   std::size_t lookupWarnings = SIZE_MAX;
   if (member == nullptr) {
@@ -444,9 +453,21 @@ void evaluateAfterIndex(std::span<const Step> steps, const Value* member, Result
     report.warnings.push_back(indexNotFound(steps[0].constant->asString()));
     report.warningSteps.push_back(0);
   }
-  StringRooms rooms;
   CurrentValue current(member != nullptr ? *member : *nil, &rooms);
   runSteps(steps, 1, current, out, report, lookupWarnings);
+}
+
+}  // namespace
+
+void evaluateAfterIndex(std::span<const Step> steps, const Value* member, Result& out,
+                        StepsReport& report) {
+  StringRooms rooms;
+  runAfterIndex(steps, member, out, report, rooms);
+}
+
+void evaluateAfterIndex(std::span<const Step> steps, const Value* member, Result& out,
+                        StepsReport& report, StringRooms& rooms) {
+  runAfterIndex(steps, member, out, report, rooms);
 }
 
 }  // namespace pipette::data

@@ -194,9 +194,14 @@ class CurrentValue {
     if (owned_ != nullptr) return std::move(*owned_).value();
     return *in_;
   }
-  // The same, into `out`: the last command's result itself when the value is its.
-  void takeInto(Result& out) && {
+  // The same, into `out`: the last command's result itself when the value is its. A string that
+  // `out` held (a kept evaluation's last result) gives its buffer to the room the value leaves.
+  [[gnu::always_inline]] void takeInto(Result& out) && {
     if (room_ != nullptr) {
+      if (out.ok() && out.value().isString()) [[unlikely]] {
+        recycleInto(out);
+        return;
+      }
       // Made in place: the string moves once, not through a Result of its own.
       std::destroy_at(&out);
       std::construct_at(&out, std::move(*room_));
@@ -208,6 +213,14 @@ class CurrentValue {
   }
 
  private:
+  // takeInto's exchange: the room's string to `out`, the string of `out` to the room.
+  [[gnu::noinline]] void recycleInto(Result& out) noexcept {
+    std::string spent = std::move(out).value().takeString();
+    std::destroy_at(&out);
+    std::construct_at(&out, std::move(*room_));
+    *room_ = std::move(spent);
+  }
+
   struct Slot {
     union {
       Result result;
@@ -250,12 +263,18 @@ struct StepsReport {
 // owns (no copy or move of it on the way).
 void evaluateSteps(std::span<const Step> steps, const Value& dataset, Result& out,
                    StepsReport& report);
+// The same with rooms the caller keeps from one evaluation to the next; a string that `out`
+// holds when the evaluation ends in a room gives the room its buffer.
+void evaluateSteps(std::span<const Step> steps, const Value& dataset, Result& out,
+                   StepsReport& report, StringRooms& rooms);
 
 // The same, for a pipe whose first step is an index command whose lookup the caller made: the
 // steps after it run over `member`, the value it found, or over nil after the warning
 // "index not found: KEY" when `member` is null. REQUIRES: steps[0] is an index with its key.
 void evaluateAfterIndex(std::span<const Step> steps, const Value* member, Result& out,
                         StepsReport& report);
+void evaluateAfterIndex(std::span<const Step> steps, const Value* member, Result& out,
+                        StepsReport& report, StringRooms& rooms);
 
 // Whether carrying out `step` on a map reads the map's entries rather than only its kind: a map
 // function (tojson) or a caller's command that serves maps does. static, isnull, a command that
