@@ -134,13 +134,22 @@ std::size_t Pipe::EvaluateJSONBatch(std::span<const std::string_view> records,
                                     std::span<Evaluation> out,
                                     RecordReader* reader) const noexcept {
   const std::size_t count = std::min(records.size(), out.size());
+  // One pair of rooms for the batch, and each evaluation into its place: a string result there
+  // from an earlier batch gives its buffer to the next record's string steps.
+  StringRooms rooms;
   if (reader != nullptr) {
-    for (std::size_t i = 0; i < count; ++i) out[i] = EvaluateJSON(records[i], *reader);
+    for (std::size_t i = 0; i < count; ++i) {
+      evaluateJSONKept(*this, records[i], *reader, false, out[i], rooms);
+    }
     return count;
   }
   const CallReader own;
   for (std::size_t i = 0; i < count; ++i) {
-    out[i] = own.get() != nullptr ? EvaluateJSON(records[i], *own.get()) : unread(outOfMemory());
+    if (own.get() != nullptr) {
+      evaluateJSONKept(*this, records[i], *own.get(), false, out[i], rooms);
+    } else {
+      out[i] = unread(outOfMemory());
+    }
   }
   return count;
 }
