@@ -234,13 +234,13 @@ class CurrentValue {
     }
   };
 
-  const Value* in_;              // the current value, unless it is in a room
-  Result* owned_ = nullptr;      // the slot whose value in_ is, or null
-  std::string* room_ = nullptr;  // the room the current value is in, or null
-  StringRooms* rooms_;
+  const Value* in_;          // the current value, unless it is in a room
+  Result* owned_ = nullptr;  // the slot whose value in_ is, or null
   Slot slots_[2];
   unsigned spare_ = 0;
   unsigned spareRoom_ = 0;
+  std::string* room_ = nullptr;  // the room the current value is in, or null
+  StringRooms* rooms_;
 };
 
 // Evaluates the commands of a grouped scan over `dataset`, as Transform does: each command's row
