@@ -7,6 +7,7 @@
 // tolower and reverse write every invalid byte as U+FFFD. So toupper, tolower, reverse and
 // ucwords may make a string up to three times as long (ucfirst two bytes longer), and each fails
 // with "result too large" when the result would pass kMaxResultSize (limits.hpp).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -74,7 +75,9 @@ std::string_view characterBytes(std::string_view value, std::size_t pos, const U
 // becomes the three bytes of U+FFFD), so each character is copied straight to its place.
 void reverseCharacters(std::string_view value, std::string& out) {
   if (base::isAscii(value)) {
-    out.assign(value.rbegin(), value.rend());
+    // Sized first: assigning from reverse iterators would copy through a string of its own.
+    out.resize(value.size());
+    std::reverse_copy(value.begin(), value.end(), out.begin());
     return;
   }
   std::size_t size = 0;
