@@ -206,7 +206,8 @@ class CurrentValue {
       std::destroy_at(&out);
       std::construct_at(&out, std::move(*room_));
     } else if (owned_ != nullptr) {
-      out = std::move(*owned_);
+      std::destroy_at(&out);
+      std::construct_at(&out, std::move(*owned_));
     } else {
       out = Result(*in_);
     }
