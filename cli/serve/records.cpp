@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,9 @@
 
 namespace pipette::cli::serve {
 namespace {
+
+// The UTF-8 byte order mark, which some editors write at the start of a text.
+constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
 
 // One PATH=PIPE line of "set": the member it names, read as --set reads its PATH, and its pipe
 // compiled.
@@ -179,10 +183,14 @@ Response evaluateLines(const EvaluateInput& in) {
   json records = json::array();
   std::size_t lineNumber = 0;
   bool allOk = true;
-  for (std::size_t start = 0; start < in.lines.size();) {
-    std::size_t end = in.lines.find('\n', start);
-    if (end == std::string::npos) end = in.lines.size();
-    const std::string_view line = std::string_view(in.lines).substr(start, end - start);
+  // A byte order mark that starts the records is skipped, as the tool skips one at the start of
+  // its input; anywhere else it is a byte of its line.
+  std::string_view lines = in.lines;
+  if (lines.starts_with(kByteOrderMark)) lines.remove_prefix(kByteOrderMark.size());
+  for (std::size_t start = 0; start < lines.size();) {
+    std::size_t end = lines.find('\n', start);
+    if (end == std::string::npos) end = lines.size();
+    const std::string_view line = lines.substr(start, end - start);
     start = end + 1;
     ++lineNumber;
     if (isBlank(line)) continue;
