@@ -16,9 +16,6 @@
 namespace pipette::cli::serve {
 namespace {
 
-// The UTF-8 byte order mark, which some editors write at the start of a text.
-constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
-
 // One PATH=PIPE line of "set": the member it names, read as --set reads its PATH, and its pipe
 // compiled.
 struct SetLine {
@@ -183,10 +180,8 @@ Response evaluateLines(const EvaluateInput& in) {
   json records = json::array();
   std::size_t lineNumber = 0;
   bool allOk = true;
-  // A byte order mark that starts the records is skipped, as the tool skips one at the start of
-  // its input; anywhere else it is a byte of its line.
-  std::string_view lines = in.lines;
-  if (lines.starts_with(kByteOrderMark)) lines.remove_prefix(kByteOrderMark.size());
+  // A byte order mark that starts the records is skipped; anywhere else it is a byte of its line.
+  const std::string_view lines = std::string_view(in.lines).substr(byteOrderMarkAt(in.lines));
   for (std::size_t start = 0; start < lines.size();) {
     std::size_t end = lines.find('\n', start);
     if (end == std::string::npos) end = lines.size();

@@ -118,6 +118,27 @@ class ApiTest(unittest.TestCase):
         status, r = self.post("/api/evaluate", {"pipe": "", "dataset": "[1]"})
         self.assertIn("not an object", r["datasetError"]["message"])
 
+    def test_a_byte_order_mark_starting_the_dataset_is_skipped_as_the_tool_skips_it(self):
+        # The tool's message counts bytes after the mark; the place is in the text as given.
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "dataset.json")
+            for dataset, result in [('\ufeff{"a": "x"}', "x"), ('\ufeff{"a": x}', None)]:
+                with self.subTest(dataset=dataset):
+                    with open(path, "w", encoding="utf-8") as out:
+                        out.write(dataset)
+                    status, r = self.post("/api/evaluate", {"pipe": "index:a", "dataset": dataset})
+                    self.assertEqual(status, 200, r)
+                    tool = subprocess.run([BINARY, "-d", path, "index:a"], capture_output=True,
+                                          text=True)
+                    self.assertEqual(r.get("result"), result)
+                    if result is not None:
+                        self.assertEqual(tool.stdout, result + "\n")
+                    else:
+                        self.assertEqual(tool.stderr, "pipette: %s: %s\n"
+                                         % (path, r["datasetError"]["message"]))
+                        self.assertEqual((r["datasetError"]["charOffset"],
+                                          r["datasetError"]["column"]), (7, 8))
+
     def test_json_lines_give_one_result_per_record(self):
         lines = '{"name":"AtEst","n":3}\n\n{"x":1}\nnot json\n{"name":"Bob","n":9}\n'
         status, r = self.post("/api/evaluate", {"pipe": "index:name | strtolower", "lines": lines})
