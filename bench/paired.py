@@ -6,8 +6,9 @@
 
 Each round runs both programs (in alternating order) with --benchmark_repetitions=5 under
 `taskset -c CORE` and takes each benchmark's median. For every benchmark it prints the best and
-the median of the rounds for each program, and the median over rounds of NEW/OLD: on a shared
-machine the ratio within a round varies much less than the times themselves.
+the median of the rounds for each program, and the median over rounds of NEW/OLD with the range
+of the middle half of the rounds' ratios (from 4 rounds): on a shared machine the ratio within a
+round varies much less than the times themselves.
 Defaults: 16 rounds, the filter 'BM_InitTokenizer$|BM_TransformDriverPipe', core 1.
 
 FILTER is a Python regular expression searched in the benchmarks' names (as
@@ -73,6 +74,14 @@ def medians(program, rows, core):
     return {name: times[name] for name, _ in rows}
 
 
+def middle_half(ratios):
+    """The range of the middle half of a benchmark's ratios, as text; empty for few rounds."""
+    if len(ratios) < 4:
+        return ""
+    low, _, high = statistics.quantiles(ratios, n=4)
+    return f"; middle half {low:.3f} to {high:.3f}"
+
+
 def common(old, new, bench_filter):
     """The rows of each program whose names both have and `bench_filter` finds, in new's order."""
     pattern = re.compile(bench_filter)
@@ -117,7 +126,8 @@ def main():
         a, b = times[old][name], times[new][name]
         print(f"{name}: old best {min(a):.1f} median {statistics.median(a):.1f}; "
               f"new best {min(b):.1f} median {statistics.median(b):.1f} ({units[name]}); "
-              f"new/old {statistics.median(ratios[name]):.3f} (median of {rounds} rounds)")
+              f"new/old {statistics.median(ratios[name]):.3f} (median of {rounds} rounds"
+              f"{middle_half(ratios[name])})")
 
 
 if __name__ == "__main__":
