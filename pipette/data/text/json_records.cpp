@@ -344,7 +344,7 @@ Result RecordReader::Read(std::string_view text, bool padded) noexcept {
     if (ready() && parser_->fastObject(text, padded, memoryLimit_, object) != nullptr) {
       AnyMap record;
       for (const dom::key_value_pair member : object) {
-        record.insert_or_assign(Value(std::string(member.key)), valueOf(member.value));
+        record.insert_or_assign(Value(member.key), valueOf(member.value));
       }
       return Value(std::move(record));
     }
