@@ -28,11 +28,16 @@ void RecordEvaluator::prepare() {
   if (program_.pipe) pipes.push_back(&*program_.pipe);
   for (const LinesPipe& column : program_.columns) pipes.push_back(&column);
   bool readMembers = !pipes.empty() && pipes.size() <= kMemberReads;
+  std::vector<std::string_view> memberKeys;
   for (const LinesPipe* pipe : pipes) {
-    readMembers = readMembers && pipe->compiled != nullptr && pipe->compiled->leadingIndexKey();
+    const std::optional<std::string_view> key =
+        pipe->compiled != nullptr ? pipe->compiled->leadingIndexKey() : std::nullopt;
+    readMembers = readMembers && key;
+    if (readMembers) memberKeys.push_back(*key);
   }
   jsonTexts_.resize(program_.set.size());
   readMembers_ = readMembers;
+  memberKeys_ = std::move(memberKeys);
   pipeAlone_ = program_.where.empty() && program_.set.empty() && program_.pipe &&
                program_.pipe->compiled != nullptr;
   if (pipeAlone_) pipeKey_ = program_.pipe->compiled->leadingIndexKey();
@@ -187,8 +192,7 @@ inline RecordEvaluator::Written RecordEvaluator::writeEvaluation(const data::Eva
 
 bool RecordEvaluator::decode(std::string_view text) {
   if (readMembers_) {
-    const std::string_view key = *pipes_.front()->compiled->leadingIndexKey();
-    data::Result member = reader_.Member(text, key, memberFound_, true);
+    data::Result member = reader_.Member(text, memberKeys_.front(), memberFound_, true);
     if (!member.ok()) {
       report(nullptr, member.message());
       return false;
@@ -217,8 +221,7 @@ std::optional<data::Value> RecordEvaluator::evaluatePipe(std::size_t index, std:
   } else {
     // The text was checked by the first read: this one fails only when memory runs out.
     bool found = false;
-    const data::Result member =
-        reader_.Member(text, *pipe.compiled->leadingIndexKey(), found, true);
+    const data::Result member = reader_.Member(text, memberKeys_[index], found, true);
     if (!member.ok()) {
       failed_ = true;
       report(&pipe, member.message());

@@ -119,6 +119,7 @@ class RecordEvaluator {
   const LinesProgram& program_;
   std::vector<const LinesPipe*> pipes_;  // in the order they run: --where, --set, PIPE
   bool readMembers_ = false;
+  std::vector<std::string_view> memberKeys_;  // when members are read: each pipe's key, in order
   bool pipeAlone_ = false;  // PIPE compiled, without --where or --set: see evaluateJSON
   std::optional<std::string_view> pipeKey_;  // PIPE alone's leading index key
   bool stringsAsText_ = false;  // a string result is written as its bytes and a line feed
