@@ -191,8 +191,10 @@ class Pipeline {
     if (stopped()) return;  // nobody reads the output any more
     const std::string_view input = inputs_.locationName(chunk.input);
     std::size_t held = 0;  // bytes of output and messages the chunk holds
-    for (std::size_t p = 0; p < chunk.pieces.size(); ++p) {
-      const Chunk::Piece& piece = chunk.pieces[p];
+    // Copied: read for every record, they stay in registers or on this thread's stack.
+    const std::size_t pieces = chunk.pieces.size();
+    for (std::size_t p = 0; p < pieces; ++p) {
+      const Chunk::Piece piece = chunk.pieces[p];
       const Lines lines{std::string_view(chunk.bytes).substr(piece.offset, piece.size), piece.count,
                         piece.dropped};
       bool goOn = true;
@@ -212,7 +214,7 @@ class Pipeline {
         held += chunk.output.size() - outputBefore + messageBytes(chunk.messages, messagesBefore);
         // Records whose output is much larger than their lines: what they made so far goes out
         // before the chunk takes more memory.
-        const bool more = i + 1 < piece.count || p + 1 < chunk.pieces.size();
+        const bool more = i + 1 < piece.count || p + 1 < pieces;
         if (held >= kChunkOutputBytes && more) {
           handOver(chunk);
           held = 0;
