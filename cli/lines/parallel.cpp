@@ -355,6 +355,7 @@ bool runInParallel(LinesInputs& inputs, const LinesProgram& program, unsigned jo
     const std::size_t room = kChunkBytes - std::min(kChunkBytes, chunk->bytes.size());
     switch (inputs.nextLines(lines, room, input, first, fault)) {
       case LinesInputs::Next::kEnd:
+      case LinesInputs::Next::kFile:  // not asked for: files come as their lines
         more = false;
         break;
       case LinesInputs::Next::kFault:

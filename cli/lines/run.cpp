@@ -74,6 +74,7 @@ void runSequentially(LinesInputs& inputs, const LinesProgram& program, Writer& o
   while (more && !out.failed()) {
     switch (inputs.nextLines(lines, LineReader::kBlockSize, input, first, faultText)) {
       case LinesInputs::Next::kEnd:
+      case LinesInputs::Next::kFile:  // files come as their lines: this thread reads them all
         more = false;
         break;
       case LinesInputs::Next::kFault:
