@@ -331,7 +331,8 @@ class Pipeline {
 }  // namespace
 
 bool runInParallel(LinesInputs& inputs, const LinesProgram& program, unsigned jobs, Writer& out,
-                   Writer& err, LinesCounts& counts, Progress& progress) {
+                   Writer& err, LinesCounts& counts, Progress& progress,
+                   [[maybe_unused]] std::size_t rangeBytes) {
   Pipeline pipeline(program, inputs, jobs, out, err, progress);
   if (!pipeline.start(jobs)) return false;
   std::unique_ptr<Chunk> chunk = pipeline.emptyChunk();

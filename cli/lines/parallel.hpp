@@ -36,7 +36,9 @@ inline constexpr std::size_t kChunkOutputBytes = std::size_t{1} << 20;
 // by its reader, for one). Returns false, having read nothing, when no thread could be started:
 // the caller then runs the records on its own thread. Throws std::bad_alloc when memory runs out
 // for the input or the output, after every thread has ended.
+// `rangeBytes`: the size of the ranges a regular file is read in (at most the line limit).
 [[nodiscard]] bool runInParallel(LinesInputs& inputs, const LinesProgram& program, unsigned jobs,
-                                 Writer& out, Writer& err, LinesCounts& counts, Progress& progress);
+                                 Writer& out, Writer& err, LinesCounts& counts, Progress& progress,
+                                 std::size_t rangeBytes = kChunkBytes);
 
 }  // namespace pipette::cli

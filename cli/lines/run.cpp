@@ -120,7 +120,9 @@ int runLines(const LinesProgram& program, const LinesInputOptions& options, Writ
     out.append(row + "\n");
   }
   try {
-    if (jobs <= 1 || !runInParallel(inputs, program, jobs, out, err, counts, progress)) {
+    const std::size_t rangeBytes = options.rangeBytes != 0 ? options.rangeBytes : kChunkBytes;
+    if (jobs <= 1 ||
+        !runInParallel(inputs, program, jobs, out, err, counts, progress, rangeBytes)) {
       runSequentially(inputs, program, out, err, counts, progress);
     }
   } catch (...) {
