@@ -169,7 +169,8 @@ class Pipeline {
   }
 
   // Hands out the ranges of `file`, input `input`, for the workers to read, up to the one in
-  // which it ends (or until the output stops); says where it ended.
+  // which it ends (or until the output stops); says where it ended once every range handed out
+  // has been read, so that the file can be closed.
   FileEnd handOutRanges(const RangeFile& file, std::size_t input, LinesInputs& inputs,
                         Progress& progress) {
     std::uint64_t at = file.begin;
@@ -181,9 +182,12 @@ class Pipeline {
           // unless it grew since.
           numbered_.wait(lock, [&] { return endedInputs_ > input || rangesNumbered_ == ranges_; });
         }
-        if (endedInputs_ > input) return fileEnd_;
+        if (endedInputs_ > input || stopped()) {
+          // The ranges past the end (handed out before it was known) are read too.
+          numbered_.wait(lock, [&] { return rangesNumbered_ == ranges_; });
+          return endedInputs_ > input ? fileEnd_ : FileEnd{at, 0};
+        }
       }
-      if (stopped()) return {at, 0};
       const std::size_t size = rangeSize(at, file.size);
       std::unique_ptr<Chunk> chunk = emptyChunk();
       chunk->input = input;
