@@ -72,19 +72,25 @@ Evaluation nullView() noexcept {
   }
 }
 
+// EvaluateJSON of `pipe`, whose leading index key is `key`: worked out once for a batch.
+Evaluation evaluateRecord(const Pipe& pipe, std::optional<std::string_view> key,
+                          std::string_view record, RecordReader& reader, bool padded) noexcept {
+  if (key) {
+    bool found = false;
+    Result member = reader.Member(record, *key, found, padded);
+    if (!member.ok()) return unread(std::move(member));
+    return pipe.EvaluateMember(found ? &member.value() : nullptr);
+  }
+  Result dataset = reader.Read(record, padded);
+  if (!dataset.ok()) return unread(std::move(dataset));
+  return pipe.Evaluate(dataset.value());
+}
+
 }  // namespace
 
 Evaluation Pipe::EvaluateJSON(std::string_view record, RecordReader& reader,
                               bool padded) const noexcept {
-  if (const std::optional<std::string_view> key = leadingIndexKey()) {
-    bool found = false;
-    Result member = reader.Member(record, *key, found, padded);
-    if (!member.ok()) return unread(std::move(member));
-    return EvaluateMember(found ? &member.value() : nullptr);
-  }
-  Result dataset = reader.Read(record, padded);
-  if (!dataset.ok()) return unread(std::move(dataset));
-  return Evaluate(dataset.value());
+  return evaluateRecord(*this, leadingIndexKey(), record, reader, padded);
 }
 
 Evaluation Pipe::EvaluateJSON(std::string_view record, bool padded) const noexcept {
@@ -113,13 +119,17 @@ std::size_t Pipe::EvaluateJSONBatch(std::span<const std::string_view> records,
                                     std::span<Evaluation> out,
                                     RecordReader* reader) const noexcept {
   const std::size_t count = std::min(records.size(), out.size());
+  const std::optional<std::string_view> key = leadingIndexKey();
   if (reader != nullptr) {
-    for (std::size_t i = 0; i < count; ++i) out[i] = EvaluateJSON(records[i], *reader);
+    for (std::size_t i = 0; i < count; ++i) {
+      out[i] = evaluateRecord(*this, key, records[i], *reader, false);
+    }
     return count;
   }
   const CallReader own;
   for (std::size_t i = 0; i < count; ++i) {
-    out[i] = own.get() != nullptr ? EvaluateJSON(records[i], *own.get()) : unread(outOfMemory());
+    out[i] = own.get() != nullptr ? evaluateRecord(*this, key, records[i], *own.get(), false)
+                                  : unread(outOfMemory());
   }
   return count;
 }
