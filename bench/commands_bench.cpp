@@ -1,5 +1,6 @@
 // One benchmark per command family, each on four inputs: a short ASCII text, a short non-ASCII
-// text, and 1 MiB of each. The input sits in the dataset under the key v, so that every row
+// text, and 1 MiB of each, named BM_Command/<family>/<command>/<input> (ascii_short, utf8_short,
+// ascii_1MiB, utf8_1MiB). The input sits in the dataset under the key v, so that every row
 // times the command through Transform as users run it; on the 1 MiB inputs the evaluation's own
 // cost vanishes and the row reports the command's throughput.
 #include <benchmark/benchmark.h>
@@ -40,14 +41,15 @@ const std::array<std::string, 4>& inputs() {
   return texts;
 }
 
-constexpr std::array<const char*, 4> kInputNames = {"short ascii", "short utf8", "1MiB ascii",
-                                                    "1MiB utf8"};
+// The last part of each row's name, in the order of inputs(). bench/paired.py names the rows of
+// older builds, which gave the four inputs one name, by this order too.
+constexpr std::array<const char*, 4> kInputNames = {"ascii_short", "utf8_short", "ascii_1MiB",
+                                                    "utf8_1MiB"};
 
 // Evaluates `pipe` over a dataset whose key v holds input number `input`.
 void runPipe(benchmark::State& state, const std::string& pipe, std::size_t input) {
   const std::string& text = inputs()[input];
   const auto dataset = std::make_shared<const AnyMap>(AnyMap{{"v", text}});
-  state.SetLabel(kInputNames[input]);
   for (auto _ : state) {
     pipette::data::Transformer t = pipette::data::NewTransformer(dataset);
     pipette::data::Result r = t.Transform(pipe);
@@ -90,7 +92,7 @@ void registerFamilies() {
     const std::string pipe = std::string("index:v | ") + command;
     for (std::size_t input = 0; input < inputs().size(); ++input) {
       benchmark::RegisterBenchmark(
-          (std::string("BM_Command/") + name).c_str(),
+          (std::string("BM_Command/") + name + "/" + kInputNames[input]).c_str(),
           [pipe, input](benchmark::State& state) { runPipe(state, pipe, input); });
     }
   }

@@ -17,7 +17,7 @@ declare -A rank=(
   [lines/record_splice]=2 [lines/record_members]=1 [lines/progress]=2 [lines/thread_budget]=0
   [lines/record_output]=0 [lines/program]=1 [lines/record_tally]=0 [lines/record_aggregate]=0 [lines/record_columns]=0 [lines/progress_options]=0
   [input/dataset]=3 [input/inputs]=3 [input/input_stream]=2 [input/input_file]=1
-  [input/gzip_source]=1 [input/line_reader]=1 [input/byte_source]=0
+  [input/gzip_source]=1 [input/line_reader]=1 [input/range_reader]=2 [input/byte_source]=0
   [serve/server]=5 [serve/api]=4 [serve/records]=3 [serve/answer]=2 [serve/sandbox]=2 [serve/fork_helper]=1 [serve/page]=0 [serve/limits]=0
 )
 

@@ -50,4 +50,8 @@ std::string Input::readError(int errnum) const {
   return "cannot read " + name_ + ": " + std::strerror(errnum);
 }
 
+std::string readErrorOf(std::string_view path, int errnum) {
+  return "cannot read " + inputName(path) + ": " + std::strerror(errnum);
+}
+
 }  // namespace pipette::cli

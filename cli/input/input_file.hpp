@@ -15,6 +15,9 @@ namespace pipette::cli {
 // The name of an input in messages.
 [[nodiscard]] std::string inputName(std::string_view path);
 
+// The message of a read of input `path` that failed with `errnum`.
+[[nodiscard]] std::string readErrorOf(std::string_view path, int errnum);
+
 // An open input: standard input for "-" (never closed), a file otherwise (closed by the
 // destructor).
 class Input {

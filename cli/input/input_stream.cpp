@@ -137,7 +137,7 @@ const char* outputWritingTo(int fd) {
 
 InputStream::InputStream(std::string_view path, const std::function<void()>& beforeWait,
                          Outputs outputs)
-    : input_(path), fd_(input_.fd()) {
+    : input_(path), fd_(input_.fd()), standardInput_(path == "-") {
   if (input_.fd() < 0) {
     error_ = input_.error();
     return;
@@ -171,7 +171,10 @@ void InputStream::detectFormat(std::string_view path, const std::function<void()
     return;
   }
   const bool gzip = kGzip.startsOf(head) || path.ends_with(".gz");
-  if (!gzip && kByteOrderMark.startsOf(head)) head.erase(0, kByteOrderMark.size);
+  if (!gzip && kByteOrderMark.startsOf(head)) {
+    head.erase(0, kByteOrderMark.size);
+    skipped_ = kByteOrderMark.size;
+  }
   fd_.prepend(std::move(head));
   if (gzip) {
     gzip_ = std::make_unique<GzipSource>(fd_);
@@ -187,6 +190,15 @@ ByteSource& InputStream::bytes() noexcept {
 std::string InputStream::readError() const {
   if (gzip_) return "cannot read " + name() + ": " + gzip_->errorText();
   return input_.readError(fd_.error());
+}
+
+std::optional<RangeFile> InputStream::rangeFile() const {
+  if (gzip_ || standardInput_) return std::nullopt;
+  struct stat info {};
+  if (::fstat(input_.fd(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
+    return std::nullopt;  // a special file, or one that may be made as it is read (/proc)
+  }
+  return RangeFile{input_.fd(), skipped_, static_cast<std::uint64_t>(info.st_size)};
 }
 
 std::optional<std::uint64_t> regularFileSize(std::string_view path) {

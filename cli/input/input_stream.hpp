@@ -31,6 +31,14 @@
 
 namespace pipette::cli {
 
+// A regular file read at offsets (pread): its descriptor, where its input begins (past a byte
+// order mark) and its size when it was opened.
+struct RangeFile {
+  int fd = -1;
+  std::uint64_t begin = 0;
+  std::uint64_t size = 0;
+};
+
 class InputStream {
  public:
   // Whether a file that standard output or standard error writes to may be read: not by a reader
@@ -56,6 +64,12 @@ class InputStream {
   // The bytes read of the input as it is stored (before decompression).
   [[nodiscard]] std::uint64_t bytesRead() const noexcept { return fd_.bytesRead(); }
 
+  // The input as a file whose bytes threads can read at any offset (range_reader.hpp): when it
+  // is a regular file, named, not compressed and not empty; none otherwise. REQUIRES: ok().
+  [[nodiscard]] std::optional<RangeFile> rangeFile() const;
+  // The message of a read that failed with `errnum`.
+  [[nodiscard]] std::string readError(int errnum) const { return input_.readError(errnum); }
+
  private:
   void detectFormat(std::string_view path, const std::function<void()>& beforeWait);
 
@@ -63,6 +77,8 @@ class InputStream {
   FdSource fd_;
   std::unique_ptr<GzipSource> gzip_;
   std::string error_;
+  bool standardInput_;
+  std::uint64_t skipped_ = 0;  // the bytes of a byte order mark
 };
 
 // The size of the input `path` when it is a regular file ("-": standard input, when it is one).

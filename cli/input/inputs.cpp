@@ -26,6 +26,7 @@ const std::string& LinesInputs::locationName(std::size_t input) const noexcept {
 }
 
 std::uint64_t LinesInputs::bytesRead() const noexcept {
+  if (file_) return bytesDone_ + fileRead_;
   return bytesDone_ + (stream_ ? stream_->bytesRead() : 0);
 }
 
@@ -34,6 +35,19 @@ void LinesInputs::close() {
   if (stream_) bytesDone_ += stream_->bytesRead();
   stream_.reset();
   ++current_;
+}
+
+void LinesInputs::endFile(std::uint64_t reached, int error) {
+  if (error != 0) trouble_ = true;
+  file_.reset();
+  reader_.reset();
+  stream_.reset();
+  bytesDone_ += reached;
+  ++current_;
+}
+
+std::string LinesInputs::readFault(std::size_t input, int error) const {
+  return "pipette: " + readErrorOf(paths_[input], error) + "\n";
 }
 
 bool LinesInputs::open(std::string& fault) {
@@ -46,6 +60,10 @@ bool LinesInputs::open(std::string& fault) {
     trouble_ = true;
     close();
     return false;
+  }
+  if (rangeFiles_) {
+    file_ = stream_->rangeFile();
+    if (file_) return true;
   }
   reader_ = std::make_unique<LineReader>(stream_->bytes(), [this] {
     if (beforeWait_) beforeWait_();
@@ -68,6 +86,11 @@ LinesInputs::Next LinesInputs::nextLines(Lines& lines, std::size_t most, std::si
                                          std::uint64_t& first, std::string& fault) {
   while (current_ < paths_.size()) {
     if (!open(fault)) return Next::kFault;
+    if (file_) {
+      input = current_;
+      fileRead_ = 0;
+      return Next::kFile;
+    }
     if (reader_->nextLines(lines, most)) {
       input = current_;
       first = number_ + 1;

@@ -7,6 +7,10 @@
 // over. An input that cannot be opened or read part way is
 // handed out as a fault, with the message that reports it ("pipette: cannot open b.jsonl: ..."), in
 // the place of the lines it would have given, and the next input follows.
+//
+// A caller with threads to read files of its own (setRangeFiles) is handed each regular file
+// (InputStream::rangeFile) in place of its lines, reads them in ranges (range_reader.hpp) and
+// ends the file (endFile) before it asks for the next lines.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +29,7 @@ namespace pipette::cli {
 
 class LinesInputs {
  public:
-  enum class Next { kRecord, kFault, kEnd };
+  enum class Next { kRecord, kFault, kFile, kEnd };
 
   // `paths` in order ("-": standard input). `named`: locations name the input.
   LinesInputs(std::vector<std::string> paths, bool named);
@@ -35,9 +39,25 @@ class LinesInputs {
 
   // The next lines of one input (LineReader::nextLines: at most `most` bytes of whole lines, or
   // one line; valid until the next call), blank lines among them, with their input and the number
-  // of the first; or the next fault's message (with its line feed); or the end.
+  // of the first; or the next fault's message (with its line feed); or, with setRangeFiles, the
+  // next input as a file to read (file()); or the end. REQUIRES: a file handed out is ended.
   [[nodiscard]] Next nextLines(Lines& lines, std::size_t most, std::size_t& input,
                                std::uint64_t& first, std::string& fault);
+
+  // Whether regular files are handed out as files (Next::kFile) rather than as their lines.
+  void setRangeFiles(bool rangeFiles) noexcept { rangeFiles_ = rangeFiles; }
+  // The file handed out last. REQUIRES: nextLines() returned Next::kFile.
+  [[nodiscard]] const RangeFile& file() const noexcept { return *file_; }
+  // How far the file has been read, for bytesRead().
+  void setFileRead(std::uint64_t reached) noexcept { fileRead_ = reached; }
+  // Ends the file handed out: its bytes read (up to where it ended), and the errno of a read that
+  // failed (0: none), which makes trouble().
+  void endFile(std::uint64_t reached, int error);
+  // The message that reports a read of input `input` that failed with `error`, with its line
+  // feed. Thread-safe.
+  [[nodiscard]] std::string readFault(std::size_t input, int error) const;
+  // The longest line kept (LineReader::kMaxLineSize).
+  [[nodiscard]] std::size_t maxLineSize() const noexcept { return LineReader::kMaxLineSize; }
 
   // Runs before a read that would wait (replacing the hook given before).
   void setBeforeWait(std::function<void()> beforeWait) { beforeWait_ = std::move(beforeWait); }
@@ -69,6 +89,9 @@ class LinesInputs {
   std::uint64_t bytesDone_ = 0;  // of the inputs closed
   std::optional<std::uint64_t> totalSize_;
   bool trouble_ = false;
+  bool rangeFiles_ = false;
+  std::optional<RangeFile> file_;  // the file handed out, until it is ended
+  std::uint64_t fileRead_ = 0;
 };
 
 }  // namespace pipette::cli

@@ -12,9 +12,8 @@
 #include "pipette/base/out_of_memory.hpp"
 
 namespace pipette::cli {
-namespace {
 
-// The line feeds in `text`. Sixteen bytes at a time where SSE2 is there: each byte lane of
+// Sixteen bytes at a time where SSE2 is there: each byte lane of
 // `lanes` counts the line feeds it has seen (a match compares to -1, which is subtracted), for at
 // most 255 rounds before the lanes are added up, so that no lane wraps. Then eight bytes at a
 // time: a byte of a word is a line feed when it is 0 after an exclusive or with the line feed,
@@ -51,8 +50,6 @@ std::uint64_t countLineFeeds(std::string_view text) noexcept {
   for (; at < text.size(); ++at) count += text[at] == '\n' ? 1 : 0;
   return count;
 }
-
-}  // namespace
 
 LineReader::LineReader(ByteSource& source, std::function<void()> beforeWait,
                        std::size_t maxLineSize)

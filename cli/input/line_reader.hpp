@@ -63,6 +63,9 @@ struct Lines {
   return true;
 }
 
+// The line feeds in `text`.
+[[nodiscard]] std::uint64_t countLineFeeds(std::string_view text) noexcept;
+
 // Calls `each(line, i)` for the lines of `lines` in order, i counting them from 0, each line as
 // next() would have handed it out; stops early when `each` returns false.
 template <class Each>

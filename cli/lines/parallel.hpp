@@ -5,7 +5,11 @@
 // that has arrived is not held back for the chunk to fill; a chunk holds lines of one input, and an
 // input's fault is a chunk of its own). It copies the lines the reader has buffered in one piece,
 // leaving the lines to be found in it (and blank ones skipped) by the threads that evaluate them,
-// so that it keeps up with many; chunks written are filled again. `jobs` threads evaluate the
+// so that it keeps up with many; chunks written are filled again. A regular file's bytes are not
+// read by this thread: it hands out ranges of them (smaller ones near the end, so that the threads
+// finish together), and the thread that evaluates a range reads its lines itself
+// (range_reader.hpp), so that they go straight to the core that works on them; the ranges are
+// numbered in order, each after the lines of those before it. `jobs` threads evaluate the
 // chunks' records
 // (each with a RecordEvaluator of its own, all sharing the compiled pipe); one more thread writes
 // each chunk's output and messages as soon as it and every chunk before it are done, so that
@@ -36,7 +40,9 @@ inline constexpr std::size_t kChunkOutputBytes = std::size_t{1} << 20;
 // by its reader, for one). Returns false, having read nothing, when no thread could be started:
 // the caller then runs the records on its own thread. Throws std::bad_alloc when memory runs out
 // for the input or the output, after every thread has ended.
+// `rangeBytes`: the size of the ranges a regular file is read in (at most the line limit).
 [[nodiscard]] bool runInParallel(LinesInputs& inputs, const LinesProgram& program, unsigned jobs,
-                                 Writer& out, Writer& err, LinesCounts& counts, Progress& progress);
+                                 Writer& out, Writer& err, LinesCounts& counts, Progress& progress,
+                                 std::size_t rangeBytes = kChunkBytes);
 
 }  // namespace pipette::cli

@@ -28,13 +28,21 @@ void RecordEvaluator::prepare() {
   if (program_.pipe) pipes.push_back(&*program_.pipe);
   for (const LinesPipe& column : program_.columns) pipes.push_back(&column);
   bool readMembers = !pipes.empty() && pipes.size() <= kMemberReads;
+  std::vector<std::string_view> memberKeys;
   for (const LinesPipe* pipe : pipes) {
-    readMembers = readMembers && pipe->compiled != nullptr && pipe->compiled->leadingIndexKey();
+    const std::optional<std::string_view> key =
+        pipe->compiled != nullptr ? pipe->compiled->leadingIndexKey() : std::nullopt;
+    readMembers = readMembers && key;
+    if (readMembers) memberKeys.push_back(*key);
   }
   jsonTexts_.resize(program_.set.size());
   readMembers_ = readMembers;
+  memberKeys_ = std::move(memberKeys);
   pipeAlone_ = program_.where.empty() && program_.set.empty() && program_.pipe &&
                program_.pipe->compiled != nullptr;
+  if (pipeAlone_) pipeKey_ = program_.pipe->compiled->leadingIndexKey();
+  stringsAsText_ =
+      program_.aggregate == AggregateKind::kNone && !program_.form.json && !program_.form.kind;
   pipes_ = std::move(pipes);
 }
 
@@ -146,8 +154,26 @@ RecordEvaluator::Written RecordEvaluator::evaluateJSON(std::string_view text) {
   // A record that cannot be read fails as a pipe that fails: its error is about no command, and
   // without --where or --set either failure writes the nil.
   stage_ = Stage::kPipe;
+  const data::Pipe& pipe = *program_.pipe->compiled;
+  if (!pipeKey_) return writeEvaluation(pipe.EvaluateJSON(text, reader_, true), text);
+  // What EvaluateJSON does for a pipe that begins with index, with the key found once.
+  bool found = false;
+  const data::Result member = reader_.Member(text, *pipeKey_, found, true);
+  if (!member.ok()) return failRead(member, text);
+  return writeEvaluation(pipe.EvaluateMember(found ? &member.value() : nullptr), text);
+}
+
+RecordEvaluator::Written RecordEvaluator::failRead(const data::Result& failure,
+                                                   std::string_view text) {
+  // As EvaluateJSON gives it: the reader's error, in no command.
+  data::Evaluation unread;
+  unread.result = failure;
+  return writeEvaluation(unread, text);
+}
+
+inline RecordEvaluator::Written RecordEvaluator::writeEvaluation(const data::Evaluation& evaluation,
+                                                                 std::string_view text) {
   const LinesPipe& pipe = *program_.pipe;
-  const data::Evaluation evaluation = pipe.compiled->EvaluateJSON(text, reader_, true);
   for (const data::Diagnostic& warning : evaluation.warnings) warn(&pipe, warning);
   if (!evaluation.ok()) {
     failed_ = true;
@@ -155,13 +181,18 @@ RecordEvaluator::Written RecordEvaluator::evaluateJSON(std::string_view text) {
     report(evaluation.failedCommand == 0 ? nullptr : &pipe, *evaluation.error());
     return failRecord(Stage::kPipe, text);
   }
-  return writeResult(evaluation.result.value());
+  const data::Value& value = evaluation.result.value();
+  if (stringsAsText_ && value.isString()) {
+    // The usual result: its bytes are its text form.
+    out_->append(value.asString()).push_back('\n');
+    return Written::kLine;
+  }
+  return writeResult(value);
 }
 
 bool RecordEvaluator::decode(std::string_view text) {
   if (readMembers_) {
-    const std::string_view key = *pipes_.front()->compiled->leadingIndexKey();
-    data::Result member = reader_.Member(text, key, memberFound_, true);
+    data::Result member = reader_.Member(text, memberKeys_.front(), memberFound_, true);
     if (!member.ok()) {
       report(nullptr, member.message());
       return false;
@@ -190,8 +221,7 @@ std::optional<data::Value> RecordEvaluator::evaluatePipe(std::size_t index, std:
   } else {
     // The text was checked by the first read: this one fails only when memory runs out.
     bool found = false;
-    const data::Result member =
-        reader_.Member(text, *pipe.compiled->leadingIndexKey(), found, true);
+    const data::Result member = reader_.Member(text, memberKeys_[index], found, true);
     if (!member.ok()) {
       failed_ = true;
       report(&pipe, member.message());

@@ -77,8 +77,12 @@ class RecordEvaluator {
   // The pipes in the order they run, and how the record is read for them.
   void prepare();
   Written evaluate(std::string_view text);
-  // PIPE alone, compiled: the record read and the pipe evaluated by one EvaluateJSON.
+  // PIPE alone, compiled: the record read and the pipe evaluated as EvaluateJSON does it.
   Written evaluateJSON(std::string_view text);
+  // What PIPE alone gives: its warnings, its result written or its failure.
+  Written writeEvaluation(const data::Evaluation& evaluation, std::string_view text);
+  // PIPE alone over a record that could not be read (`failure`: the reader's error).
+  [[gnu::cold]] Written failRead(const data::Result& failure, std::string_view text);
   // Lets go of the decoded record (before a failure is written, which may need the room).
   void releaseRecord() noexcept;
   // Lets go of the room kept from record to record, for the same reason.
@@ -115,7 +119,10 @@ class RecordEvaluator {
   const LinesProgram& program_;
   std::vector<const LinesPipe*> pipes_;  // in the order they run: --where, --set, PIPE
   bool readMembers_ = false;
+  std::vector<std::string_view> memberKeys_;  // when members are read: each pipe's key, in order
   bool pipeAlone_ = false;  // PIPE compiled, without --where or --set: see evaluateJSON
+  std::optional<std::string_view> pipeKey_;  // PIPE alone's leading index key
+  bool stringsAsText_ = false;  // a string result is written as its bytes and a line feed
   data::RecordReader reader_;
   // The record being evaluated.
   RecordPlace place_;

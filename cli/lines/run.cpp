@@ -74,6 +74,7 @@ void runSequentially(LinesInputs& inputs, const LinesProgram& program, Writer& o
   while (more && !out.failed()) {
     switch (inputs.nextLines(lines, LineReader::kBlockSize, input, first, faultText)) {
       case LinesInputs::Next::kEnd:
+      case LinesInputs::Next::kFile:  // files come as their lines: this thread reads them all
         more = false;
         break;
       case LinesInputs::Next::kFault:
@@ -119,7 +120,9 @@ int runLines(const LinesProgram& program, const LinesInputOptions& options, Writ
     out.append(row + "\n");
   }
   try {
-    if (jobs <= 1 || !runInParallel(inputs, program, jobs, out, err, counts, progress)) {
+    const std::size_t rangeBytes = options.rangeBytes != 0 ? options.rangeBytes : kChunkBytes;
+    if (jobs <= 1 ||
+        !runInParallel(inputs, program, jobs, out, err, counts, progress, rangeBytes)) {
       runSequentially(inputs, program, out, err, counts, progress);
     }
   } catch (...) {

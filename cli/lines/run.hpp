@@ -49,6 +49,7 @@
 // a closed pipe).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,8 @@ struct LinesInputOptions {
   bool named = false;              // messages name the input ("FILE:N: ")
   unsigned jobs = 1;               // threads (1: this one, a record at a time); fewer under a
                                    // memory limit (thread_budget.hpp)
+  std::size_t rangeBytes = 0;      // the ranges that threads read a regular file in (0: the
+                                   // usual size, parallel.hpp); smaller in tests
   ProgressOptions progress;        // --progress and --stats
   bool outputIsTerminal = false;   // standard output: the progress line clears before it
 };

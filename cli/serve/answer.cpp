@@ -125,6 +125,10 @@ data::Evaluation evaluate(const std::optional<data::Pipe>& pipe, const std::stri
   return pipe ? pipe->Evaluate(dataset) : evaluateLeniently(dataset, text);
 }
 
+std::size_t byteOrderMarkAt(std::string_view text) {
+  return text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+}
+
 bool isBlank(std::string_view line) {
   return line.find_first_not_of(" \t\r") == std::string_view::npos;
 }

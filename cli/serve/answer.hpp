@@ -74,6 +74,13 @@ struct Prepared {
 // Whether a line holds only white space (a carriage return among it).
 [[nodiscard]] bool isBlank(std::string_view line);
 
+// The UTF-8 byte order mark, which some editors write at the start of a text.
+inline constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+
+// How many bytes of a byte order mark start `text` (0 or 3): the tool skips one at the start of
+// each input, the dataset's and the records', and so do the tabs.
+[[nodiscard]] std::size_t byteOrderMarkAt(std::string_view text);
+
 // The members of an evaluation's request, read and within their bounds.
 struct EvaluateInput {
   std::string pipe;

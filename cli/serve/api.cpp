@@ -68,12 +68,17 @@ Response evaluateOnce(const EvaluateInput& in) {
     return ok(out);
   }
   data::Value dataset{data::AnyMap{}};
-  if (!isBlank(in.dataset)) {
-    data::Result read = data::ReadJSONDataset(in.dataset);
+  const std::size_t mark = byteOrderMarkAt(in.dataset);
+  const std::string_view text = std::string_view(in.dataset).substr(mark);
+  if (!isBlank(text)) {
+    data::Result read = data::ReadJSONDataset(text);
     if (!read.ok()) {
+      // The message counts from after the mark, as the tool's; the place is in the whole text.
+      data::Error error = *read.error();
+      error.offset += mark;
       out["ok"] = false;
       out["stage"] = "dataset";
-      out["datasetError"] = datasetErrorJSON(*read.error(), in.dataset);
+      out["datasetError"] = datasetErrorJSON(error, in.dataset);
       return ok(out);
     }
     dataset = std::move(read).value();

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -179,10 +180,12 @@ Response evaluateLines(const EvaluateInput& in) {
   json records = json::array();
   std::size_t lineNumber = 0;
   bool allOk = true;
-  for (std::size_t start = 0; start < in.lines.size();) {
-    std::size_t end = in.lines.find('\n', start);
-    if (end == std::string::npos) end = in.lines.size();
-    const std::string_view line = std::string_view(in.lines).substr(start, end - start);
+  // A byte order mark that starts the records is skipped; anywhere else it is a byte of its line.
+  const std::string_view lines = std::string_view(in.lines).substr(byteOrderMarkAt(in.lines));
+  for (std::size_t start = 0; start < lines.size();) {
+    std::size_t end = lines.find('\n', start);
+    if (end == std::string::npos) end = lines.size();
+    const std::string_view line = lines.substr(start, end - start);
     start = end + 1;
     ++lineNumber;
     if (isBlank(line)) continue;

@@ -5,7 +5,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -199,12 +201,19 @@ int runServer(const Options& options, Writer& err) {
   err.flush();
   if (options.open) openInBrowser(url, err);
 
-  std::thread stopper([&server, ending] {
+  std::atomic<bool> listened{false};
+  std::thread stopper([&server, &listened, ending] {
     int signal = 0;
     sigwait(&ending, &signal);
+    // stop() does nothing before the server runs: a signal that came before listen_after_bind
+    // started waits for it to start (or to have failed at once).
+    while (!server.is_running() && !listened) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     server.stop();
   });
   server.listen_after_bind();
+  listened = true;
   // listen_after_bind ends only once stop() was called, or when the socket fails.
   if (server.is_running()) server.stop();
   pthread_kill(stopper.native_handle(), SIGTERM);

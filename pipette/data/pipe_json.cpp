@@ -73,24 +73,34 @@ Evaluation nullView() noexcept {
   }
 }
 
+// EvaluateJSON of `pipe`, whose leading index key is `key`: worked out once for a batch.
+Evaluation evaluateRecord(const Pipe& pipe, std::optional<std::string_view> key,
+                          std::string_view record, RecordReader& reader, bool padded) noexcept {
+  if (key) {
+    bool found = false;
+    Result member = reader.Member(record, *key, found, padded);
+    if (!member.ok()) return unread(std::move(member));
+    return pipe.EvaluateMember(found ? &member.value() : nullptr);
+  }
+  Result dataset = reader.Read(record, padded);
+  if (!dataset.ok()) return unread(std::move(dataset));
+  return pipe.Evaluate(dataset.value());
+}
+
 }  // namespace
 
 Evaluation Pipe::EvaluateJSON(std::string_view record, RecordReader& reader,
                               bool padded) const noexcept {
-  if (const std::optional<std::string_view> key = leadingIndexKey()) {
-    bool found = false;
-    Result member = reader.Member(record, *key, found, padded);
-    if (!member.ok()) return unread(std::move(member));
-    return EvaluateMember(found ? &member.value() : nullptr);
-  }
-  Result dataset = reader.Read(record, padded);
-  if (!dataset.ok()) return unread(std::move(dataset));
-  return Evaluate(dataset.value());
+  return evaluateRecord(*this, leadingIndexKey(), record, reader, padded);
 }
 
-void evaluateJSONKept(const Pipe& pipe, std::string_view record, RecordReader& reader, bool padded,
-                      Evaluation& out, StringRooms& rooms) noexcept {
-  if (const std::optional<std::string_view> key = pipe.leadingIndexKey()) {
+namespace {
+
+// evaluateJSONKept of `pipe`, whose leading index key is `key`, as evaluateRecord.
+void evaluateRecordKept(const Pipe& pipe, std::optional<std::string_view> key,
+                        std::string_view record, RecordReader& reader, bool padded, Evaluation& out,
+                        StringRooms& rooms) noexcept {
+  if (key) {
     bool found = false;
     Result member = reader.Member(record, *key, found, padded);
     if (!member.ok()) {
@@ -106,6 +116,13 @@ void evaluateJSONKept(const Pipe& pipe, std::string_view record, RecordReader& r
     return;
   }
   evaluateKept(pipe, dataset.value(), out, rooms);
+}
+
+}  // namespace
+
+void evaluateJSONKept(const Pipe& pipe, std::string_view record, RecordReader& reader, bool padded,
+                      Evaluation& out, StringRooms& rooms) noexcept {
+  evaluateRecordKept(pipe, pipe.leadingIndexKey(), record, reader, padded, out, rooms);
 }
 
 Evaluation Pipe::EvaluateJSON(std::string_view record, bool padded) const noexcept {
@@ -134,19 +151,20 @@ std::size_t Pipe::EvaluateJSONBatch(std::span<const std::string_view> records,
                                     std::span<Evaluation> out,
                                     RecordReader* reader) const noexcept {
   const std::size_t count = std::min(records.size(), out.size());
+  const std::optional<std::string_view> key = leadingIndexKey();
   // One pair of rooms for the batch, and each evaluation into its place: a string result there
   // from an earlier batch gives its buffer to the next record's string steps.
   StringRooms rooms;
   if (reader != nullptr) {
     for (std::size_t i = 0; i < count; ++i) {
-      evaluateJSONKept(*this, records[i], *reader, false, out[i], rooms);
+      evaluateRecordKept(*this, key, records[i], *reader, false, out[i], rooms);
     }
     return count;
   }
   const CallReader own;
   for (std::size_t i = 0; i < count; ++i) {
     if (own.get() != nullptr) {
-      evaluateJSONKept(*this, records[i], *own.get(), false, out[i], rooms);
+      evaluateRecordKept(*this, key, records[i], *own.get(), false, out[i], rooms);
     } else {
       out[i] = unread(outOfMemory());
     }

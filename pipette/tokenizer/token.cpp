@@ -12,8 +12,21 @@ namespace {
 constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kInt64Min = std::numeric_limits<std::int64_t>::min();
 
-// Digits in decimal, saturating at the largest int64; 0 when a byte is not a digit.
+// Up to this many digits a decimal number fits an int64 with no test for overflow.
+constexpr std::size_t kDigitsThatFit = 18;
+
+// Digits in decimal, saturating at the largest int64; 0 when a byte is not a digit. The usual
+// short number is read in one pass; only a longer one is tested for overflow at every digit.
 std::int64_t readDecimalDigits(std::string_view digits) noexcept {
+  if (digits.size() <= kDigitsThatFit) {
+    std::uint64_t value = 0;
+    for (const char c : digits) {
+      const auto digit = static_cast<std::uint64_t>(static_cast<unsigned char>(c)) - '0';
+      if (digit > 9) return 0;
+      value = value * 10 + digit;
+    }
+    return static_cast<std::int64_t>(value);
+  }
   for (const char c : digits) {
     if (c < '0' || c > '9') return 0;
   }

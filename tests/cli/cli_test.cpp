@@ -323,6 +323,9 @@ TEST(Lines, FormsAndFileInput) {
   EXPECT_EQ(
       run({"-lk", "--missing=warn", "-d", file, "index:n"}),
       ok("int64\t7\nstring\tx\nnil\t<nil>\n", "line 3: command 1: warning: index not found: n\n"));
+  // With --json a string is written as JSON, not as its bytes.
+  EXPECT_EQ(run({"-l", "--json", "--missing=quiet", "-d", file, "index:n"}),
+            ok("7\n\"x\"\nnull\n"));
   // With --json a failed record writes null, so that every line stays JSON.
   EXPECT_EQ(run({"-l", "--json", "index:n | tojson | index:x"}, "{\"n\":1}\n{\"n\":\"x\"}\n"),
             (Outcome{1, "null\nnull\n",

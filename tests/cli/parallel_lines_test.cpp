@@ -3,13 +3,17 @@
 // inputs that mix every kind of record and cross many chunks.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/lines/parallel.hpp"
@@ -69,9 +73,11 @@ struct LinesOutcome {
 };
 
 // The lines mode as the tool runs it for the command line `args` (the options after the
-// program's name, FILEs included), on `jobs` threads. With --progress the line is drawn, as on a
-// terminal that is standard output too, into a file of its own.
-LinesOutcome runLinesWith(const std::vector<std::string>& args, unsigned jobs) {
+// program's name, FILEs included), on `jobs` threads, regular files read in ranges of
+// `rangeBytes` (0: the usual size). With --progress the line is drawn, as on a terminal that is
+// standard output too, into a file of its own.
+LinesOutcome runLinesWith(const std::vector<std::string>& args, unsigned jobs,
+                          std::size_t rangeBytes = 0) {
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   const ParsedOptions parsed = parseOptions(argv);
@@ -82,11 +88,15 @@ LinesOutcome runLinesWith(const std::vector<std::string>& args, unsigned jobs) {
   EXPECT_EQ(prepareLines(parsed.options, style, prepared, messages), 0) << messages;
   LinesInputOptions inputs = inputsOf(parsed.options);
   inputs.jobs = jobs;
+  inputs.rangeBytes = rangeBytes;
   const ScratchFile out("out"), err("err"), progress("progress");
   const int outFd = ::open(out.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const int errFd = ::open(err.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const int progressFd = ::open(progress.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  inputs.progress = {.show = parsed.options.progress, .terminal = true, .fd = progressFd};
+  inputs.progress = {.show = parsed.options.progress,
+                     .stats = parsed.options.stats,
+                     .terminal = true,
+                     .fd = progressFd};
   inputs.outputIsTerminal = true;
   LinesOutcome outcome;
   {
@@ -215,6 +225,21 @@ TEST(ThreadBudget, HalfOfWhatTheLimitLeavesHoldsTheThreads) {
   }
 }
 
+TEST(ThreadBudget, TheCoresAreThoseThisProcessMayRunOn) {
+  cpu_set_t all;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(coresAvailable(), static_cast<unsigned>(CPU_COUNT(&all)));
+  // On one of them only: one.
+  int first = 0;
+  while (!CPU_ISSET(first, &all)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  EXPECT_EQ(coresAvailable(), 1U);
+  ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+}
+
 using pipette::testing::gzipped;
 
 // Each command line on 2, 4 and 8 threads gives what it gives on one.
@@ -271,6 +296,137 @@ TEST(Concurrency, ParallelLinesReadSeveralInputsAsSequentialLinesDo) {
       {"-l", "--set", "h=index:name | md5", packed.path(), missing, missing, plain.path()},
       {"-l", "--where", "index:n | isnull", cut.path(), ::testing::TempDir(), plain.path()},
   });
+}
+
+// Lines of every kind a range can cut: records, failures and warnings (whose messages carry line
+// numbers), blank lines, CRLF, a line longer than the bytes read past a range, and a last line
+// without a line feed.
+std::string linesOfEveryKind() {
+  std::string input;
+  for (int i = 0; i < 12; ++i) {
+    input += "{\"name\":\"AtEst" + std::to_string(i) + "\"}\n";
+    input += i % 3 == 0 ? "\n" : i % 3 == 1 ? "  \r\n" : "\t\n";
+    input += "{\"n\":" + std::to_string(i) + "}\r\n";  // no name: a warning
+    input += "no json " + std::string(static_cast<std::size_t>(i), 'x') + "\n";
+    input += "{\"name\":[" + std::to_string(i) + "]}\n";  // an error
+  }
+  input += "{\"name\":\"" + std::string(10000, 'L') + "\"}\n";
+  return input + "{\"name\":\"End\"}";
+}
+
+TEST(Concurrency, ParallelLinesReadAFileInRangesOfAnySize) {
+  // Ranges of every size up to a few lines put a boundary on every byte of every line; with a
+  // byte order mark before the first, and through --set (whose lines are written unchanged when
+  // they fail) and --where.
+  const ScratchFile plain("plain.jsonl"), marked("marked.jsonl");
+  std::ofstream(plain.path(), std::ios::binary) << linesOfEveryKind();
+  std::ofstream(marked.path(), std::ios::binary) << "\xef\xbb\xbf" + linesOfEveryKind();
+  for (const std::string& file : {plain.path(), marked.path()}) {
+    const std::vector<std::vector<std::string>> commandLines = {
+        {"-l", "--missing=warn", "index:name | strtolower", file},
+        {"-l", "--set", "h=index:name | md5", "--where", "index:name | isnull | not", file},
+    };
+    for (const std::vector<std::string>& args : commandLines) {
+      SCOPED_TRACE(args[1] + " " + file);
+      const LinesOutcome sequential = runLinesWith(args, 1);
+      EXPECT_NE(sequential.err.find(":60: "), std::string::npos) << sequential.err;
+      for (std::size_t range = 1; range <= 120; range += range < 40 ? 1 : 17) {
+        EXPECT_EQ(runLinesWith(args, 3, range), sequential) << range << "-byte ranges";
+      }
+      for (const std::size_t range : {4096, 9999, 10001, 20000}) {
+        EXPECT_EQ(runLinesWith(args, 2, range), sequential) << range << "-byte ranges";
+      }
+    }
+  }
+}
+
+// --stats, with its time left out.
+std::string statsOf(const LinesOutcome& outcome) {
+  return std::regex_replace(outcome.err, std::regex("[0-9]+\\.[0-9]{2} s"), "T");
+}
+
+TEST(Concurrency, ParallelLinesCountTheBytesOfFilesReadInRanges) {
+  const ScratchFile first("first.jsonl"), second("second.jsonl");
+  std::ofstream(first.path(), std::ios::binary) << "\xef\xbb\xbf" + linesOfEveryKind();
+  std::ofstream(second.path(), std::ios::binary) << "{\"name\":\"x\"}\n";
+  const std::vector<std::string> args = {"-l",         "--stats",    "--missing=quiet",
+                                         "index:name", first.path(), second.path()};
+  const std::string sequential = statsOf(runLinesWith(args, 1));
+  EXPECT_NE(sequential.find("pipette: 51 records read (10.7 kB), 51 written"), std::string::npos)
+      << sequential;
+  for (const std::size_t range : {7, 4096}) {
+    EXPECT_EQ(statsOf(runLinesWith(args, 2, range)), sequential) << range;
+  }
+}
+
+TEST(Concurrency, ParallelLinesReadSpecialFilesAsSequentialLinesDo) {
+  // A device is read as a stream, not in ranges; so is an empty file, which may still grow.
+  const ScratchFile empty("empty.jsonl"), one("one.jsonl");
+  std::ofstream(empty.path(), std::ios::binary) << "";
+  std::ofstream(one.path(), std::ios::binary) << "{\"name\":\"A\"}\n";
+  expectParallelAsSequential({
+      {"-l", "index:name", "/dev/null", one.path(), empty.path(), one.path()},
+  });
+}
+
+// The outputs of `out` for records {"name":"N<i>"}, i from 0: each line is the name's, but the
+// last may be cut (a file can be read as a line of it is being written or cut off). Returns how
+// many whole lines there are; fails on any other line.
+std::size_t wholeNamesIn(const std::string& out) {
+  std::size_t lines = 0;
+  std::size_t at = 0;
+  while (at < out.size()) {
+    const std::size_t feed = out.find('\n', at);
+    const std::string line = out.substr(at, feed - at);
+    at = feed == std::string::npos ? out.size() : feed + 1;
+    if (line != "N" + std::to_string(lines)) {
+      EXPECT_EQ(at, out.size()) << "line " << lines + 1 << ": " << line;
+      break;
+    }
+    ++lines;
+  }
+  return lines;
+}
+
+TEST(Concurrency, ParallelLinesReadAFileThatChangesWhileItIsRead) {
+  constexpr std::size_t kLines = 100000;
+  std::string input;
+  std::vector<std::size_t> ends;  // of each line, its line feed included
+  for (std::size_t i = 0; i < kLines; ++i) {
+    input += "{\"name\":\"N" + std::to_string(i) + "\"}\n";
+    ends.push_back(input.size());
+  }
+  const ScratchFile file("changing.jsonl");
+  const std::vector<std::string> args = {"-l", "--missing=quiet", "index:name", file.path()};
+  // Lines appended as it is read: the lines there when it was opened and perhaps some of the
+  // ones after them.
+  {
+    std::ofstream(file.path(), std::ios::binary) << input;
+    std::atomic<bool> done{false};
+    std::thread appender([&] {
+      std::ofstream more(file.path(), std::ios::binary | std::ios::app);
+      for (std::size_t i = kLines; !done.load(); ++i) {
+        more << "{\"name\":\"N" << i << "\"}\n" << std::flush;
+      }
+    });
+    const LinesOutcome outcome = runLinesWith(args, 3, 4096);
+    done.store(true);
+    appender.join();
+    EXPECT_GE(wholeNamesIn(outcome.out), kLines);
+  }
+  // Cut off half way as it is read: a start of the lines, at least those that stay.
+  {
+    std::ofstream(file.path(), std::ios::binary | std::ios::trunc) << input;
+    std::thread cutter([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      std::filesystem::resize_file(file.path(), ends[kLines / 2 - 1]);
+    });
+    const LinesOutcome outcome = runLinesWith(args, 3, 4096);
+    cutter.join();
+    const std::size_t lines = wholeNamesIn(outcome.out);
+    EXPECT_GE(lines, kLines / 2);
+    EXPECT_LE(lines, kLines);
+  }
 }
 
 }  // namespace

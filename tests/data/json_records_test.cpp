@@ -68,6 +68,9 @@ const std::vector<std::string> kRecords = {
     "{\"a\":\"x\xc3\"}",
     R"({"\u0061":1,"a":2,"\u0061":3})",
     R"({"n\u0061me":"X","name":"Y","name\u0000":"Z"})",
+    // Keys of the length of the one asked for that differ from it in one byte, short and long.
+    R"({"namf":1,"name":2,"nane":3,"mame":4})",
+    R"({"a_key_longer_than_sixteen":1,"a_key_longer_than_sixteeN":2,"A_key_longer_than_sixteen":3})",
     R"({"a":1,"a":{"b":2}})",
     R"({"a":{"b":2},"a":1})",
     R"({"a":1,"b":[1,2,]})",
@@ -123,7 +126,8 @@ TEST(RecordReader, ReadsEveryRecordAsTheDatasetReaderDoes) {
 TEST(RecordReader, FindsTheMemberALeadingIndexFinds) {
   RecordReader reader;
   for (const std::string& text : kRecords) {
-    for (const std::string_view key : {"name", "a", "k", "j", "bad", "missing", "z", "deep"}) {
+    for (const std::string_view key :
+         {"name", "a", "k", "j", "bad", "missing", "z", "deep", "a_key_longer_than_sixteen"}) {
       expectMemberAsTheDatasetReader(reader, text, key);
     }
   }

@@ -89,33 +89,37 @@ TEST(EvaluateJSON, ReadsLongRecordsAndManyRecordsWithOneReader) {
   }
 }
 
+// A pipe that reads one member of each record and one that reads each record whole.
 TEST(EvaluateBatch, FillsTheEvaluationsOfTheShorterSpan) {
-  const Pipe pipe = *Compile("index:n | add:1").pipe;
-  const std::vector<std::string> texts = {R"({"n":1})", R"({"n":"x"})", R"({"m":2})", "[]"};
-  std::vector<std::string_view> records(texts.begin(), texts.end());
-  std::vector<Value> datasets;
-  for (const std::string& text : texts) datasets.push_back(ReadJSONDataset(text).value());
-  RecordReader reader;
-  for (const std::size_t outSize :
-       {std::size_t{0}, std::size_t{2}, std::size_t{4}, std::size_t{6}}) {
-    SCOPED_TRACE(::testing::Message() << outSize << " evaluations");
-    const std::size_t expectedCount = std::min(outSize, texts.size());
-    // The evaluations beyond the count keep what they held.
-    const Evaluation untouched = pipe.Evaluate(Value(AnyMap{{Value("n"), Value::Int64(99)}}));
-    for (RecordReader* with : {static_cast<RecordReader*>(nullptr), &reader}) {
-      std::vector<Evaluation> out(outSize, untouched);
-      EXPECT_EQ(pipe.EvaluateJSONBatch(records, out, with), expectedCount);
-      for (std::size_t i = 0; i < outSize; ++i) {
-        EXPECT_EQ(describe(out[i]),
-                  i < expectedCount ? expectedOver(pipe, texts[i]) : describe(untouched))
-            << i;
+  for (const std::string_view pipeText : {"index:n | add:1", "tojson"}) {
+    SCOPED_TRACE(pipeText);
+    const Pipe pipe = *Compile(pipeText).pipe;
+    const std::vector<std::string> texts = {R"({"n":1})", R"({"n":"x"})", R"({"m":2})", "[]"};
+    std::vector<std::string_view> records(texts.begin(), texts.end());
+    std::vector<Value> datasets;
+    for (const std::string& text : texts) datasets.push_back(ReadJSONDataset(text).value());
+    RecordReader reader;
+    for (const std::size_t outSize :
+         {std::size_t{0}, std::size_t{2}, std::size_t{4}, std::size_t{6}}) {
+      SCOPED_TRACE(::testing::Message() << outSize << " evaluations");
+      const std::size_t expectedCount = std::min(outSize, texts.size());
+      // The evaluations beyond the count keep what they held.
+      const Evaluation untouched = pipe.Evaluate(Value(AnyMap{{Value("n"), Value::Int64(99)}}));
+      for (RecordReader* with : {static_cast<RecordReader*>(nullptr), &reader}) {
+        std::vector<Evaluation> out(outSize, untouched);
+        EXPECT_EQ(pipe.EvaluateJSONBatch(records, out, with), expectedCount);
+        for (std::size_t i = 0; i < outSize; ++i) {
+          EXPECT_EQ(describe(out[i]),
+                    i < expectedCount ? expectedOver(pipe, texts[i]) : describe(untouched))
+              << i;
+        }
       }
-    }
-    std::vector<Evaluation> out(outSize, untouched);
-    const std::span<const Value> someDatasets(datasets.data(), 3);  // not the array's "[]"
-    EXPECT_EQ(pipe.EvaluateBatch(someDatasets, out), std::min(outSize, std::size_t{3}));
-    for (std::size_t i = 0; i < outSize; ++i) {
-      EXPECT_EQ(describe(out[i]), describe(i < 3 ? pipe.Evaluate(datasets[i]) : untouched)) << i;
+      std::vector<Evaluation> out(outSize, untouched);
+      const std::span<const Value> someDatasets(datasets.data(), 3);  // not the array's "[]"
+      EXPECT_EQ(pipe.EvaluateBatch(someDatasets, out), std::min(outSize, std::size_t{3}));
+      for (std::size_t i = 0; i < outSize; ++i) {
+        EXPECT_EQ(describe(out[i]), describe(i < 3 ? pipe.Evaluate(datasets[i]) : untouched)) << i;
+      }
     }
   }
 }

@@ -196,6 +196,18 @@ std::vector<Operation> operations() {
          data::RecordReader reader;
          return reader.Read(R"({"name":"AtEst","n":[1,{"m":2}]})");
        })},
+      {"a member read by the fast reader",
+       [](const Arm& arm) {
+         data::RecordReader reader;
+         bool found = false;
+         arm();
+         const data::Result member =
+             reader.Member(R"({"name":"a name too long for a short string","n":1})", "name", found);
+         testing::disarm();
+         // A member that could not be made is not found.
+         if (!member.ok() && found) return std::string("an error, yet found");
+         return describe(member) + (found ? "" : " (not found)");
+       }},
       {"a command of a caller's set", described([] {
          static const Value* const data = new Value(dataset());
          return user.Evaluate(*data);

@@ -119,6 +119,27 @@ class ApiTest(unittest.TestCase):
         status, r = self.post("/api/evaluate", {"pipe": "", "dataset": "[1]"})
         self.assertIn("not an object", r["datasetError"]["message"])
 
+    def test_a_byte_order_mark_starting_the_dataset_is_skipped_as_the_tool_skips_it(self):
+        # The tool's message counts bytes after the mark; the place is in the text as given.
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "dataset.json")
+            for dataset, result in [('\ufeff{"a": "x"}', "x"), ('\ufeff{"a": x}', None)]:
+                with self.subTest(dataset=dataset):
+                    with open(path, "w", encoding="utf-8") as out:
+                        out.write(dataset)
+                    status, r = self.post("/api/evaluate", {"pipe": "index:a", "dataset": dataset})
+                    self.assertEqual(status, 200, r)
+                    tool = subprocess.run([BINARY, "-d", path, "index:a"], capture_output=True,
+                                          text=True)
+                    self.assertEqual(r.get("result"), result)
+                    if result is not None:
+                        self.assertEqual(tool.stdout, result + "\n")
+                    else:
+                        self.assertEqual(tool.stderr, "pipette: %s: %s\n"
+                                         % (path, r["datasetError"]["message"]))
+                        self.assertEqual((r["datasetError"]["charOffset"],
+                                          r["datasetError"]["column"]), (7, 8))
+
     def test_json_lines_give_one_result_per_record(self):
         lines = '{"name":"AtEst","n":3}\n\n{"x":1}\nnot json\n{"name":"Bob","n":9}\n'
         status, r = self.post("/api/evaluate", {"pipe": "index:name | strtolower", "lines": lines})
@@ -132,6 +153,26 @@ class ApiTest(unittest.TestCase):
                                                 "where": "index:n | eq:9"})
         self.assertEqual([(rec["line"], rec["kept"]) for rec in r["records"]],
                          [(1, False), (3, False), (4, False), (5, True)])
+
+    def test_a_byte_order_mark_is_skipped_at_the_start_of_the_records_as_the_tool_skips_it(self):
+        # Only the first: one that starts another line is a byte of that line, a bad record.
+        mark = "\ufeff"
+        lines = mark + '{"name":"AtEst"}\n' + mark + '{"name":"Bob"}\n{"name":"Cy"}\n'
+        for body, args in [({"pipe": "index:name | strtolower"}, ["index:name | strtolower"]),
+                           ({"set": "n=index:name | length"}, ["--set", "n=index:name | length"])]:
+            with self.subTest(args=args):
+                status, r = self.post("/api/evaluate", dict(body, lines=lines))
+                self.assertEqual(status, 200, r)
+                tool = subprocess.run([BINARY, "-l", *args], input=lines.encode(),
+                                      capture_output=True)
+                records = r["records"]
+                self.assertEqual([(rec["line"], rec["ok"]) for rec in records],
+                                 [(1, True), (2, False), (3, True)])
+                # The tool writes a line for each good record (and <nil> for the bad one).
+                self.assertEqual([records[0]["result"], records[2]["result"]],
+                                 tool.stdout.decode().splitlines()[::2])
+                self.assertEqual(tool.stderr.decode().splitlines(),
+                                 ["line 2: error: " + records[1]["recordError"]["message"]])
 
     def test_set_writes_each_record_back_with_its_members_as_the_tool_does(self):
         lines = ('{"id":7, "email":"Ann@X.org","n":1.0e+2}\n'

@@ -39,19 +39,20 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Readings,
-    ::testing::Values(Reading{"42", TokenInteger, 42, 42.0}, Reading{"007", TokenInteger, 7, 7.0},
-                      Reading{"99999999999999999999", TokenInteger, kMax, 9223372036854775807.0},
-                      Reading{"9223372036854775807", TokenInteger, kMax, 9223372036854775807.0},
-                      Reading{"1_000", TokenInteger, 0, 0.0},  // not a plain run of digits
-                      Reading{"3.99", TokenFloat, 3, 3.99}, Reading{"1.", TokenFloat, 1, 1.0},
-                      Reading{"2.5e-3", TokenFloat, 0, 0.0025},
-                      Reading{"1e20", TokenFloat, kMin, 1e20},
-                      Reading{"9223372036854775807.0", TokenFloat, kMin, 9223372036854775808.0},
-                      Reading{"9223372036854774784.0", TokenFloat, 9223372036854774784,
-                              9223372036854774784.0},
-                      Reading{"1e400", TokenFloat, kMin, kInf},
-                      Reading{"1e-400", TokenFloat, 0, 0.0}, Reading{"abc", TokenKeyword, 0, 0.0},
-                      Reading{"\"42\"", TokenString, 0, 0.0}, Reading{"~", TokenUnknown, 0, 0.0}));
+    ::testing::Values(
+        Reading{"42", TokenInteger, 42, 42.0}, Reading{"007", TokenInteger, 7, 7.0},
+        Reading{"999999999999999999", TokenInteger, 999999999999999999, 999999999999999999.0},
+        Reading{"9999999999999999999", TokenInteger, kMax, 9223372036854775807.0},
+        Reading{"99999999999999999999", TokenInteger, kMax, 9223372036854775807.0},
+        Reading{"9223372036854775807", TokenInteger, kMax, 9223372036854775807.0},
+        Reading{"1_000", TokenInteger, 0, 0.0},  // not a plain run of digits
+        Reading{"3.99", TokenFloat, 3, 3.99}, Reading{"1.", TokenFloat, 1, 1.0},
+        Reading{"2.5e-3", TokenFloat, 0, 0.0025}, Reading{"1e20", TokenFloat, kMin, 1e20},
+        Reading{"9223372036854775807.0", TokenFloat, kMin, 9223372036854775808.0},
+        Reading{"9223372036854774784.0", TokenFloat, 9223372036854774784, 9223372036854774784.0},
+        Reading{"1e400", TokenFloat, kMin, kInf}, Reading{"1e-400", TokenFloat, 0, 0.0},
+        Reading{"abc", TokenKeyword, 0, 0.0}, Reading{"\"42\"", TokenString, 0, 0.0},
+        Reading{"~", TokenUnknown, 0, 0.0}));
 
 TEST(Readings, TheSentinelReadsAsZero) {
   EXPECT_EQ(undefToken.id, -1);

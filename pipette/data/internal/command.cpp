@@ -74,6 +74,13 @@ Error invalidCommand(TokenList tokens, std::string_view kindName, std::string_vi
   return error;
 }
 
+Error missingArgument(std::string_view command) {
+  std::string message = "missing argument for ";
+  message += command;
+  message += " command";
+  return Error{std::move(message), ErrorCode::MissingArgument};
+}
+
 Error invalidListCommand(TokenList tokens) {
   std::string message;
   appendShown(message, tokens[0]->ValueString());

@@ -78,20 +78,23 @@ void readCommandArguments(TokenList tokens, CommandArgument* out, std::string& r
 class ArgumentReader {
  public:
   // Inline for the usual few arguments, words and integers: each reads as the token's own
-  // bytes, so a call costs a few stores and the integers' digits. Any other (a string, a float,
-  // more than fit in place) goes to readAll, which reads them as readCommandArguments does.
+  // bytes, so a call costs a few stores and the integers' digits. At the first other one (a
+  // string, a float) or with more than fit in place, readAll reads them all as
+  // readCommandArguments does.
   explicit ArgumentReader(TokenList tokens) : size_(tokens.size()) {
-    if (tokens.size() <= kInPlace) {
-      bool plain = true;
-      for (std::size_t i = 0; i < tokens.size() && plain; ++i) {
-        const tokenizer::Token& token = *tokens[i];
-        plain = token.string == nullptr && token.key != tokenizer::TokenFloat;
-        inPlace_[i] = readPlain(token);
-      }
-      data_ = inPlace_.data();
-      if (plain) return;
+    if (tokens.size() > kInPlace) [[unlikely]] {
+      readAll(tokens);
+      return;
     }
-    readAll(tokens);
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      const tokenizer::Token& token = *tokens[i];
+      if (token.string != nullptr || token.key == tokenizer::TokenFloat) [[unlikely]] {
+        readAll(tokens);
+        return;
+      }
+      inPlace_[i] = readPlain(token);
+    }
+    data_ = inPlace_.data();
   }
   ArgumentReader(const ArgumentReader&) = delete;
   ArgumentReader& operator=(const ArgumentReader&) = delete;
@@ -113,22 +116,21 @@ class ArgumentReader {
 // ", the kind's name, and when `value` is given, the value in parentheses. The word and the
 // value are shown as quote.hpp's appendShown shows them: whole up to kMaxShownSize bytes, a
 // longer one by its start and its length.
-[[nodiscard]] Error invalidCommand(TokenList tokens, std::string_view kindName);
-[[nodiscard]] Error invalidCommand(TokenList tokens, std::string_view kindName,
-                                   std::string_view value);
+//
+// These errors, like missingArgument below, end an evaluation: they are made out of line and
+// marked cold, so that the paths to them are laid out apart from the commands' usual work and
+// the code an evaluation runs through stays small.
+[[nodiscard, gnu::cold]] Error invalidCommand(TokenList tokens, std::string_view kindName);
+[[nodiscard, gnu::cold]] Error invalidCommand(TokenList tokens, std::string_view kindName,
+                                              std::string_view value);
 
 // The rejection of every command on a list of values: the command word as written and
 // " is not a valid command for string" (the list names strings, as it always has).
-[[nodiscard]] Error invalidListCommand(TokenList tokens);
+[[nodiscard, gnu::cold]] Error invalidListCommand(TokenList tokens);
 
 // The error of a command that needs an argument and has none: "missing argument for ",
 // `command`, " command". The command is named by its first word, whichever word was written
 // (`+` without an argument reports "missing argument for add command").
-[[nodiscard]] inline Error missingArgument(std::string_view command) {
-  std::string message = "missing argument for ";
-  message += command;
-  message += " command";
-  return Error{std::move(message), ErrorCode::MissingArgument};
-}
+[[nodiscard, gnu::cold]] Error missingArgument(std::string_view command);
 
 }  // namespace pipette::data

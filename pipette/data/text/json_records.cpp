@@ -199,6 +199,15 @@ inline Value valueOf(const dom::element& element) {
   return isContainer(element) ? containerValueOf(element) : scalarOf(element);
 }
 
+// The value of `element` as a result, made in place: a string, the usual member, is copied from
+// the parser's bytes once and moved once.
+inline Result resultOf(const dom::element& element) {
+  if (element.type() == dom::element_type::STRING) {
+    return std::string(element.get_string().value_unsafe());
+  }
+  return valueOf(element);
+}
+
 // Counts what `element` holds as valueOf counts it, without building it.
 void tallyOf(const dom::element& element, Tally& tally) {
   if (!isContainer(element)) {
@@ -256,7 +265,8 @@ struct RecordReader::Parser {
   bool allocated = false;
 
   // The record's top-level object, or null when the text is for the dataset reader.
-  const dom::element* parse(std::string_view text, bool padded, dom::element& out) {
+  [[gnu::always_inline]] const dom::element* parse(std::string_view text, bool padded,
+                                                   dom::element& out) {
     // A short record after a long one: the buffers the long one grew (and the parser's copy of an
     // unpadded text) are given back, by a parser made anew.
     if (text.size() <= kKeptRecordCapacity) release();
@@ -273,17 +283,30 @@ struct RecordReader::Parser {
 
   // The record's top-level object when the fast path takes the text, else null. A long record is
   // counted first, without building it: when the dataset reader might refuse it as too large
-  // under `limit`, its count decides. A text handed on so leaves no large buffers behind.
-  const dom::object* fastObject(std::string_view text, bool padded, std::size_t limit,
-                                dom::object& object) {
-    dom::element doc;
+  // under `limit`, its count decides. A text handed on so leaves no large buffers behind. Inline
+  // in both readers, a record's path runs through as few calls as the parse allows; what only a
+  // long record needs is apart.
+  [[gnu::always_inline]] const dom::object* fastObject(std::string_view text, bool padded,
+                                                       std::size_t limit, dom::object& object) {
     // An empty text is no object; the parser would take its pointer, null in an empty view.
-    if (text.empty() || !mayTakeFast(text.size(), limit)) return nullptr;
-    if (parse(text, padded, doc) != nullptr) {
+    if (text.empty()) return nullptr;
+    if (text.size() > limit / 64) return longObject(text, padded, limit, object);
+    dom::element doc;
+    if (parse(text, padded, doc) == nullptr) {
+      release();
+      return nullptr;
+    }
+    object = doc.get_object().value_unsafe();
+    return &object;
+  }
+
+  // fastObject for a text longer than a 64th of `limit`.
+  [[gnu::noinline]] const dom::object* longObject(std::string_view text, bool padded,
+                                                  std::size_t limit, dom::object& object) {
+    dom::element doc;
+    if (mayTakeFast(text.size(), limit) && parse(text, padded, doc) != nullptr) {
       object = doc.get_object().value_unsafe();
-      if (text.size() <= limit / 64 || tookExactly(text, tallyOfRecord(object), limit)) {
-        return &object;
-      }
+      if (tookExactly(text, tallyOfRecord(object), limit)) return &object;
     }
     release();
     return nullptr;
@@ -321,7 +344,7 @@ Result RecordReader::Read(std::string_view text, bool padded) noexcept {
     if (ready() && parser_->fastObject(text, padded, memoryLimit_, object) != nullptr) {
       AnyMap record;
       for (const dom::key_value_pair member : object) {
-        record.insert_or_assign(Value(std::string(member.key)), valueOf(member.value));
+        record.insert_or_assign(Value(member.key), valueOf(member.value));
       }
       return Value(std::move(record));
     }
@@ -337,20 +360,19 @@ Result RecordReader::Member(std::string_view text, std::string_view key, bool& f
   try {
     dom::object object;
     if (ready() && parser_->fastObject(text, padded, memoryLimit_, object) != nullptr) {
-      // The later of two members with the key is the one the dataset holds.
-      dom::element member;
-      bool has = false;
-      for (const dom::key_value_pair pair : object) {
-        if (pair.key == key) {
-          member = pair.value;
-          has = true;
-        }
+      // The later of two members with the key is the one the dataset holds. The keys are
+      // compared where the parser keeps them, by their lengths first.
+      const dom::object::iterator end = object.end();
+      dom::object::iterator member = end;
+      for (dom::object::iterator at = object.begin(); at != end; ++at) {
+        if (at.key_equals(key)) member = at;
       }
-      Value value = has ? valueOf(member) : Value();
-      found = has;
-      return value;
+      if (member == end) return Value();
+      found = true;  // and false again should the value not be made
+      return resultOf(member.value());
     }
   } catch (...) {  // out of memory, or anything else: the dataset reader has its own rules
+    found = false;
     if (parser_ != nullptr) parser_->release();
   }
   Result record = parseJSONDataset(text, memoryLimit_);
