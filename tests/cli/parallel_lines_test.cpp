@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -356,6 +357,80 @@ TEST(Concurrency, ParallelLinesCountTheBytesOfFilesReadInRanges) {
       << sequential;
   for (const std::size_t range : {7, 4096}) {
     EXPECT_EQ(statsOf(runLinesWith(args, 2, range)), sequential) << range;
+  }
+}
+
+// A file of lines drawn at random from pieces that break a range or a parser: CRLF, NUL bytes,
+// invalid UTF-8, a byte order mark inside, runs of line feeds, failed lookups and errors, a line
+// longer than a range and what is read past it; with or without a byte order mark before and a
+// line feed after the last line.
+std::string generatedLines(std::mt19937& random) {
+  static const std::string pieces[] = {
+      "{\"name\":\"AtEst\",\"n\":1}\n",
+      "{\"n\":2}\r\n",
+      "{\"name\":\"a\xff\xfe\"}\n",
+      std::string("{\"name\":\"a\0b\"}\n", 15),
+      std::string("\0\0\n", 3),
+      "\n\n\n",
+      "\r\n",
+      "\xef\xbb\xbf{\"name\":\"inside\"}\n",
+      "{\"name\":[1]}\n",
+      "{\"a\":{\"b\":3},\"name\":\"z\"}\n",
+      "[1,2]\n",
+      "no json\n",
+  };
+  std::string text = random() % 4 == 0 ? "\xef\xbb\xbf" : "";
+  const std::size_t lines = random() % 400;
+  for (std::size_t i = 0; i < lines; ++i) {
+    if (random() % 97 == 0) {
+      text += "{\"name\":\"" + std::string(5000 + random() % 5000, 'L') + "\"}\n";
+    } else {
+      text += pieces[random() % std::size(pieces)];
+    }
+  }
+  if (!text.empty() && random() % 2 == 0 && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+// The outcome with the time of --stats left out.
+LinesOutcome timeLeftOut(LinesOutcome outcome) {
+  outcome.err = statsOf(outcome);
+  return outcome;
+}
+
+TEST(Concurrency, ParallelLinesOfGeneratedFilesAndOptionsAsSequentialLines) {
+  // Several files at once (one perhaps empty, one named twice), through each kind of record
+  // option, read in ranges of many sizes: each run on several threads gives what it gives on one.
+  const std::vector<std::vector<std::string>> options = {
+      {"--missing=warn", "index:name | strtolower"},
+      {"--stats", "--missing=count", "index:name"},
+      {"--set", "h=index:name | md5", "--set", "a.b=index:n"},
+      {"--strict-set", "--set", "a.b.c=index:name"},
+      {"--delete", "a.b", "--stats"},
+      {"--where", "index:n | isnull | not", "-e", "index:name | toupper"},
+      {"--count-by", "index:name | length", "--stats"},
+      {"--sum", "index:n", "--missing=quiet"},
+      {"--csv", "--header", "n,name", "-e", "index:n", "-e", "index:name"},
+      {"--tsv", "--lenient", "-e", "index:name", "-e", "index:a.b"},
+  };
+  std::mt19937 random(29);
+  const ScratchFile first("first.jsonl"), second("second.jsonl"), third("third.jsonl");
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    std::ofstream(first.path(), std::ios::binary | std::ios::trunc) << generatedLines(random);
+    std::ofstream(second.path(), std::ios::binary | std::ios::trunc) << generatedLines(random);
+    std::ofstream(third.path(), std::ios::binary | std::ios::trunc)
+        << (round % 3 == 0 ? std::string() : generatedLines(random));
+    for (const std::vector<std::string>& option : options) {
+      std::vector<std::string> args = {"-l"};
+      args.insert(args.end(), option.begin(), option.end());
+      args.insert(args.end(), {first.path(), third.path(), second.path(), first.path()});
+      SCOPED_TRACE(option.front() + " " + option.back());
+      const LinesOutcome sequential = timeLeftOut(runLinesWith(args, 1));
+      for (const std::size_t range : {std::size_t{7} + random() % 200, std::size_t{4096}}) {
+        EXPECT_EQ(timeLeftOut(runLinesWith(args, 4, range)), sequential) << range;
+      }
+    }
   }
 }
 
