@@ -75,10 +75,11 @@ struct LinesOutcome {
 
 // The lines mode as the tool runs it for the command line `args` (the options after the
 // program's name, FILEs included), on `jobs` threads, regular files read in ranges of
-// `rangeBytes` (0: the usual size). With --progress the line is drawn, as on a terminal that is
-// standard output too, into a file of its own.
+// `rangeBytes` (0: the usual size), standard output written to `outputPath` if given (not read
+// back). With --progress the line is drawn, as on a terminal that is standard output too, into a
+// file of its own.
 LinesOutcome runLinesWith(const std::vector<std::string>& args, unsigned jobs,
-                          std::size_t rangeBytes = 0) {
+                          std::size_t rangeBytes = 0, const std::string& outputPath = {}) {
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   const ParsedOptions parsed = parseOptions(argv);
@@ -91,7 +92,8 @@ LinesOutcome runLinesWith(const std::vector<std::string>& args, unsigned jobs,
   inputs.jobs = jobs;
   inputs.rangeBytes = rangeBytes;
   const ScratchFile out("out"), err("err"), progress("progress");
-  const int outFd = ::open(out.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int outFd = ::open((outputPath.empty() ? out.path() : outputPath).c_str(),
+                           O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const int errFd = ::open(err.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const int progressFd = ::open(progress.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   inputs.progress = {.show = parsed.options.progress,
@@ -431,6 +433,22 @@ TEST(Concurrency, ParallelLinesOfGeneratedFilesAndOptionsAsSequentialLines) {
         EXPECT_EQ(timeLeftOut(runLinesWith(args, 4, range)), sequential) << range;
       }
     }
+  }
+}
+
+TEST(Concurrency, ParallelLinesCountTheBytesReadBeforeTheOutputFails) {
+  // The output fails at once, and the ranges handed out after that are not read: the records
+  // read before come with the bytes they were read from.
+  const ScratchFile in("in.jsonl");
+  std::ofstream(in.path(), std::ios::binary) << linesOfEveryKind() + "\n" + mixedInput();
+  const std::regex stats("pipette: ([0-9]+) records read \\(([^)]*)\\)");
+  for (const unsigned jobs : {1U, 4U}) {
+    const LinesOutcome outcome = runLinesWith(
+        {"-l", "--stats", "--missing=quiet", "index:name", in.path()}, jobs, 4096, "/dev/full");
+    std::smatch figures;
+    ASSERT_TRUE(std::regex_search(outcome.err, figures, stats)) << jobs << ": " << outcome.err;
+    EXPECT_NE(figures[1], "0") << jobs;
+    EXPECT_NE(figures[2], "0 B") << jobs << ": " << figures[1] << " records";
   }
 }
 
