@@ -3,6 +3,10 @@
 #
 #   bash bench/cli_lines.sh [BUILD_DIR] [RECORDS...]     speed (default: 1000000 and 4000000)
 #   bash bench/cli_lines.sh --memory [BUILD_DIR]         peak memory on a 2 GB input
+#   bash bench/cli_lines.sh --threads [BUILD_DIR] [RECORDS]   -j 8 against -j 1 (default 4000000)
+#
+# --threads is for a run pinned to eight free cores (`taskset -c 1-8 bash bench/cli_lines.sh
+# --threads`): both pipes on one thread and on eight, best of five each, with the speed-up.
 #
 # BUILD_DIR is a Release build with the benchmarks (default build/release: `bash build.sh
 # build`). The inputs are JSON Lines records like {"name":"AtEst","n":7}, made once in
@@ -21,8 +25,12 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 memory=0
+threads=0
 if [ "${1:-}" = "--memory" ]; then
   memory=1
+  shift
+elif [ "${1:-}" = "--threads" ]; then
+  threads=1
   shift
 fi
 build=${1:-$here/../build/release}
@@ -78,6 +86,21 @@ if [ "$memory" -eq 1 ]; then
     kb=$( { /usr/bin/time -f %M "$pipette" -l -j "$jobs" -d "$big" 'index:name | strtolower | md5' \
       > /dev/null; } 2>&1 | tail -1 )
     awk -v j="$jobs" -v kb="$kb" 'BEGIN { printf "  -j %-3d peak memory %6.1f MB\n", j, kb / 1024 }'
+  done
+  exit 0
+fi
+
+if [ "$threads" -eq 1 ]; then
+  n=${1:-4000000}
+  file=$(input_of "$n")
+  echo "input: $file ($n records)"
+  for pipe in 'index:name | strtolower | md5' 'index:name | tolower'; do
+    one=$(best_of_five "$pipette" -l -j 1 -d "$file" "$pipe")
+    row "pipette -j 1 '$pipe'" "$one" "$n"
+    eight=$(best_of_five "$pipette" -l -j 8 -d "$file" "$pipe")
+    row "pipette -j 8" "$eight" "$n" "$one" "-j 1"
+    awk -v one="$one" -v t="$eight" \
+      'BEGIN { if (t > 0) printf "      speed-up %.2f, %.2f of linear\n", one / t, one / t / 8 }'
   done
   exit 0
 fi

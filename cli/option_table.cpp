@@ -51,8 +51,9 @@ constexpr std::array kOptions = {
     OptionSpec{kHeader, '\0', "header", kRequired, "NAME,...", "NAME,...",
                "with --tsv or --csv, write first a row of the names, one per column"},
     OptionSpec{kJobs, 'j', "jobs", kRequired, "N", "a number",
-               "with --lines, evaluate on N threads (default: the cores available, at\n"
-               "most 16); the output is the same, in input order, whatever N is"},
+               "with --lines, evaluate on N threads, no more than the cores available\n"
+               "(default: those cores, at most 16); the output is the same, in input\n"
+               "order, whatever N is"},
     OptionSpec{kKind, 'k', "kind", kNone, "", "",
                "write the kind of the result, a tab, then the result"},
     OptionSpec{kJson, '\0', "json", kNone, "", "",

@@ -1,24 +1,24 @@
 #include "cli/lines/mode.hpp"
 
-#include <sched.h>
 #include <unistd.h>
 
 #include "cli/exit_status.hpp"
 #include "cli/lines/prepare.hpp"
 #include "cli/lines/run.hpp"
+#include "cli/lines/thread_budget.hpp"
 #include "cli/style.hpp"
 
 namespace pipette::cli {
 namespace {
 
-// The threads of the lines mode without -j: the cores this process may run on, at most 16 (past
-// that, writing the output in order is what bounds the speed).
-unsigned defaultJobs() {
-  cpu_set_t cores;
-  CPU_ZERO(&cores);
-  if (sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
-  const int count = CPU_COUNT(&cores);
-  return count < 1 ? 1 : count > 16 ? 16 : static_cast<unsigned>(count);
+// The threads of the lines mode: -j N, but no more than the cores this process may run on (a
+// thread more only takes turns with the others, and the chunks wait for the one that was set
+// aside); without -j the cores, at most 16 (past that, writing the output in order is what
+// bounds the speed).
+unsigned jobsOf(const Options& options) {
+  const unsigned cores = coresAvailable();
+  if (options.jobs != 0) return options.jobs < cores ? options.jobs : cores;
+  return cores > 16 ? 16 : cores;
 }
 
 }  // namespace
@@ -30,7 +30,7 @@ int runLinesMode(const Options& options, Writer& out, Writer& err) {
   err.flush();
   if (status != kExitOk) return status;
   LinesInputOptions inputs = inputsOf(options);
-  inputs.jobs = options.jobs != 0 ? options.jobs : defaultJobs();
+  inputs.jobs = jobsOf(options);
   inputs.progress = {.show = options.progress,
                      .stats = options.stats,
                      .counts = options.countBy || options.sum,

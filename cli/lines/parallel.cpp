@@ -26,8 +26,10 @@ namespace {
 constexpr std::size_t kSmallestRange = std::size_t{16} << 10;
 
 // Lines of the input, copied or to be read, and what evaluating them gave. Chunks are kept for
-// reuse, with the room their buffers grew to.
-struct Chunk {
+// reuse, with the room their buffers grew to. Each on cache lines of its own, and what its worker
+// writes for every record (the output, the messages, the counts) apart from what the other
+// threads read of it, so that chunks evaluated on different cores share no line.
+struct alignas(64) Chunk {
   // Lines handed out together: whole lines of the chunk's bytes, or a line dropped.
   struct Piece {
     std::uint64_t first;  // the input line of the first, counted from 1
@@ -48,10 +50,10 @@ struct Chunk {
   std::vector<Piece> pieces;
   std::optional<Range> range;  // or the range their worker reads
   bool final = false;          // the range in which the file ended: later ones are left out
-  std::string output;
+  alignas(64) std::string output;
   std::vector<RecordMessage> messages;
   LinesCounts counts;
-  bool done = false;
+  alignas(64) bool done = false;
   // The output and messages so far wait for the writer to take them: the chunk holds as much as
   // it may, and its worker waits until they are written.
   bool handOver = false;
@@ -169,7 +171,8 @@ class Pipeline {
   }
 
   // Hands out the ranges of `file`, input `input`, for the workers to read, up to the one in
-  // which it ends (or until the output stops); says where it ended.
+  // which it ends (or until the output stops); says where it ended once every range handed out
+  // has been read, so that the file can be closed.
   FileEnd handOutRanges(const RangeFile& file, std::size_t input, LinesInputs& inputs,
                         Progress& progress) {
     std::uint64_t at = file.begin;
@@ -181,9 +184,12 @@ class Pipeline {
           // unless it grew since.
           numbered_.wait(lock, [&] { return endedInputs_ > input || rangesNumbered_ == ranges_; });
         }
-        if (endedInputs_ > input) return fileEnd_;
+        if (endedInputs_ > input || stopped()) {
+          // The ranges past the end (handed out before it was known) are read too.
+          numbered_.wait(lock, [&] { return rangesNumbered_ == ranges_; });
+          return endedInputs_ > input ? fileEnd_ : FileEnd{at, 0};
+        }
       }
-      if (stopped()) return {at, 0};
       const std::size_t size = rangeSize(at, file.size);
       std::unique_ptr<Chunk> chunk = emptyChunk();
       chunk->input = input;

@@ -1,6 +1,7 @@
 #include "cli/lines/thread_budget.hpp"
 
 #include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -55,6 +56,14 @@ unsigned threadsWithin(std::optional<std::uint64_t> limit, std::uint64_t used, s
   if (*limit <= used) return 0;
   const std::uint64_t fit = (*limit - used) / 2 / (stack + kThreadHeapReserve);
   return fit < wanted ? static_cast<unsigned>(fit) : wanted;
+}
+
+unsigned coresAvailable() noexcept {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (::sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
+  const int count = CPU_COUNT(&cores);
+  return count < 1 ? 1 : static_cast<unsigned>(count);
 }
 
 unsigned threadsWithinMemoryLimits(unsigned wanted) noexcept {

@@ -1,4 +1,5 @@
-// thread_budget.hpp: how many threads the lines mode can give room under a memory limit.
+// thread_budget.hpp: how many threads the lines mode can give room under a memory limit, and the
+// cores they may run on.
 //
 // Internal to the pipette tool. Each thread takes memory before it does any work: its stack, and
 // the allocator's reservation for the thread's own heap (64 MiB of address space with glibc).
@@ -23,6 +24,9 @@ inline constexpr std::uint64_t kThreadHeapReserve = std::uint64_t{72} << 20;
 // `limit`.
 [[nodiscard]] unsigned threadsWithin(std::optional<std::uint64_t> limit, std::uint64_t used,
                                      std::uint64_t stack, unsigned wanted) noexcept;
+
+// The cores this process may run on (sched_getaffinity), at least 1.
+[[nodiscard]] unsigned coresAvailable() noexcept;
 
 // threadsWithin() for this process and each of its limits: RLIMIT_AS against the address space
 // it uses now, RLIMIT_DATA against its data and stack, with the stack size of a new thread.

@@ -3,6 +3,7 @@
 // inputs that mix every kind of record and cross many chunks.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 #include <atomic>
 #include <cstdio>
@@ -222,6 +223,21 @@ TEST(ThreadBudget, HalfOfWhatTheLimitLeavesHoldsTheThreads) {
     EXPECT_EQ(threadsWithin(c.limit, c.used, kStack, c.wanted), c.expected)
         << (c.limit ? *c.limit : 0) << " " << c.used;
   }
+}
+
+TEST(ThreadBudget, TheCoresAreThoseThisProcessMayRunOn) {
+  cpu_set_t all;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(coresAvailable(), static_cast<unsigned>(CPU_COUNT(&all)));
+  // On one of them only: one.
+  int first = 0;
+  while (!CPU_ISSET(first, &all)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  EXPECT_EQ(coresAvailable(), 1U);
+  ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
 }
 
 using pipette::testing::gzipped;
