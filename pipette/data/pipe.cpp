@@ -8,6 +8,7 @@
 #include "pipette/data/dataset_view.hpp"
 #include "pipette/data/internal/commands_access.hpp"
 #include "pipette/data/internal/compiled_pipe.hpp"
+#include "pipette/data/internal/kept_evaluation.hpp"
 #include "pipette/data/internal/out_of_memory.hpp"
 #include "pipette/data/internal/unexpected_failure.hpp"
 #include "pipette/data/vocabulary.hpp"
@@ -106,9 +107,9 @@ const CompiledPipe& Pipe::compiled() const noexcept {
 }
 
 template <class Run>
-Evaluation Pipe::evaluateWith(Run run) const noexcept {
+[[gnu::always_inline]] inline void Pipe::evaluateInto(Run run,
+                                                      Evaluation& evaluation) const noexcept {
   const CompiledPipe& pipe = compiled();
-  Evaluation evaluation;
   StepsReport report;
   try {
     run(pipe.steps, evaluation.result, report);
@@ -126,7 +127,7 @@ Evaluation Pipe::evaluateWith(Run run) const noexcept {
       evaluation.failedOffset = span.offset;
       evaluation.failedLength = span.length;
     }
-    return evaluation;
+    return;
   } catch (...) {
     // Out of memory, or a throw from a caller's code outside its commands (a copy of a value of
     // its own), which is kept: an error at no one command.
@@ -137,7 +138,59 @@ Evaluation Pipe::evaluateWith(Run run) const noexcept {
   }
   evaluation.warnings.clear();
   evaluation.failedCommand = evaluation.failedOffset = evaluation.failedLength = 0;
+}
+
+template <class Run>
+Evaluation Pipe::evaluateWith(Run run) const noexcept {
+  Evaluation evaluation;
+  evaluateInto(run, evaluation);
   return evaluation;
+}
+
+namespace {
+
+// Readies a kept evaluation for the next: its result stays until the run replaces it (a string
+// there gives its buffer to the rooms), everything else goes.
+void clearForNext(Evaluation& evaluation) noexcept {
+  evaluation.warnings.clear();
+  evaluation.failedCommand = evaluation.failedOffset = evaluation.failedLength = 0;
+  evaluation.exception = nullptr;
+}
+
+}  // namespace
+
+void EvaluationAccess::evaluate(const Pipe& pipe, const Value& dataset, Evaluation& out,
+                                StringRooms& rooms) noexcept {
+  clearForNext(out);
+  pipe.evaluateInto(
+      [&dataset, &rooms](std::span<const Step> steps, Result& result, StepsReport& report) {
+        evaluateSteps(steps, dataset, result, report, rooms);
+      },
+      out);
+}
+
+void EvaluationAccess::evaluateMember(const Pipe& pipe, const Value* member, Evaluation& out,
+                                      StringRooms& rooms) noexcept {
+  if (!pipe.leadingIndexKey()) {
+    out = pipe.EvaluateMember(member);  // the refusal
+    return;
+  }
+  clearForNext(out);
+  pipe.evaluateInto(
+      [member, &rooms](std::span<const Step> steps, Result& result, StepsReport& report) {
+        evaluateAfterIndex(steps, member, result, report, rooms);
+      },
+      out);
+}
+
+void evaluateKept(const Pipe& pipe, const Value& dataset, Evaluation& out,
+                  StringRooms& rooms) noexcept {
+  EvaluationAccess::evaluate(pipe, dataset, out, rooms);
+}
+
+void evaluateMemberKept(const Pipe& pipe, const Value* member, Evaluation& out,
+                        StringRooms& rooms) noexcept {
+  EvaluationAccess::evaluateMember(pipe, member, out, rooms);
 }
 
 Evaluation Pipe::Evaluate(const Value& dataset) const noexcept {

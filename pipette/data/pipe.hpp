@@ -199,6 +199,9 @@ class PIPETTE_API Pipe {
 
  private:
   friend struct CompileAccess;
+  friend struct EvaluationAccess;
+  template <class Run>
+  void evaluateInto(Run run, Evaluation& evaluation) const noexcept;
   template <class Run>
   Evaluation evaluateWith(Run run) const noexcept;
   [[nodiscard]] const CompiledPipe& compiled() const noexcept;

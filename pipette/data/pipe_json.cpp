@@ -9,6 +9,7 @@
 
 #include "pipette/base/thread_exit.hpp"
 #include "pipette/data/dataset_view.hpp"
+#include "pipette/data/internal/kept_evaluation.hpp"
 #include "pipette/data/record_reader.hpp"
 
 namespace pipette::data {
@@ -93,6 +94,37 @@ Evaluation Pipe::EvaluateJSON(std::string_view record, RecordReader& reader,
   return evaluateRecord(*this, leadingIndexKey(), record, reader, padded);
 }
 
+namespace {
+
+// evaluateJSONKept of `pipe`, whose leading index key is `key`, as evaluateRecord.
+void evaluateRecordKept(const Pipe& pipe, std::optional<std::string_view> key,
+                        std::string_view record, RecordReader& reader, bool padded, Evaluation& out,
+                        StringRooms& rooms) noexcept {
+  if (key) {
+    bool found = false;
+    Result member = reader.Member(record, *key, found, padded);
+    if (!member.ok()) {
+      out = unread(std::move(member));
+      return;
+    }
+    evaluateMemberKept(pipe, found ? &member.value() : nullptr, out, rooms);
+    return;
+  }
+  Result dataset = reader.Read(record, padded);
+  if (!dataset.ok()) {
+    out = unread(std::move(dataset));
+    return;
+  }
+  evaluateKept(pipe, dataset.value(), out, rooms);
+}
+
+}  // namespace
+
+void evaluateJSONKept(const Pipe& pipe, std::string_view record, RecordReader& reader, bool padded,
+                      Evaluation& out, StringRooms& rooms) noexcept {
+  evaluateRecordKept(pipe, pipe.leadingIndexKey(), record, reader, padded, out, rooms);
+}
+
 Evaluation Pipe::EvaluateJSON(std::string_view record, bool padded) const noexcept {
   const CallReader reader;
   if (reader.get() == nullptr) return unread(outOfMemory());
@@ -120,16 +152,22 @@ std::size_t Pipe::EvaluateJSONBatch(std::span<const std::string_view> records,
                                     RecordReader* reader) const noexcept {
   const std::size_t count = std::min(records.size(), out.size());
   const std::optional<std::string_view> key = leadingIndexKey();
+  // One pair of rooms for the batch, and each evaluation into its place: a string result there
+  // from an earlier batch gives its buffer to the next record's string steps.
+  StringRooms rooms;
   if (reader != nullptr) {
     for (std::size_t i = 0; i < count; ++i) {
-      out[i] = evaluateRecord(*this, key, records[i], *reader, false);
+      evaluateRecordKept(*this, key, records[i], *reader, false, out[i], rooms);
     }
     return count;
   }
   const CallReader own;
   for (std::size_t i = 0; i < count; ++i) {
-    out[i] = own.get() != nullptr ? evaluateRecord(*this, key, records[i], *own.get(), false)
-                                  : unread(outOfMemory());
+    if (own.get() != nullptr) {
+      evaluateRecordKept(*this, key, records[i], *own.get(), false, out[i], rooms);
+    } else {
+      out[i] = unread(outOfMemory());
+    }
   }
   return count;
 }

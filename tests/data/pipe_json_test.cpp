@@ -3,6 +3,8 @@
 // that cannot be read gives the reader's error about no command; batches fill their span.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <string_view>
 #include <thread>
@@ -119,6 +121,29 @@ TEST(EvaluateBatch, FillsTheEvaluationsOfTheShorterSpan) {
         EXPECT_EQ(describe(out[i]), describe(i < 3 ? pipe.Evaluate(datasets[i]) : untouched)) << i;
       }
     }
+  }
+}
+
+// Evaluations that the batch writes over held an earlier batch's outcomes: a string result,
+// warnings, a failure. Each is replaced whole.
+TEST(EvaluateBatch, ReplacesWhatTheEvaluationsHeld) {
+  const Pipe pipe = *Compile("index:name | strtolower | md5").pipe;
+  const Pipe other = *Compile("index:missing | index:other | toupper").pipe;
+  const std::vector<std::string> texts = {R"({"name":"AtEst"})", R"({"name":7})", R"({"n":1})",
+                                          R"({"name":"Zz"})", "[1"};
+  const std::vector<std::string_view> records(texts.begin(), texts.end());
+  std::vector<Evaluation> out;
+  for (const std::string_view record : records) out.push_back(pipe.EvaluateJSON(record));
+  out[1] = other.Evaluate(Value(AnyMap{}));  // warnings and a failure at command 3
+  for (int batch = 0; batch < 3; ++batch) {
+    SCOPED_TRACE(batch);
+    EXPECT_EQ(pipe.EvaluateJSONBatch(records, out), records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      const Evaluation own = pipe.EvaluateJSON(records[i]);
+      EXPECT_EQ(describe(out[i]), describe(own)) << i;
+      EXPECT_EQ(out[i].failedOffset, own.failedOffset) << i;
+    }
+    std::rotate(out.begin(), out.begin() + 1, out.end());
   }
 }
 

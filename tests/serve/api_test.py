@@ -15,8 +15,9 @@ import unittest
 from server_process import Server, wait_until
 
 BINARY = None
-# Over a chain of case changes of a 100 MB string a pipe runs for seconds: past the deadline.
-SLOW_PIPE = "static:a | strrepeat:100000000" + " | strtoupper | strtolower" * 25 + " | md5"
+# Over a chain of case changes of a 50 MB string of two-byte letters a pipe runs for seconds:
+# past the deadline.
+SLOW_PIPE = "static:\u00e9 | strrepeat:25000000" + " | strtoupper | strtolower" * 100 + " | md5"
 
 
 class ApiTest(unittest.TestCase):

@@ -22,6 +22,12 @@
 // in evaluator.cpp beside static, index and isnull, where every step keeps its tokens
 // (Step::tokens) on both paths.
 //
+// The string commands that pipes run most (case maps, prefix and suffix, trim, reverse, digests)
+// write their result into a string of the caller's (StringIntoCommand, command_table.hpp), named
+// in the row as `.string = writesInto<function>`: a compiled pipe hands them strings it keeps
+// from step to step, and the Result form that Transform calls is made of the same function, so
+// that both paths give the same text and the same errors.
+//
 // Adding a built-in command:
 //   1. Its family's file under commands/: its functions, and its row in kRows. Its key is the
 //      next after kLastBuiltinKey and its place the next after the last one (the original keys
@@ -87,7 +93,7 @@ using RowArguments = RowList<Argument, kMaxRowArguments>;
 // The string function of a command that reads no argument and gives what `Codec` makes of the
 // value: Codec(leading..., value), or Codec(leading..., value, kMaxResultSize) for a codec that
 // takes the largest result it may make after the text (as those of text/ do).
-// Example: command(..., {.string = codec<hexDigest, DigestAlgorithm::MD5>}) gives md5.
+// Example: command(..., {.string = codec<urlEncode>}) gives urlencode.
 template <auto Codec, auto... Leading>
 [[nodiscard]] Result codec(CommandArguments /*args*/, std::string_view value) {
   if constexpr (std::is_invocable_v<decltype(Codec), decltype(Leading)..., std::string_view>) {

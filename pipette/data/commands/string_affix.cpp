@@ -6,6 +6,7 @@
 // trim removes the White_Space characters (unicode.hpp) at both ends; a byte that begins no
 // valid UTF-8 sequence is no white space and stops the trimming there.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,45 +51,48 @@ std::size_t withoutTrailingWhiteSpace(std::string_view value) noexcept {
   return end;
 }
 
-std::string trimWhiteSpace(std::string_view value) {
+void trimWhiteSpace(std::string_view value, std::string& out) {
   const std::size_t begin = leadingWhiteSpace(value);
   const std::string_view rest = value.substr(begin);
-  return std::string(rest.substr(0, withoutTrailingWhiteSpace(rest)));
+  out.assign(rest.substr(0, withoutTrailingWhiteSpace(rest)));
 }
 
-Result joinAffix(CommandArguments args, std::string_view value, bool before) {
+std::optional<Error> joinAffix(CommandArguments args, std::string_view value, bool before,
+                               std::string& out) {
   if (args.empty()) {
     return missingArgument(before ? "prefix" : "suffix");
   }
   const std::string_view affix = args[0].text;
   if (passesResultLimit(value.size(), affix.size(), kResultSizeLimit)) return resultTooLarge();
-  std::string out;
+  out.clear();
   out.reserve(value.size() + affix.size());
   out.append(before ? affix : value);
   out.append(before ? value : affix);
-  return Result(std::move(out));
+  return std::nullopt;
 }
 
 }  // namespace
 
-Result stringTrim(CommandArguments /*args*/, std::string_view value) {
-  return Result(trimWhiteSpace(value));
+std::optional<Error> stringTrim(CommandArguments /*args*/, std::string_view value,
+                                std::string& out) {
+  trimWhiteSpace(value, out);
+  return std::nullopt;
 }
 
-Result stringPrefix(CommandArguments args, std::string_view value) {
-  return joinAffix(args, value, true);
+std::optional<Error> stringPrefix(CommandArguments args, std::string_view value, std::string& out) {
+  return joinAffix(args, value, true, out);
 }
 
-Result stringSuffix(CommandArguments args, std::string_view value) {
-  return joinAffix(args, value, false);
+std::optional<Error> stringSuffix(CommandArguments args, std::string_view value, std::string& out) {
+  return joinAffix(args, value, false, out);
 }
 
 constexpr BuiltinCommand kRows[] = {
-    command(PIPETTE_COMMAND_KEY(PipeCmdTrim), 40, {"trim"}, {}, {.string = stringTrim}),
+    command(PIPETTE_COMMAND_KEY(PipeCmdTrim), 40, {"trim"}, {}, {.string = writesInto<stringTrim>}),
     command(PIPETTE_COMMAND_KEY(PipeCmdPrefix), 49, {"prefix"}, {{"TEXT", ArgKind::Text}},
-            {.string = stringPrefix}),
+            {.string = writesInto<stringPrefix>}),
     command(PIPETTE_COMMAND_KEY(PipeCmdSuffix), 50, {"suffix"}, {{"TEXT", ArgKind::Text}},
-            {.string = stringSuffix}),
+            {.string = writesInto<stringSuffix>}),
 };
 
 }  // namespace pipette::data::string_affix_family

@@ -7,8 +7,10 @@
 // tolower and reverse write every invalid byte as U+FFFD. So toupper, tolower, reverse and
 // ucwords may make a string up to three times as long (ucfirst two bytes longer), and each fails
 // with "result too large" when the result would pass kMaxResultSize (limits.hpp).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,20 +38,19 @@ std::size_t appendUpperCharacter(std::string& out, std::string_view value, std::
   return pos + ch.size;
 }
 
-std::string upperFirst(std::string_view value) {
-  std::string out;
-  if (value.empty()) return out;
+void upperFirst(std::string_view value, std::string& out) {
+  out.clear();
+  if (value.empty()) return;
   out.reserve(value.size() + 2);
   const std::size_t rest = appendUpperCharacter(out, value, 0);
   out.append(value.substr(rest));
-  return out;
 }
 
 // A word starts at the first character and at each character right after a space (U+0020). A
 // byte 0x20 is always a whole character, and the byte after it always starts one, so the walk
 // can copy bytes and decode only at word starts.
-std::string upperWords(std::string_view value) {
-  std::string out;
+void upperWords(std::string_view value, std::string& out) {
+  out.clear();
   out.reserve(value.size() + 2);
   std::size_t pos = 0;
   while (pos < value.size()) {
@@ -60,7 +61,6 @@ std::string upperWords(std::string_view value) {
       ++pos;
     }
   }
-  return out;
 }
 
 // U+FFFD in UTF-8: what an invalid byte is written as.
@@ -73,15 +73,20 @@ std::string_view characterBytes(std::string_view value, std::size_t pos, const U
 
 // The characters in reverse order. The result's length is known up front (an invalid byte
 // becomes the three bytes of U+FFFD), so each character is copied straight to its place.
-std::string reverseCharacters(std::string_view value) {
-  if (base::isAscii(value)) return std::string(value.rbegin(), value.rend());
+void reverseCharacters(std::string_view value, std::string& out) {
+  if (base::isAscii(value)) {
+    // Sized first: assigning from reverse iterators would copy through a string of its own.
+    out.resize(value.size());
+    std::reverse_copy(value.begin(), value.end(), out.begin());
+    return;
+  }
   std::size_t size = 0;
   for (std::size_t pos = 0; pos < value.size();) {
     const Utf8Char ch = decodeUtf8(value, pos);
     size += characterBytes(value, pos, ch).size();
     pos += ch.size;
   }
-  std::string out(size, '\0');
+  out.assign(size, '\0');
   std::size_t end = size;
   for (std::size_t pos = 0; pos < value.size();) {
     const Utf8Char ch = decodeUtf8(value, pos);
@@ -90,7 +95,6 @@ std::string reverseCharacters(std::string_view value) {
     bytes.copy(out.data() + end, bytes.size());
     pos += ch.size;
   }
-  return out;
 }
 
 // The length of what toUpper, toLower, upperWords and reverseCharacters write, counted without
@@ -124,17 +128,39 @@ constexpr auto everyCharacter = [](std::size_t) { return true; };
 
 }  // namespace
 
-Result stringToUpper(CommandArguments /*args*/, std::string_view value) {
-  if (passesLimit(value, everyCharacter, simpleUpper)) return resultTooLarge();
-  return Result(toUpper(value));
+namespace {
+
+// toUpper (toLower) of a value long enough that its result might pass the limit, counted first.
+// Out of line, so that the usual call of the commands below is the mapping alone.
+[[gnu::noinline]] std::optional<Error> mapLongCase(std::string_view value, std::string& out,
+                                                   bool upper) {
+  if (passesLimit(value, everyCharacter, upper ? simpleUpper : simpleLower)) {
+    return resultTooLarge();
+  }
+  upper ? toUpper(value, out) : toLower(value, out);
+  return std::nullopt;
 }
 
-Result stringToLower(CommandArguments /*args*/, std::string_view value) {
-  if (passesLimit(value, everyCharacter, simpleLower)) return resultTooLarge();
-  return Result(toLower(value));
+}  // namespace
+
+std::optional<Error> stringToUpper(CommandArguments /*args*/, std::string_view value,
+                                   std::string& out) {
+  if (value.size() > kResultSizeLimit / 3) [[unlikely]]
+    return mapLongCase(value, out, true);
+  toUpper(value, out);
+  return std::nullopt;
 }
 
-Result stringUpperFirst(CommandArguments /*args*/, std::string_view value) {
+std::optional<Error> stringToLower(CommandArguments /*args*/, std::string_view value,
+                                   std::string& out) {
+  if (value.size() > kResultSizeLimit / 3) [[unlikely]]
+    return mapLongCase(value, out, false);
+  toLower(value, out);
+  return std::nullopt;
+}
+
+std::optional<Error> stringUpperFirst(CommandArguments /*args*/, std::string_view value,
+                                      std::string& out) {
   // Only the first character changes, by two bytes at most (an invalid byte becomes U+FFFD).
   if (!value.empty() && passesResultLimit(value.size(), 2, kResultSizeLimit)) {
     const Utf8Char ch = decodeUtf8(value, 0);
@@ -142,32 +168,37 @@ Result stringUpperFirst(CommandArguments /*args*/, std::string_view value) {
     if (passesResultLimit(value.size() - ch.size, mapped, kResultSizeLimit))
       return resultTooLarge();
   }
-  return Result(upperFirst(value));
+  upperFirst(value, out);
+  return std::nullopt;
 }
 
-Result stringUpperWords(CommandArguments /*args*/, std::string_view value) {
+std::optional<Error> stringUpperWords(CommandArguments /*args*/, std::string_view value,
+                                      std::string& out) {
   const auto wordStart = [value](std::size_t pos) { return pos == 0 || value[pos - 1] == ' '; };
   if (passesLimit(value, wordStart, simpleUpper)) return resultTooLarge();
-  return Result(upperWords(value));
+  upperWords(value, out);
+  return std::nullopt;
 }
 
-Result stringReverse(CommandArguments /*args*/, std::string_view value) {
+std::optional<Error> stringReverse(CommandArguments /*args*/, std::string_view value,
+                                   std::string& out) {
   const auto unchanged = [](char32_t c) { return c; };
   if (passesLimit(value, everyCharacter, unchanged)) return resultTooLarge();
-  return Result(reverseCharacters(value));
+  reverseCharacters(value, out);
+  return std::nullopt;
 }
 
 constexpr BuiltinCommand kRows[] = {
     command(PIPETTE_COMMAND_KEY(PipeCmdToUpper), 17, {"toupper", "upper", "strtoupper"}, {},
-            {.string = stringToUpper}),
+            {.string = writesInto<stringToUpper>}),
     command(PIPETTE_COMMAND_KEY(PipeCmdToLower), 18, {"tolower", "lower", "strtolower"}, {},
-            {.string = stringToLower}),
+            {.string = writesInto<stringToLower>}),
     command(PIPETTE_COMMAND_KEY(PipeCmdUCFirst), 31, {"ucfirst", "ucfirst"}, {},
-            {.string = stringUpperFirst}),
+            {.string = writesInto<stringUpperFirst>}),
     command(PIPETTE_COMMAND_KEY(PipeCmdUCWords), 32, {"ucwords", "ucwords"}, {},
-            {.string = stringUpperWords}),
+            {.string = writesInto<stringUpperWords>}),
     command(PIPETTE_COMMAND_KEY(PipeCmdReverse), 46, {"reverse", "strrev"}, {},
-            {.string = stringReverse}),
+            {.string = writesInto<stringReverse>}),
 };
 
 }  // namespace pipette::data::string_case_family

@@ -13,10 +13,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "pipette/data/internal/command.hpp"
+#include "pipette/data/result.hpp"
 #include "pipette/data/signature.hpp"
 #include "pipette/data/value.hpp"
 #include "pipette/tokenizer/token.hpp"
@@ -35,6 +39,14 @@ using BooleanCommand = Result (*)(CommandArguments args, bool value);
 using NilCommand = Result (*)(CommandArguments args);
 using MapCommand = Result (*)(CommandArguments args, const AnyMap& value);
 
+// The second form of a string function, which the string commands that pipes run most have: it
+// writes its result into `out` in place of what `out` held, so that a caller that keeps `out`
+// reuses its capacity, and returns the error instead of a Result (nothing on success; on an
+// error `out` holds no particular text). The arguments and the value arrive as for
+// StringCommand. REQUIRES: `value` does not refer into `out`.
+using StringIntoCommand = std::optional<Error> (*)(CommandArguments args, std::string_view value,
+                                                   std::string& out);
+
 // One kind's function of a command, or none. Whether there is one is kept beside the pointer:
 // a build with the null-pointer checks of UBSan does not take the comparison of a function's
 // address with null for a constant, and the table is checked when the program is compiled.
@@ -49,9 +61,39 @@ struct KindFunction {
   constexpr operator Function() const noexcept { return function; }           // NOLINT: converts
 };
 
+// The Result form of a function that writes into a string of the caller's: its result in a
+// string of its own.
+template <StringIntoCommand Into>
+[[nodiscard]] Result resultOf(CommandArguments args, std::string_view value) {
+  std::string out;
+  if (std::optional<Error> error = Into(args, value, out)) return Result(std::move(*error));
+  return Result(std::move(out));
+}
+
+// Names a function that writes into a string of the caller's, for a row: `.string =
+// writesInto<stringToLower>` gives the command both forms, its Result form made by resultOf.
+template <StringIntoCommand Into>
+struct WritesInto {};
+template <StringIntoCommand Into>
+inline constexpr WritesInto<Into> writesInto{};
+
+// A command's function for strings, and its form that writes into a string of the caller's
+// where it has one (null where not). Both forms give the same text and the same errors: the
+// Result form of such a function is its writing form's.
+struct StringFunction : KindFunction<StringCommand> {
+  StringIntoCommand into = nullptr;
+
+  constexpr StringFunction() noexcept = default;
+  constexpr StringFunction(StringCommand f) noexcept  // NOLINT: converts
+      : KindFunction<StringCommand>(f) {}
+  template <StringIntoCommand Into>
+  constexpr StringFunction(WritesInto<Into> /*tag*/) noexcept  // NOLINT: converts
+      : KindFunction<StringCommand>(resultOf<Into>), into(Into) {}
+};
+
 // The functions of one command, by kind of current value; none where the kind does not serve it.
 struct KindFunctions {
-  KindFunction<StringCommand> string = {};
+  StringFunction string = {};
   KindFunction<IntegerCommand> integer = {};
   KindFunction<FloatCommand> floating = {};
   KindFunction<BooleanCommand> boolean = {};

@@ -547,7 +547,10 @@ Compilation compilePipe(std::string_view text, const std::shared_ptr<const Comma
         nextBuiltinArgument += args.size();
       }
       step.argumentsRead = true;
-      if (step.extra == nullptr) step.onString = step.builtin->serve.string;
+      if (step.extra == nullptr) {
+        step.onString = step.builtin->serve.string;
+        step.intoRoom = step.builtin->serve.string.into;
+      }
     }
     if (step.user != nullptr || step.extra != nullptr) {
       const std::size_t first = pipe->arguments.size();

@@ -350,16 +350,36 @@ bool replacesMissing(const Step& step) noexcept;
 
 // The steps from `first` on, over `current`; the result into `out`. `previousWarnings` is where
 // the warnings of the step before `first` begin (SIZE_MAX when it recorded none).
-void runSteps(std::span<const Step> steps, std::size_t first, CurrentValue& current, Result& out,
-              StepsReport& report, std::size_t previousWarnings = SIZE_MAX) {
+[[gnu::always_inline]] inline void runSteps(std::span<const Step> steps, std::size_t first,
+                                            CurrentValue& current, Result& out, StepsReport& report,
+                                            std::size_t previousWarnings = SIZE_MAX) {
   std::vector<Error>& warnings = report.warnings;
   for (std::size_t i = first; i < steps.size(); ++i) {
     const Step& step = steps[i];
-    if (step.onString != nullptr && current.get().isString()) {
-      // The usual step of a compiled pipe: a built-in function on a string, which records no
-      // warning and stands in for no missing value.
-      Result& result = current.produce(
-          [&step, &current] { return step.onString(step.read, current.get().asString()); });
+    if (step.intoRoom != nullptr && current.isString()) {
+      // The usual steps of a compiled pipe, as many as come in a row: built-in functions on a
+      // string that record no warning, stand in for no missing value and write into the room
+      // not in use. Each result is a string, so the next reads it without a look at its kind.
+      std::string_view text = current.text();
+      do {
+        std::string& room = current.spareRoom();
+        std::optional<Error> error = steps[i].intoRoom(steps[i].read, text, room);
+        if (error) [[unlikely]] {
+          out = Result(std::move(*error));
+          report.failedStep = i;
+          return;
+        }
+        current.keepRoom();
+        text = room;
+      } while (++i < steps.size() && steps[i].intoRoom != nullptr);
+      --i;
+      previousWarnings = SIZE_MAX;
+      continue;
+    }
+    if (step.onString != nullptr && current.isString()) {
+      // The same for a function that makes a Result of its own.
+      Result& result =
+          current.produce([&step, &current] { return step.onString(step.read, current.text()); });
       if (!result.ok()) {
         out = std::move(result);
         report.failedStep = i;
@@ -374,6 +394,7 @@ void runSteps(std::span<const Step> steps, std::size_t first, CurrentValue& curr
       previousWarnings = SIZE_MAX;
       continue;
     }
+    current.settle();
     const std::size_t before = warnings.size();
     if (previousWarnings != SIZE_MAX && current.get().isNil() && replacesMissing(steps[i])) {
       warnings.resize(previousWarnings);
@@ -409,12 +430,22 @@ bool readsWholeMap(const Step& step) noexcept {
 
 void evaluateSteps(std::span<const Step> steps, const Value& dataset, Result& out,
                    StepsReport& report) {
-  CurrentValue current(dataset);
+  StringRooms rooms;
+  CurrentValue current(dataset, &rooms);
   runSteps(steps, 0, current, out, report);
 }
 
-void evaluateAfterIndex(std::span<const Step> steps, const Value* member, Result& out,
-                        StepsReport& report) {
+void evaluateSteps(std::span<const Step> steps, const Value& dataset, Result& out,
+                   StepsReport& report, StringRooms& rooms) {
+  CurrentValue current(dataset, &rooms);
+  runSteps(steps, 0, current, out, report);
+}
+
+namespace {
+
+[[gnu::always_inline]] inline void runAfterIndex(std::span<const Step> steps, const Value* member,
+                                                 Result& out, StepsReport& report,
+                                                 StringRooms& rooms) {
   static const Value* const nil = new Value();
   std::size_t lookupWarnings = SIZE_MAX;
   if (member == nullptr) {
@@ -422,8 +453,21 @@ void evaluateAfterIndex(std::span<const Step> steps, const Value* member, Result
     report.warnings.push_back(indexNotFound(steps[0].constant->asString()));
     report.warningSteps.push_back(0);
   }
-  CurrentValue current(member != nullptr ? *member : *nil);
+  CurrentValue current(member != nullptr ? *member : *nil, &rooms);
   runSteps(steps, 1, current, out, report, lookupWarnings);
+}
+
+}  // namespace
+
+void evaluateAfterIndex(std::span<const Step> steps, const Value* member, Result& out,
+                        StepsReport& report) {
+  StringRooms rooms;
+  runAfterIndex(steps, member, out, report, rooms);
+}
+
+void evaluateAfterIndex(std::span<const Step> steps, const Value* member, Result& out,
+                        StepsReport& report, StringRooms& rooms) {
+  runAfterIndex(steps, member, out, report, rooms);
 }
 
 }  // namespace pipette::data

@@ -14,9 +14,12 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <new>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -49,6 +52,9 @@ struct Step {
   // A compiled pipe's built-in step that no extra shares: the function for a string, which the
   // evaluator calls without looking further when the current value is one (null for none).
   StringCommand onString = nullptr;
+  // The same function's form that writes into a string the evaluation keeps, where it has one
+  // (null for none): called in place of onString.
+  StringIntoCommand intoRoom = nullptr;
   // A user's command (commands.hpp) and its arguments, read once when the pipe was compiled.
   const UserCommand* user = nullptr;
   std::span<const Value> arguments;
@@ -102,29 +108,63 @@ struct GroupedCommands {
 // is empty.
 void groupCommands(tokenizer::Stream& stream, GroupedCommands& out);
 
+// Two strings that a compiled pipe's string steps write their results into by turns, each
+// step into the one that does not hold the value it reads, so that their capacity serves step
+// after step (and evaluation after evaluation, for a caller that keeps them).
+struct StringRooms {
+  std::string room[2];
+};
+
 // The value flowing through a pipe. It starts as the dataset and stays a reference to the
 // dataset, or to a value inside it that index found (or a value a compiled pipe made once), until
 // a command makes a value of its own: an evaluation only reads the dataset, never copies it and
 // never changes a reference count that other evaluations share.
 //
 // A command's result is made in place in one of two slots, so that it is not moved again: the
-// value before it stays alive in the other slot while the command reads it.
+// value before it stays alive in the other slot while the command reads it. A string step that
+// writes into a room (StringRooms) leaves the current value there, a string that is no Value
+// yet: text() reads it, and settle() makes it the Value that get() gives.
 class CurrentValue {
  public:
-  explicit CurrentValue(const Value& dataset) noexcept : in_(&dataset) {}
+  explicit CurrentValue(const Value& dataset, StringRooms* rooms = nullptr) noexcept
+      : in_(&dataset), rooms_(rooms) {}
   CurrentValue(const CurrentValue&) = delete;
   CurrentValue& operator=(const CurrentValue&) = delete;
   ~CurrentValue() {
     for (Slot& slot : slots_) slot.clear();
   }
 
+  // REQUIRES: the current value is in no room (settle()).
   [[nodiscard]] const Value& get() const noexcept { return *in_; }
+
+  // Whether the current value is a string, and its text. REQUIRES (text): isString().
+  [[nodiscard]] bool isString() const noexcept { return room_ != nullptr || in_->isString(); }
+  [[nodiscard]] std::string_view text() const noexcept {
+    return room_ != nullptr ? std::string_view(*room_) : in_->asString();
+  }
+
+  // The room the next string step writes into: not the one the current value is in.
+  // REQUIRES: the object was made with rooms.
+  [[nodiscard]] std::string& spareRoom() noexcept { return rooms_->room[spareRoom_]; }
+  // What the step wrote into spareRoom() becomes the current value.
+  void keepRoom() noexcept {
+    room_ = &rooms_->room[spareRoom_];
+    spareRoom_ ^= 1;
+  }
+  // Makes a current value that is in a room a Value of its own, which get() gives.
+  void settle() {
+    if (room_ == nullptr) return;
+    std::string& text = *room_;
+    room_ = nullptr;
+    set(Value(std::move(text)));
+  }
 
   // REQUIRES: `value` outlives this object (a value of the dataset, or one inside the value
   // this object holds, or one the caller keeps).
   void borrow(const Value& value) noexcept {
     in_ = &value;
     owned_ = nullptr;
+    room_ = nullptr;
   }
 
   // Makes the next value with `make()`, which returns a Result and may read get(). On success
@@ -139,6 +179,7 @@ class CurrentValue {
     if (slot.result.ok()) {
       in_ = &slot.result.value();
       owned_ = &slot.result;
+      room_ = nullptr;
       spare_ ^= 1;
     }
     return slot.result;
@@ -149,19 +190,38 @@ class CurrentValue {
 
   // The value at the end of the evaluation, as a value of its own.
   [[nodiscard]] Value take() && {
+    if (room_ != nullptr) return Value(std::move(*room_));
     if (owned_ != nullptr) return std::move(*owned_).value();
     return *in_;
   }
-  // The same, into `out`: the last command's result itself when the value is its.
-  void takeInto(Result& out) && {
-    if (owned_ != nullptr) {
-      out = std::move(*owned_);
+  // The same, into `out`: the last command's result itself when the value is its. A string that
+  // `out` held (a kept evaluation's last result) gives its buffer to the room the value leaves.
+  [[gnu::always_inline]] void takeInto(Result& out) && {
+    if (room_ != nullptr) {
+      if (out.ok() && out.value().isString()) [[unlikely]] {
+        recycleInto(out);
+        return;
+      }
+      // Made in place: the string moves once, not through a Result of its own.
+      std::destroy_at(&out);
+      std::construct_at(&out, std::move(*room_));
+    } else if (owned_ != nullptr) {
+      std::destroy_at(&out);
+      std::construct_at(&out, std::move(*owned_));
     } else {
       out = Result(*in_);
     }
   }
 
  private:
+  // takeInto's exchange: the room's string to `out`, the string of `out` to the room.
+  [[gnu::noinline]] void recycleInto(Result& out) noexcept {
+    std::string spent = std::move(out).value().takeString();
+    std::destroy_at(&out);
+    std::construct_at(&out, std::move(*room_));
+    *room_ = std::move(spent);
+  }
+
   struct Slot {
     union {
       Result result;
@@ -175,10 +235,13 @@ class CurrentValue {
     }
   };
 
-  const Value* in_;
+  const Value* in_;          // the current value, unless it is in a room
   Result* owned_ = nullptr;  // the slot whose value in_ is, or null
   Slot slots_[2];
   unsigned spare_ = 0;
+  unsigned spareRoom_ = 0;
+  std::string* room_ = nullptr;  // the room the current value is in, or null
+  StringRooms* rooms_;
 };
 
 // Evaluates the commands of a grouped scan over `dataset`, as Transform does: each command's row
@@ -201,12 +264,18 @@ struct StepsReport {
 // owns (no copy or move of it on the way).
 void evaluateSteps(std::span<const Step> steps, const Value& dataset, Result& out,
                    StepsReport& report);
+// The same with rooms the caller keeps from one evaluation to the next; a string that `out`
+// holds when the evaluation ends in a room gives the room its buffer.
+void evaluateSteps(std::span<const Step> steps, const Value& dataset, Result& out,
+                   StepsReport& report, StringRooms& rooms);
 
 // The same, for a pipe whose first step is an index command whose lookup the caller made: the
 // steps after it run over `member`, the value it found, or over nil after the warning
 // "index not found: KEY" when `member` is null. REQUIRES: steps[0] is an index with its key.
 void evaluateAfterIndex(std::span<const Step> steps, const Value* member, Result& out,
                         StepsReport& report);
+void evaluateAfterIndex(std::span<const Step> steps, const Value* member, Result& out,
+                        StepsReport& report, StringRooms& rooms);
 
 // Whether carrying out `step` on a map reads the map's entries rather than only its kind: a map
 // function (tojson) or a caller's command that serves maps does. static, isnull, a command that

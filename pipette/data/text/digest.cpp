@@ -12,7 +12,9 @@
 #include <cstddef>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "pipette/base/never_destroyed.hpp"
 #include "pipette/base/thread_exit.hpp"
@@ -85,12 +87,16 @@ constexpr std::array<char, 512> kHexPairs = [] {
   return pairs;
 }();
 
-std::string toLowerHex(const unsigned char* bytes, std::size_t size) {
-  std::string out(2 * size, '\0');
-  char* const digits = out.data();
+// Writes the digits of `size` bytes to `digits`, two for each.
+void writeLowerHex(const unsigned char* bytes, std::size_t size, char* digits) noexcept {
   for (std::size_t i = 0; i < size; ++i) {
     std::memcpy(digits + 2 * i, &kHexPairs[2 * std::size_t{bytes[i]}], 2);
   }
+}
+
+std::string toLowerHex(const unsigned char* bytes, std::size_t size) {
+  std::string out(2 * size, '\0');
+  writeLowerHex(bytes, size, out.data());
   return out;
 }
 
@@ -295,9 +301,10 @@ class CallContext {
   bool owned_ = false;
 };
 
-}  // namespace
-
-Result hexDigest(DigestAlgorithm algorithm, std::string_view bytes) {
+// The digest of `bytes` into `digest`, its size into `size`; or why there is none.
+[[gnu::always_inline]] inline std::optional<Error> digestOf(
+    DigestAlgorithm algorithm, std::string_view bytes, unsigned char (&digest)[EVP_MAX_MD_SIZE],
+    std::size_t& size) {
   const std::size_t index = indexOf(algorithm);
   Algorithm& a = algorithms[index];
   if (!a.ready.load(std::memory_order_acquire)) {
@@ -308,13 +315,33 @@ Result hexDigest(DigestAlgorithm algorithm, std::string_view bytes) {
     ERR_clear_error();
     return outOfMemory();
   }
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  std::size_t size = 0;
   if (const Outcome done = digestInto(a.functions, context.get(), bytes, digest, size);
       done != Outcome::Done) {
     return failure(done, algorithm);
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result hexDigest(DigestAlgorithm algorithm, std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  std::size_t size = 0;
+  if (std::optional<Error> error = digestOf(algorithm, bytes, digest, size)) {
+    return std::move(*error);
+  }
   return Result(toLowerHex(digest, size));
+}
+
+std::optional<Error> hexDigest(DigestAlgorithm algorithm, std::string_view bytes,
+                               std::string& out) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  std::size_t size = 0;
+  if (std::optional<Error> error = digestOf(algorithm, bytes, digest, size)) return error;
+  char digits[2 * EVP_MAX_MD_SIZE];
+  writeLowerHex(digest, size, digits);
+  out.assign(digits, 2 * size);
+  return std::nullopt;
 }
 
 }  // namespace pipette::data

@@ -8,6 +8,8 @@
 // succeeds, so that a later call only hashes. Safe to call from several threads.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "pipette/data/result.hpp"
@@ -24,5 +26,10 @@ enum class DigestAlgorithm { MD5, SHA1, SHA256 };
 // Example: EXPECT_EQ(hexDigest(DigestAlgorithm::MD5, "").value(),
 //                    Value("d41d8cd98f00b204e9800998ecf8427e"));
 [[nodiscard]] Result hexDigest(DigestAlgorithm algorithm, std::string_view bytes);
+// The same digits written into `out` in place of what it held (its capacity reused), and the
+// error returned instead; on an error `out` is left as it was.
+// REQUIRES: `bytes` does not refer into `out`.
+[[nodiscard]] std::optional<Error> hexDigest(DigestAlgorithm algorithm, std::string_view bytes,
+                                             std::string& out);
 
 }  // namespace pipette::data

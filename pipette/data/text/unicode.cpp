@@ -135,24 +135,24 @@ std::size_t encodeUtf8(char32_t c, char* dst) noexcept {
   return 4;
 }
 
-// The result of a case mapping, written through a pointer: room(n) makes space for n more bytes
-// and returns where they go; advance(n) keeps the n bytes written there.
+// The result of a case mapping, written through a pointer into the caller's string: room(n)
+// makes space for n more bytes and returns where they go; advance(n) keeps the n bytes written
+// there; finish() cuts the string to what was kept.
 class ResultBuffer {
  public:
-  explicit ResultBuffer(std::size_t expected) : bytes_(expected, '\0') {}
+  ResultBuffer(std::string& bytes, std::size_t expected) : bytes_(bytes) {
+    bytes_.resize(expected);
+  }
 
   char* room(std::size_t n) {
     if (bytes_.size() - used_ < n) bytes_.resize(std::max(bytes_.size() * 2, used_ + n));
     return bytes_.data() + used_;
   }
   void advance(std::size_t n) noexcept { used_ += n; }
-  std::string take() && {
-    bytes_.resize(used_);
-    return std::move(bytes_);
-  }
+  void finish() { bytes_.resize(used_); }
 
  private:
-  std::string bytes_;
+  std::string& bytes_;
   std::size_t used_ = 0;
 };
 
@@ -205,6 +205,25 @@ std::size_t mapChunk(const CaseTables& tables, std::string_view text, std::size_
   return pos;
 }
 
+// Maps a text with bytes of 0x80 and above into `out`, in place of what it held.
+template <Case kCase>
+void mapCharacters(std::string_view text, std::string& out) {
+  const CaseTables& tables = caseTables();
+  // Most characters keep the length of their encoding. With this much to start with, the room
+  // for each chunk fits without growing the buffer while they do.
+  const std::size_t firstChunk = std::min(text.size(), kChunk);
+  ResultBuffer buffer(out, text.size() + chunkRoom(firstChunk) - firstChunk);
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t chunk = std::min(text.size() - pos, kChunk);
+    char* const begin = buffer.room(chunkRoom(chunk));
+    char* dst = begin;
+    pos = mapChunk<kCase>(tables, text, pos, pos + chunk, dst);
+    buffer.advance(static_cast<std::size_t>(dst - begin));
+  }
+  buffer.finish();
+}
+
 template <Case kCase>
 std::string mapCase(std::string_view text) {
   if (base::isAscii(text)) {
@@ -212,20 +231,19 @@ std::string mapCase(std::string_view text) {
     mapAsciiInPlace<kCase>(out.data(), out.size());
     return out;
   }
-  const CaseTables& tables = caseTables();
-  // Most characters keep the length of their encoding. With this much to start with, the room
-  // for each chunk fits without growing the buffer while they do.
-  const std::size_t firstChunk = std::min(text.size(), kChunk);
-  ResultBuffer out(text.size() + chunkRoom(firstChunk) - firstChunk);
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const std::size_t chunk = std::min(text.size() - pos, kChunk);
-    char* const begin = out.room(chunkRoom(chunk));
-    char* dst = begin;
-    pos = mapChunk<kCase>(tables, text, pos, pos + chunk, dst);
-    out.advance(static_cast<std::size_t>(dst - begin));
+  std::string out;
+  mapCharacters<kCase>(text, out);
+  return out;
+}
+
+template <Case kCase>
+void mapCase(std::string_view text, std::string& out) {
+  if (base::isAscii(text)) {
+    out.assign(text);
+    mapAsciiInPlace<kCase>(out.data(), out.size());
+  } else {
+    mapCharacters<kCase>(text, out);
   }
-  return std::move(out).take();
 }
 
 }  // namespace
@@ -253,6 +271,14 @@ std::string toUpper(std::string_view text) {
 
 std::string toLower(std::string_view text) {
   return mapCase<Case::Lower>(text);
+}
+
+void toUpper(std::string_view text, std::string& out) {
+  mapCase<Case::Upper>(text, out);
+}
+
+void toLower(std::string_view text, std::string& out) {
+  mapCase<Case::Lower>(text, out);
 }
 
 }  // namespace pipette::data

@@ -39,6 +39,10 @@ namespace pipette::data {
 // changed after.
 [[nodiscard]] std::string toUpper(std::string_view text);
 [[nodiscard]] std::string toLower(std::string_view text);
+// The same, written into `out` in place of what it held, its capacity reused.
+// REQUIRES: `text` does not refer into `out`.
+void toUpper(std::string_view text, std::string& out);
+void toLower(std::string_view text, std::string& out);
 
 // True iff `c` is a format character (general category Cf, from utf8proc): the byte order mark
 // U+FEFF, the zero-width and bidirectional controls and the like, which have no visible form.
