@@ -266,8 +266,10 @@ class Pipeline {
   // ranges before it.
   RangeLines readRange(Chunk& chunk, std::vector<char>& buffer) {
     const Chunk::Range& range = *chunk.range;
+    // When the output has stopped nothing more is read: the file ends where the range begins.
     RangeLines lines;
-    lines.final = true;  // when the output has stopped: nothing more is read
+    lines.final = true;
+    lines.reached = range.bytes.begin;
     if (!stopped()) {
       try {
         lines = readRangeLines(range.fd, range.bytes, inputs_.maxLineSize(), buffer);
@@ -277,6 +279,7 @@ class Pipeline {
         stopped_.store(true, std::memory_order_relaxed);
         lines = RangeLines();
         lines.final = true;
+        lines.reached = range.bytes.begin;
       }
     }
     std::uint64_t first = 0;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -74,10 +75,11 @@ struct LinesOutcome {
 
 // The lines mode as the tool runs it for the command line `args` (the options after the
 // program's name, FILEs included), on `jobs` threads, regular files read in ranges of
-// `rangeBytes` (0: the usual size). With --progress the line is drawn, as on a terminal that is
-// standard output too, into a file of its own.
+// `rangeBytes` (0: the usual size), standard output written to `outputPath` if given (not read
+// back). With --progress the line is drawn, as on a terminal that is standard output too, into a
+// file of its own.
 LinesOutcome runLinesWith(const std::vector<std::string>& args, unsigned jobs,
-                          std::size_t rangeBytes = 0) {
+                          std::size_t rangeBytes = 0, const std::string& outputPath = {}) {
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   const ParsedOptions parsed = parseOptions(argv);
@@ -90,7 +92,8 @@ LinesOutcome runLinesWith(const std::vector<std::string>& args, unsigned jobs,
   inputs.jobs = jobs;
   inputs.rangeBytes = rangeBytes;
   const ScratchFile out("out"), err("err"), progress("progress");
-  const int outFd = ::open(out.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int outFd = ::open((outputPath.empty() ? out.path() : outputPath).c_str(),
+                           O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const int errFd = ::open(err.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const int progressFd = ::open(progress.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   inputs.progress = {.show = parsed.options.progress,
@@ -356,6 +359,96 @@ TEST(Concurrency, ParallelLinesCountTheBytesOfFilesReadInRanges) {
       << sequential;
   for (const std::size_t range : {7, 4096}) {
     EXPECT_EQ(statsOf(runLinesWith(args, 2, range)), sequential) << range;
+  }
+}
+
+// A file of lines drawn at random from pieces that break a range or a parser: CRLF, NUL bytes,
+// invalid UTF-8, a byte order mark inside, runs of line feeds, failed lookups and errors, a line
+// longer than a range and what is read past it; with or without a byte order mark before and a
+// line feed after the last line.
+std::string generatedLines(std::mt19937& random) {
+  static const std::string pieces[] = {
+      "{\"name\":\"AtEst\",\"n\":1}\n",
+      "{\"n\":2}\r\n",
+      "{\"name\":\"a\xff\xfe\"}\n",
+      std::string("{\"name\":\"a\0b\"}\n", 15),
+      std::string("\0\0\n", 3),
+      "\n\n\n",
+      "\r\n",
+      "\xef\xbb\xbf{\"name\":\"inside\"}\n",
+      "{\"name\":[1]}\n",
+      "{\"a\":{\"b\":3},\"name\":\"z\"}\n",
+      "[1,2]\n",
+      "no json\n",
+  };
+  std::string text = random() % 4 == 0 ? "\xef\xbb\xbf" : "";
+  const std::size_t lines = random() % 400;
+  for (std::size_t i = 0; i < lines; ++i) {
+    if (random() % 97 == 0) {
+      text += "{\"name\":\"" + std::string(5000 + random() % 5000, 'L') + "\"}\n";
+    } else {
+      text += pieces[random() % std::size(pieces)];
+    }
+  }
+  if (!text.empty() && random() % 2 == 0 && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+// The outcome with the time of --stats left out.
+LinesOutcome timeLeftOut(LinesOutcome outcome) {
+  outcome.err = statsOf(outcome);
+  return outcome;
+}
+
+TEST(Concurrency, ParallelLinesOfGeneratedFilesAndOptionsAsSequentialLines) {
+  // Several files at once (one perhaps empty, one named twice), through each kind of record
+  // option, read in ranges of many sizes: each run on several threads gives what it gives on one.
+  const std::vector<std::vector<std::string>> options = {
+      {"--missing=warn", "index:name | strtolower"},
+      {"--stats", "--missing=count", "index:name"},
+      {"--set", "h=index:name | md5", "--set", "a.b=index:n"},
+      {"--strict-set", "--set", "a.b.c=index:name"},
+      {"--delete", "a.b", "--stats"},
+      {"--where", "index:n | isnull | not", "-e", "index:name | toupper"},
+      {"--count-by", "index:name | length", "--stats"},
+      {"--sum", "index:n", "--missing=quiet"},
+      {"--csv", "--header", "n,name", "-e", "index:n", "-e", "index:name"},
+      {"--tsv", "--lenient", "-e", "index:name", "-e", "index:a.b"},
+  };
+  std::mt19937 random(29);
+  const ScratchFile first("first.jsonl"), second("second.jsonl"), third("third.jsonl");
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    std::ofstream(first.path(), std::ios::binary | std::ios::trunc) << generatedLines(random);
+    std::ofstream(second.path(), std::ios::binary | std::ios::trunc) << generatedLines(random);
+    std::ofstream(third.path(), std::ios::binary | std::ios::trunc)
+        << (round % 3 == 0 ? std::string() : generatedLines(random));
+    for (const std::vector<std::string>& option : options) {
+      std::vector<std::string> args = {"-l"};
+      args.insert(args.end(), option.begin(), option.end());
+      args.insert(args.end(), {first.path(), third.path(), second.path(), first.path()});
+      SCOPED_TRACE(option.front() + " " + option.back());
+      const LinesOutcome sequential = timeLeftOut(runLinesWith(args, 1));
+      for (const std::size_t range : {std::size_t{7} + random() % 200, std::size_t{4096}}) {
+        EXPECT_EQ(timeLeftOut(runLinesWith(args, 4, range)), sequential) << range;
+      }
+    }
+  }
+}
+
+TEST(Concurrency, ParallelLinesCountTheBytesReadBeforeTheOutputFails) {
+  // The output fails at once, and the ranges handed out after that are not read: the records
+  // read before come with the bytes they were read from.
+  const ScratchFile in("in.jsonl");
+  std::ofstream(in.path(), std::ios::binary) << linesOfEveryKind() + "\n" + mixedInput();
+  const std::regex stats("pipette: ([0-9]+) records read \\(([^)]*)\\)");
+  for (const unsigned jobs : {1U, 4U}) {
+    const LinesOutcome outcome = runLinesWith(
+        {"-l", "--stats", "--missing=quiet", "index:name", in.path()}, jobs, 4096, "/dev/full");
+    std::smatch figures;
+    ASSERT_TRUE(std::regex_search(outcome.err, figures, stats)) << jobs << ": " << outcome.err;
+    EXPECT_NE(figures[1], "0") << jobs;
+    EXPECT_NE(figures[2], "0 B") << jobs << ": " << figures[1] << " records";
   }
 }
 
