@@ -214,18 +214,27 @@ void groupCommands(tokenizer::Stream& stream, GroupedCommands& out) {
   out.commands.setSize(rangeCount);
 }
 
-Value staticValue(TokenList tokens) {
-  const TokenList args = arguments(tokens);
-  if (args.size() == 1) {
-    const Token& arg = *args[0];
-    if (arg.key == TokenFloat) return Value::Float64(arg.ValueFloat());
-    if (arg.key == TokenInteger) return Value::Int64(arg.ValueInt());
-    if (arg.key == TokenString) return Value(arg.ValueUnescapedString());
-    return Value(arg.ValueUnescaped().view());
-  }
+namespace {
+
+// The value of a static of no argument or of several: their texts joined.
+[[gnu::noinline]] Value joinedStatic(TokenList args) {
   std::string joined;
   for (const Token* arg : args) joined.append(arg->ValueUnescaped().view());
   return Value(std::move(joined));
+}
+
+}  // namespace
+
+Value staticValue(TokenList tokens) {
+  const TokenList args = arguments(tokens);
+  if (args.size() != 1) [[unlikely]] {
+    return joinedStatic(args);
+  }
+  const Token& arg = *args[0];
+  if (arg.key == TokenFloat) return Value::Float64(arg.ValueFloat());
+  if (arg.key == TokenInteger) return Value::Int64(arg.ValueInt());
+  if (arg.key == TokenString) return Value(arg.ValueUnescapedString());
+  return Value(arg.ValueUnescaped().view());
 }
 
 Error rejection(TokenList tokens, const Value& value) {
@@ -309,6 +318,18 @@ inline bool applyCommand(const Step& step, CurrentValue& current, std::vector<Er
   return false;
 }
 
+// Any command of a scanned pipe but the two kinds the loop of evaluateGrouped runs in place: kept
+// out of that loop, so that the code a pipe of static and string commands runs through lies
+// together and the rest is not fetched beside it.
+[[gnu::noinline]] bool applyScanned(TokenList tokens, const BuiltinCommand* builtin,
+                                    CurrentValue& current, std::vector<Error>& warnings,
+                                    Result& failure) {
+  Step step;
+  step.tokens = tokens;
+  step.builtin = builtin;
+  return applyCommand(step, current, warnings, failure, nullptr);
+}
+
 }  // namespace
 
 Result evaluateGrouped(const GroupedCommands& grouped, const Value& dataset,
@@ -331,13 +352,17 @@ Result evaluateGrouped(const GroupedCommands& grouped, const Value& dataset,
                                         const ArgumentReader read(args);
                                         return function(read.arguments(), current.get().asString());
                                       });
-      if (!result.ok()) return std::move(result);
+      if (!result.ok()) [[unlikely]] {
+        return std::move(result);
+      }
       continue;
     }
-    Step step;
-    step.tokens = tokens;
-    step.builtin = builtin;
-    if (!applyCommand(step, current, warnings, failure, nullptr)) return failure;
+    if (builtin != nullptr && builtin->key == PipeCmdStatic) {
+      // The other usual one, a value to start from: what applyCommand does for it.
+      current.set(staticValue(tokens));
+      continue;
+    }
+    if (!applyScanned(tokens, builtin, current, warnings, failure)) return failure;
   }
   return std::move(current).take();
 }
