@@ -121,6 +121,8 @@ void RecordEvaluator::releaseRoom() noexcept {
   for (std::string& text : jsonTexts_) std::string().swap(text);
   std::vector<FieldValue>().swap(fields_);
   splice_ = SpliceScratch();
+  kept_ = data::Evaluation();
+  rooms_ = data::StringRooms();
 }
 
 RecordEvaluator::Written RecordEvaluator::evaluate(std::string_view text) {
@@ -155,12 +157,18 @@ RecordEvaluator::Written RecordEvaluator::evaluateJSON(std::string_view text) {
   // without --where or --set either failure writes the nil.
   stage_ = Stage::kPipe;
   const data::Pipe& pipe = *program_.pipe->compiled;
-  if (!pipeKey_) return writeEvaluation(pipe.EvaluateJSON(text, reader_, true), text);
+  // Each evaluation replaces the one before, whose result was written: the strings it made lend
+  // their buffers to the next record's.
+  if (!pipeKey_) {
+    data::evaluateJSONKept(pipe, text, reader_, true, kept_, rooms_);
+    return writeEvaluation(kept_, text);
+  }
   // What EvaluateJSON does for a pipe that begins with index, with the key found once.
   bool found = false;
   const data::Result member = reader_.Member(text, *pipeKey_, found, true);
   if (!member.ok()) return failRead(member, text);
-  return writeEvaluation(pipe.EvaluateMember(found ? &member.value() : nullptr), text);
+  data::evaluateMemberKept(pipe, found ? &member.value() : nullptr, kept_, rooms_);
+  return writeEvaluation(kept_, text);
 }
 
 RecordEvaluator::Written RecordEvaluator::failRead(const data::Result& failure,

@@ -26,6 +26,8 @@
 #include "cli/lines/record_members.hpp"
 #include "cli/lines/record_output.hpp"
 #include "cli/lines/record_splice.hpp"
+#include "pipette/data/internal/kept_evaluation.hpp"
+#include "pipette/data/pipe.hpp"
 #include "pipette/data/record_reader.hpp"
 
 namespace pipette::cli {
@@ -143,6 +145,9 @@ class RecordEvaluator {
   SpliceScratch splice_;
   std::string row_;
   std::string cell_;
+  // The last evaluation and the strings its steps wrote into, kept for the next record.
+  data::Evaluation kept_;
+  data::StringRooms rooms_;
 };
 
 }  // namespace pipette::cli
