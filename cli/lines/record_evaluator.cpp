@@ -46,6 +46,22 @@ void RecordEvaluator::prepare() {
   pipes_ = std::move(pipes);
 }
 
+inline void RecordEvaluator::releaseRecord() noexcept {
+  record_.reset();
+  member_.reset();
+  // The kept evaluation outlives the record only as a string's buffer for the next one: a value
+  // of another kind may hold part of the record, and a long text more than a record should keep.
+  constexpr std::size_t kKeptText = 64 * 1024;
+  const data::Result& kept = kept_.result;
+  const bool keepResult = kept.ok() && kept.value().kind() == data::Kind::String &&
+                          kept.value().asString().size() <= kKeptText;
+  if (!keepResult) [[unlikely]]
+    kept_.result = data::Result();
+  if (rooms_.room[0].capacity() > kKeptText || rooms_.room[1].capacity() > kKeptText) [[unlikely]] {
+    rooms_ = data::StringRooms();
+  }
+}
+
 void RecordEvaluator::run(const RecordPlace& place, const Line& line, std::string& out,
                           std::vector<RecordMessage>& messages, LinesCounts& counts) noexcept {
   place_ = place;
@@ -112,11 +128,6 @@ void RecordEvaluator::run(const RecordPlace& place, const Line& line, std::strin
   if (failed_) ++counts.failed;
 }
 
-void RecordEvaluator::releaseRecord() noexcept {
-  record_.reset();
-  member_.reset();
-}
-
 void RecordEvaluator::releaseRoom() noexcept {
   for (std::string& text : jsonTexts_) std::string().swap(text);
   std::vector<FieldValue>().swap(fields_);
@@ -129,7 +140,7 @@ RecordEvaluator::Written RecordEvaluator::evaluate(std::string_view text) {
   if (!decode(text)) return failRecord(Stage::kRead, text);
   std::size_t index = 0;
   for (; index < program_.where.size(); ++index) {
-    const std::optional<data::Value> holds = evaluatePipe(index, text);
+    const data::Value* holds = evaluatePipe(index, text);
     if (!holds) return Written::kNothing;
     if (holds->kind() != data::Kind::Bool) {
       warnNotBoolean(program_.where[index], *holds);
@@ -147,8 +158,8 @@ RecordEvaluator::Written RecordEvaluator::evaluate(std::string_view text) {
   }
   if (!program_.pipe) return writeLine(text);
   stage_ = Stage::kPipe;
-  const std::optional<data::Value> result = evaluatePipe(index, text);
-  if (!result) return failRecord(Stage::kPipe, text);
+  const data::Value* result = evaluatePipe(index, text);
+  if (result == nullptr) return failRecord(Stage::kPipe, text);
   return writeResult(*result);
 }
 
@@ -217,15 +228,16 @@ bool RecordEvaluator::decode(std::string_view text) {
   return true;
 }
 
-std::optional<data::Value> RecordEvaluator::evaluatePipe(std::size_t index, std::string_view text) {
+const data::Value* RecordEvaluator::evaluatePipe(std::size_t index, std::string_view text) {
   const LinesPipe& pipe = *pipes_[index];
-  data::Evaluation evaluation;
+  data::Evaluation& evaluation = kept_;
   if (pipe.compiled == nullptr) {
     evaluation = evaluateLeniently(*record_, pipe.text);
   } else if (!readMembers_) {
-    evaluation = pipe.compiled->Evaluate(*record_);
+    data::evaluateKept(*pipe.compiled, *record_, evaluation, rooms_);
   } else if (index == 0) {
-    evaluation = pipe.compiled->EvaluateMember(memberFound_ ? &*member_ : nullptr);
+    data::evaluateMemberKept(*pipe.compiled, memberFound_ ? &*member_ : nullptr, evaluation,
+                             rooms_);
   } else {
     // The text was checked by the first read: this one fails only when memory runs out.
     bool found = false;
@@ -233,25 +245,25 @@ std::optional<data::Value> RecordEvaluator::evaluatePipe(std::size_t index, std:
     if (!member.ok()) {
       failed_ = true;
       report(&pipe, member.message());
-      return std::nullopt;
+      return nullptr;
     }
-    evaluation = pipe.compiled->EvaluateMember(found ? &member.value() : nullptr);
+    data::evaluateMemberKept(*pipe.compiled, found ? &member.value() : nullptr, evaluation, rooms_);
   }
   for (const data::Diagnostic& warning : evaluation.warnings) warn(&pipe, warning);
   if (!evaluation.ok()) {
     failed_ = true;
     report(&pipe, *evaluation.error());
-    return std::nullopt;
+    return nullptr;
   }
-  return std::move(evaluation.result).value();
+  return &evaluation.result.value();
 }
 
 RecordEvaluator::Written RecordEvaluator::setFields(std::string_view text) {
   const std::size_t first = program_.where.size();
   bool allSet = true;
   for (std::size_t i = 0; i < program_.set.size(); ++i) {
-    const std::optional<data::Value> result = evaluatePipe(first + i, text);
-    if (!result) {
+    const data::Value* result = evaluatePipe(first + i, text);
+    if (result == nullptr) {
       allSet = false;
       continue;
     }
@@ -311,8 +323,8 @@ RecordEvaluator::Written RecordEvaluator::writeRow(std::size_t first, std::strin
   row.clear();
   for (std::size_t i = 0; i < program_.columns.size(); ++i) {
     if (i != 0) row.push_back(cellSeparator(program_.columnFormat));
-    const std::optional<data::Value> result = evaluatePipe(first + i, text);
-    if (!result) continue;  // failed, and reported: an empty cell
+    const data::Value* result = evaluatePipe(first + i, text);
+    if (result == nullptr) continue;  // failed, and reported: an empty cell
     cell_.clear();
     if (const auto error =
             appendResult(cell_, *result, {.kind = false, .json = program_.form.json})) {
