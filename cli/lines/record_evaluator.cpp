@@ -46,6 +46,22 @@ void RecordEvaluator::prepare() {
   pipes_ = std::move(pipes);
 }
 
+inline void RecordEvaluator::releaseRecord() noexcept {
+  record_.reset();
+  member_.reset();
+  // The kept evaluation outlives the record only as a string's buffer for the next one: a value
+  // of another kind may hold part of the record, and a long text more than a record should keep.
+  constexpr std::size_t kKeptText = 64 * 1024;
+  const data::Result& kept = kept_.result;
+  const bool keepResult = kept.ok() && kept.value().kind() == data::Kind::String &&
+                          kept.value().asString().size() <= kKeptText;
+  if (!keepResult) [[unlikely]]
+    kept_.result = data::Result();
+  if (rooms_.room[0].capacity() > kKeptText || rooms_.room[1].capacity() > kKeptText) [[unlikely]] {
+    rooms_ = data::StringRooms();
+  }
+}
+
 void RecordEvaluator::run(const RecordPlace& place, const Line& line, std::string& out,
                           std::vector<RecordMessage>& messages, LinesCounts& counts) noexcept {
   place_ = place;
@@ -112,22 +128,19 @@ void RecordEvaluator::run(const RecordPlace& place, const Line& line, std::strin
   if (failed_) ++counts.failed;
 }
 
-void RecordEvaluator::releaseRecord() noexcept {
-  record_.reset();
-  member_.reset();
-}
-
 void RecordEvaluator::releaseRoom() noexcept {
   for (std::string& text : jsonTexts_) std::string().swap(text);
   std::vector<FieldValue>().swap(fields_);
   splice_ = SpliceScratch();
+  kept_ = data::Evaluation();
+  rooms_ = data::StringRooms();
 }
 
 RecordEvaluator::Written RecordEvaluator::evaluate(std::string_view text) {
   if (!decode(text)) return failRecord(Stage::kRead, text);
   std::size_t index = 0;
   for (; index < program_.where.size(); ++index) {
-    const std::optional<data::Value> holds = evaluatePipe(index, text);
+    const data::Value* holds = evaluatePipe(index, text);
     if (!holds) return Written::kNothing;
     if (holds->kind() != data::Kind::Bool) {
       warnNotBoolean(program_.where[index], *holds);
@@ -145,8 +158,8 @@ RecordEvaluator::Written RecordEvaluator::evaluate(std::string_view text) {
   }
   if (!program_.pipe) return writeLine(text);
   stage_ = Stage::kPipe;
-  const std::optional<data::Value> result = evaluatePipe(index, text);
-  if (!result) return failRecord(Stage::kPipe, text);
+  const data::Value* result = evaluatePipe(index, text);
+  if (result == nullptr) return failRecord(Stage::kPipe, text);
   return writeResult(*result);
 }
 
@@ -155,12 +168,18 @@ RecordEvaluator::Written RecordEvaluator::evaluateJSON(std::string_view text) {
   // without --where or --set either failure writes the nil.
   stage_ = Stage::kPipe;
   const data::Pipe& pipe = *program_.pipe->compiled;
-  if (!pipeKey_) return writeEvaluation(pipe.EvaluateJSON(text, reader_, true), text);
+  // Each evaluation replaces the one before, whose result was written: the strings it made lend
+  // their buffers to the next record's.
+  if (!pipeKey_) {
+    data::evaluateJSONKept(pipe, text, reader_, true, kept_, rooms_);
+    return writeEvaluation(kept_, text);
+  }
   // What EvaluateJSON does for a pipe that begins with index, with the key found once.
   bool found = false;
   const data::Result member = reader_.Member(text, *pipeKey_, found, true);
   if (!member.ok()) return failRead(member, text);
-  return writeEvaluation(pipe.EvaluateMember(found ? &member.value() : nullptr), text);
+  data::evaluateMemberKept(pipe, found ? &member.value() : nullptr, kept_, rooms_);
+  return writeEvaluation(kept_, text);
 }
 
 RecordEvaluator::Written RecordEvaluator::failRead(const data::Result& failure,
@@ -209,15 +228,16 @@ bool RecordEvaluator::decode(std::string_view text) {
   return true;
 }
 
-std::optional<data::Value> RecordEvaluator::evaluatePipe(std::size_t index, std::string_view text) {
+const data::Value* RecordEvaluator::evaluatePipe(std::size_t index, std::string_view text) {
   const LinesPipe& pipe = *pipes_[index];
-  data::Evaluation evaluation;
+  data::Evaluation& evaluation = kept_;
   if (pipe.compiled == nullptr) {
     evaluation = evaluateLeniently(*record_, pipe.text);
   } else if (!readMembers_) {
-    evaluation = pipe.compiled->Evaluate(*record_);
+    data::evaluateKept(*pipe.compiled, *record_, evaluation, rooms_);
   } else if (index == 0) {
-    evaluation = pipe.compiled->EvaluateMember(memberFound_ ? &*member_ : nullptr);
+    data::evaluateMemberKept(*pipe.compiled, memberFound_ ? &*member_ : nullptr, evaluation,
+                             rooms_);
   } else {
     // The text was checked by the first read: this one fails only when memory runs out.
     bool found = false;
@@ -225,25 +245,25 @@ std::optional<data::Value> RecordEvaluator::evaluatePipe(std::size_t index, std:
     if (!member.ok()) {
       failed_ = true;
       report(&pipe, member.message());
-      return std::nullopt;
+      return nullptr;
     }
-    evaluation = pipe.compiled->EvaluateMember(found ? &member.value() : nullptr);
+    data::evaluateMemberKept(*pipe.compiled, found ? &member.value() : nullptr, evaluation, rooms_);
   }
   for (const data::Diagnostic& warning : evaluation.warnings) warn(&pipe, warning);
   if (!evaluation.ok()) {
     failed_ = true;
     report(&pipe, *evaluation.error());
-    return std::nullopt;
+    return nullptr;
   }
-  return std::move(evaluation.result).value();
+  return &evaluation.result.value();
 }
 
 RecordEvaluator::Written RecordEvaluator::setFields(std::string_view text) {
   const std::size_t first = program_.where.size();
   bool allSet = true;
   for (std::size_t i = 0; i < program_.set.size(); ++i) {
-    const std::optional<data::Value> result = evaluatePipe(first + i, text);
-    if (!result) {
+    const data::Value* result = evaluatePipe(first + i, text);
+    if (result == nullptr) {
       allSet = false;
       continue;
     }
@@ -303,8 +323,8 @@ RecordEvaluator::Written RecordEvaluator::writeRow(std::size_t first, std::strin
   row.clear();
   for (std::size_t i = 0; i < program_.columns.size(); ++i) {
     if (i != 0) row.push_back(cellSeparator(program_.columnFormat));
-    const std::optional<data::Value> result = evaluatePipe(first + i, text);
-    if (!result) continue;  // failed, and reported: an empty cell
+    const data::Value* result = evaluatePipe(first + i, text);
+    if (result == nullptr) continue;  // failed, and reported: an empty cell
     cell_.clear();
     if (const auto error =
             appendResult(cell_, *result, {.kind = false, .json = program_.form.json})) {

@@ -26,6 +26,8 @@
 #include "cli/lines/record_members.hpp"
 #include "cli/lines/record_output.hpp"
 #include "cli/lines/record_splice.hpp"
+#include "pipette/data/internal/kept_evaluation.hpp"
+#include "pipette/data/pipe.hpp"
 #include "pipette/data/record_reader.hpp"
 
 namespace pipette::cli {
@@ -84,14 +86,14 @@ class RecordEvaluator {
   // PIPE alone over a record that could not be read (`failure`: the reader's error).
   [[gnu::cold]] Written failRead(const data::Result& failure, std::string_view text);
   // Lets go of the decoded record (before a failure is written, which may need the room).
-  void releaseRecord() noexcept;
+  [[gnu::always_inline]] inline void releaseRecord() noexcept;
   // Lets go of the room kept from record to record, for the same reason.
   void releaseRoom() noexcept;
   // Decodes the record as the pipes need it; false, reported, when it is no JSON object.
   bool decode(std::string_view text);
   // Evaluates pipe `index` (of pipes_) over the record; its messages are reported. The result,
-  // or none when the pipe failed.
-  std::optional<data::Value> evaluatePipe(std::size_t index, std::string_view text);
+  // valid until the next evaluation, or null when the pipe failed.
+  const data::Value* evaluatePipe(std::size_t index, std::string_view text);
   Written setFields(std::string_view text);
   // Sets `json` to the JSON text of `value`, the result of `pipe`; false, reported, for a value
   // without one.
@@ -143,6 +145,9 @@ class RecordEvaluator {
   SpliceScratch splice_;
   std::string row_;
   std::string cell_;
+  // The last evaluation and the strings its steps wrote into, kept for the next record.
+  data::Evaluation kept_;
+  data::StringRooms rooms_;
 };
 
 }  // namespace pipette::cli

@@ -317,6 +317,54 @@ TEST(Lines, OneOutputLinePerRecordAlignedAroundFailures) {
                "line 2: error: md5 is not a valid command for value of type nil\n"}));
 }
 
+TEST(Lines, EachResultStandsAloneWhateverTheRecordBeforeLeft) {
+  // Results long and short, strings and others, after one another: none shows the one before.
+  const std::string input =
+      "{\"v\":\"a string longer than any held in place\"}\n"
+      "{\"v\":\"ab\"}\n"
+      "{\"v\":7}\n"
+      "{\"v\":\"another string that is long enough\"}\n"
+      "{\"v\":{\"k\":\"c\"}}\n"
+      "{}\n"
+      "{\"v\":\"\"}\n";
+  EXPECT_EQ(
+      run({"-l", "-k", "--missing=warn", "index:v | strtoupper"}, input),
+      (Outcome{
+          1,
+          "string\tA STRING LONGER THAN ANY HELD IN PLACE\nstring\tAB\nnil\t<nil>\n"
+          "string\tANOTHER STRING THAT IS LONG ENOUGH\nnil\t<nil>\nnil\t<nil>\n"
+          "string\t\n",
+          "line 3: command 2: error: strtoupper is not a valid command for value of type integer "
+          "(7)\n"
+          "line 5: command 2: error: strtoupper is not a valid command for value of type map\n"
+          "line 6: command 1: warning: index not found: v\n"
+          "line 6: command 2: error: strtoupper is not a valid command for value of "
+          "type nil\n"}));
+  // A pipe that reads the whole record, its results growing and shrinking.
+  EXPECT_EQ(run({"-l", "tojson | strtoupper"},
+                "{\"v\":\"a string longer than sixteen\"}\n{}\n"
+                "{\"a\":1}\n{\"v\":\"long enough again, surely\"}\n"),
+            ok("{\"V\":\"A STRING LONGER THAN SIXTEEN\"}\n{}\n{\"A\":1}\n"
+               "{\"V\":\"LONG ENOUGH AGAIN, SURELY\"}\n"));
+  // --where and every --set evaluate one after another over each record, each result its own.
+  EXPECT_EQ(run({"-l", "--missing=warn", "--where", "index:v | isnull | not", "--set",
+                 "a=index:v | md5", "--set", "b=index:v", "--set", "c=index:w | strtoupper"},
+                "{\"v\":\"x\",\"w\":\"a string longer than sixteen\"}\n{\"v\":1}\n"
+                "{\"v\":\"yy\",\"w\":\"z\"}\n"),
+            (Outcome{1,
+                     "{\"v\":\"x\",\"w\":\"a string longer than sixteen\","
+                     "\"a\":\"9dd4e461268c8034f5c8564e155c67a6\",\"b\":\"x\","
+                     "\"c\":\"A STRING LONGER THAN SIXTEEN\"}\n"
+                     "{\"v\":1}\n"
+                     "{\"v\":\"yy\",\"w\":\"z\",\"a\":\"2fb1c5cf58867b5bbc9a1b145a86f3a0\","
+                     "\"b\":\"yy\",\"c\":\"Z\"}\n",
+                     "line 2: --set a: command 2: error: md5 is not a valid command for value of "
+                     "type integer (1)\n"
+                     "line 2: --set c: command 1: warning: index not found: w\n"
+                     "line 2: --set c: command 2: error: strtoupper is not a valid command for "
+                     "value of type nil\n"}));
+}
+
 TEST(Lines, FormsAndFileInput) {
   const TempFile records{"records.jsonl", "{\"n\":7}\n{\"n\":\"x\"}\n{}\n"};
   const std::string& file = records.path();

@@ -5,6 +5,7 @@
 set(interface
   pipette/base/out_of_memory.hpp
   pipette/base/utf8.hpp
+  pipette/data/internal/kept_evaluation.hpp
   pipette/data/internal/member_path.hpp
   pipette/data/text/json_key.hpp
   pipette/data/text/json_reader.hpp

@@ -355,10 +355,13 @@ class RecordBatches {
       return results;
     }
     {
-      // One release of the GIL for the whole batch; the last batch's values are freed here too.
+      // One release of the GIL for the whole batch; the last batch's values are freed here too,
+      // but for its short strings, whose buffers the new results are written into.
       const py::gil_scoped_release released;
       const std::size_t count = batch_.records.size();
-      evaluations_.clear();
+      for (data::Evaluation& evaluation : evaluations_) {
+        if (!worthKeeping(evaluation.result)) evaluation = data::Evaluation();
+      }
       evaluations_.resize(count);
       self_.pipe.EvaluateJSONBatch(batch_.records, evaluations_, &reader_);
       for (const std::size_t i : batch_.overlong) evaluations_[i] = overlongLine();
@@ -390,6 +393,15 @@ class RecordBatches {
     for (data::Evaluation& evaluation : evaluations_) evaluation.exception = nullptr;
     batch_.clear();
     return results;
+  }
+
+  // Whether a result from the last batch is kept for its evaluation's place in the next: a string
+  // of at most 64 KiB, whose buffer serves the next result there. A value of another kind may hold
+  // part of a record; a long text, more than a batch should keep.
+  static bool worthKeeping(const data::Result& result) noexcept {
+    constexpr std::size_t kKeptText = 64 * 1024;
+    return result.ok() && result.value().isString() &&
+           result.value().asString().size() <= kKeptText;
   }
 
   py::object pipeObject_;  // keeps self_ alive

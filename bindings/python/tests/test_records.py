@@ -48,6 +48,27 @@ def test_map_json_keeps_the_order_over_many_batches():
         list(NAME.map_json([memoryview(b'{"name":"a"}  ')[::2]]))
 
 
+def test_each_result_stands_alone_whatever_the_batch_before_left():
+    # Strings long and short, other values and failures by turns, over batches of differing
+    # sizes: each result is its record's own, as evaluate_json gives it.
+    def value(i):
+        long = '"%s"' % ("long enough to need a buffer " * (i % 3))
+        return [long, "7", '{"k":"v"}', '"ab"', "[1]"][i % 5]
+
+    records = [b'{"v":%s}' % value(i).encode() for i in range(3000)]
+    pipe = pipette.compile("index:v | strtoupper")
+    one_by_one = []
+    for record in records:
+        try:
+            one_by_one.append(pipe.evaluate_json(record))
+        except pipette.EvaluationError as error:
+            one_by_one.append(error.message)
+    for count in (3000, 1500, 2600):
+        got = [r.message if isinstance(r, pipette.EvaluationError) else r
+               for r in pipe.map_json(records[:count], errors="return")]
+        assert got == one_by_one[:count]
+
+
 def test_a_failed_record_raises_with_its_position_or_takes_its_place():
     records = [b'{"name":"a"}', b'{"name":1}', b'{"name":"c"}']
     results = NAME.map_json(records)

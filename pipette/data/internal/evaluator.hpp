@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -195,10 +196,11 @@ class CurrentValue {
     return *in_;
   }
   // The same, into `out`: the last command's result itself when the value is its. A string that
-  // `out` held (a kept evaluation's last result) gives its buffer to the room the value leaves.
+  // `out` held (a kept evaluation's last result) gives its buffer, if it has one, to the room the
+  // value leaves.
   [[gnu::always_inline]] void takeInto(Result& out) && {
     if (room_ != nullptr) {
-      if (out.ok() && out.value().isString()) [[unlikely]] {
+      if (out.ok() && holdsBuffer(out.value())) [[unlikely]] {
         recycleInto(out);
         return;
       }
@@ -214,6 +216,15 @@ class CurrentValue {
   }
 
  private:
+  // Whether `value` is a string whose text is not held in place, inside the value itself: only
+  // such a string has a buffer to give, and a short one would cost its exchange for nothing.
+  [[nodiscard]] static bool holdsBuffer(const Value& value) noexcept {
+    if (!value.isString()) return false;
+    const void* text = value.asString().data();
+    const std::less<const void*> before;
+    return before(text, &value) || !before(text, &value + 1);
+  }
+
   // takeInto's exchange: the room's string to `out`, the string of `out` to the room.
   [[gnu::noinline]] void recycleInto(Result& out) noexcept {
     std::string spent = std::move(out).value().takeString();

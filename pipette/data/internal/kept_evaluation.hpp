@@ -17,6 +17,9 @@
 //     write(evaluation.result.value());  // done with it before the next call
 //   }
 //
+// An interface for pipette's own programs as well: the tool's lines mode keeps one evaluation
+// per worker (cli/README.md).
+//
 // Each call replaces `out` with exactly what the Pipe call it names gives (pipe.hpp). The rooms'
 // content between calls means nothing. Neither may be shared between threads at once.
 #pragma once
