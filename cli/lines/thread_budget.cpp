@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <thread>
 
 namespace pipette::cli {
 namespace {
@@ -61,7 +62,12 @@ unsigned threadsWithin(std::optional<std::uint64_t> limit, std::uint64_t used, s
 unsigned coresAvailable() noexcept {
   cpu_set_t cores;
   CPU_ZERO(&cores);
-  if (::sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
+  if (::sched_getaffinity(0, sizeof cores, &cores) != 0) {
+    // The set is too small for a machine of more processors than it holds (EINVAL): take the
+    // processors the system has, so that -j N is not cut to one thread there.
+    const unsigned all = std::thread::hardware_concurrency();
+    return all < 1 ? 1 : all;
+  }
   const int count = CPU_COUNT(&cores);
   return count < 1 ? 1 : static_cast<unsigned>(count);
 }

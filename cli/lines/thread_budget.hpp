@@ -25,7 +25,8 @@ inline constexpr std::uint64_t kThreadHeapReserve = std::uint64_t{72} << 20;
 [[nodiscard]] unsigned threadsWithin(std::optional<std::uint64_t> limit, std::uint64_t used,
                                      std::uint64_t stack, unsigned wanted) noexcept;
 
-// The cores this process may run on (sched_getaffinity), at least 1.
+// The cores this process may run on (sched_getaffinity; where that cannot say, the processors
+// of the system), at least 1.
 [[nodiscard]] unsigned coresAvailable() noexcept;
 
 // threadsWithin() for this process and each of its limits: RLIMIT_AS against the address space
