@@ -3,7 +3,6 @@
     python3 api_test.py PIPETTE_BINARY
 """
 import concurrent.futures
-import hashlib
 import json
 import os
 import subprocess
@@ -13,6 +12,10 @@ import time
 import unittest
 
 from server_process import Server, wait_until
+
+# The md5 digest of "b@y", written out, so that a Python whose OpenSSL refuses md5 runs these
+# tests too.
+MD5_OF_B_AT_Y = "2b207c4a466faa775547b34093770215"
 
 BINARY = None
 # Over a chain of case changes of a 50 MB string of two-byte letters a pipe runs for seconds:
@@ -194,7 +197,7 @@ class ApiTest(unittest.TestCase):
                          '{"id":7, "email":"Ann@X.org","n":1.0e+2,'
                          '"h":"d249273c41f89b03bc92f5bf33fa4b96","len":9}')
         self.assertEqual(records[1]["result"], '{"email":"b@y","h":"%s","len":3}'
-                         % hashlib.md5(b"b@y").hexdigest())
+                         % MD5_OF_B_AT_Y)
         # The tool gives the same lines.
         tool = subprocess.run([BINARY, "-l", "--where", body["where"],
                                "--set", "h=index:email | strtolower | md5",
